@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The single diagnostic log of each program: timestamped, levelled lines appended to a text file
+// in the system's ANSI code page. It writes nothing until it has a file name and is enabled, and
+// no file problem ever reaches a caller.
+
+struct TLogNull {
+    bool operator==(const TLogNull&) const = default;
+};
+
+// One formatted argument: Null, a Boolean, a number, a string, or an address (pointers, objects).
+using TLogValue = std::variant<TLogNull, bool, std::int64_t, std::uint64_t, double, std::string, const void*>;
+using TVariantArray = std::vector<TLogValue>;
+
+class TLogFile {
+public:
+    TLogFile();
+    ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
+    bool Enabled() const;
+    void SetEnabled(bool AValue);
+    std::string FileName() const;
+    void SetFileName(const std::string& AValue);
+    // Size limit in mebibytes and number of rotated files kept; 0 or less switches rotation off.
+    std::int32_t MaxFileSize() const;
+    void SetMaxFileSize(std::int32_t AValue);
+    std::int32_t MaxFileCount() const;
+    void SetMaxFileCount(std::int32_t AValue);
+
+    // "14.12.2024 09:05:03.042", local time.
+    static std::string GetTimeStamp();
+    // "[<time stamp>] [<thread id, 8 digits or more>] "
+    static std::string GetLineHeader();
+
+    void Trace(std::string_view Data);
+    void Debug(std::string_view Data);
+    void Info(std::string_view Data);
+    void Warning(std::string_view Data);
+    void Error(std::string_view Data);
+    void Critical(std::string_view Data);
+    void Error(std::string_view Data, const std::exception& E);
+
+    void Info(std::string_view Data, const TVariantArray& Params);
+    void Trace(std::string_view Data, const TVariantArray& Params);
+    void Error(std::string_view Data, const TVariantArray& Params);
+    void Debug(std::string_view Data, const TVariantArray& Params);
+    void Debug(std::string_view Data, const TLogValue& Result);
+    void Debug(std::string_view Data, const TVariantArray& Params, const TLogValue& Result);
+
+    // "(" + the values formatted and joined with ", " + ")".
+    static std::string FormatParams(const TVariantArray& Params);
+    // NULL, a quoted string, or the value's ordinary text.
+    static std::string FormatValue(const TLogValue& Value);
+    // 'ab'#$0D#$0A'c' style quoting; "''" for an empty string.
+    static std::string QuoteText(std::string_view Text);
+
+private:
+    void WriteLine(std::string_view ALevelAndText);
+    void WriteText(const std::string& ALine);
+    void OpenFile();
+    void CloseFile();
+    void Rotate();
+
+    // Invalid handle value: no file is open.
+    static constexpr std::intptr_t InvalidHandle = -1;
+
+    std::intptr_t FHandle = InvalidHandle;
+    std::string FFileName;
+    bool FEnabled = false;
+    std::int32_t FMaxFileSize = 0;
+    std::int32_t FMaxFileCount = 0;
+    mutable std::recursive_mutex FLock;
+};
+
+// The process-wide log, created on first use (exactly once, whichever thread comes first).
+TLogFile& GlobalLogFile();

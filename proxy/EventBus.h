@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+// A publish/subscribe bus with named string channels. Delivery is synchronous: every subscriber
+// of the channel runs on the posting thread before Post returns.
+class TEventBus {
+public:
+    using THandler = std::function<void(const std::string& AMsg)>;
+
+    // Unsubscribes when it goes out of scope.
+    class TSubscription {
+    public:
+        TSubscription() = default;
+        TSubscription(TEventBus* ABus, std::uint64_t AId) : FBus(ABus), FId(AId) {}
+        TSubscription(TSubscription&& AOther) noexcept;
+        TSubscription& operator=(TSubscription&& AOther) noexcept;
+        ~TSubscription();
+        void Reset();
+
+    private:
+        TEventBus* FBus = nullptr;
+        std::uint64_t FId = 0;
+    };
+
+    [[nodiscard]] TSubscription Subscribe(const std::string& AChannel, THandler AHandler);
+    void Post(const std::string& AChannel, const std::string& AMsg);
+
+private:
+    void Unsubscribe(std::uint64_t AId);
+
+    struct TEntry {
+        std::string Channel;
+        THandler Handler;
+    };
+    std::shared_mutex FLock;
+    std::map<std::uint64_t, TEntry> FSubscribers;
+    std::uint64_t FNextId = 1;
+};
+
+// The process-wide bus.
+TEventBus& GlobalEventBus();

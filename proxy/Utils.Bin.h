@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+using TBytes = std::vector<std::uint8_t>;
+
+// "05 01 00": two upper-case hex digits a byte, single blanks between; empty for no bytes.
+std::string BytesToHex(std::span<const std::uint8_t> AData);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "IniFile.h"
+#include "untLogger.h"
+
+inline constexpr const char* SettingsSection = "settings";
+inline constexpr std::int32_t DefaultServerPort = 1080;
+inline constexpr const char* DefaultLogFileName = "Log.txt";
+
+// The settings snapshot the service keeps.
+struct TServerParamsRec {
+    std::int32_t Port = DefaultServerPort;
+    bool Log = false;
+    bool LogEx = false;
+    std::string LogFileName = DefaultLogFileName;
+    // Optional key "AllowedClients": extra client address ranges ("192.0.2.0/24, 2001:db8::/32")
+    // or "any" for every address; empty keeps the local-network default.
+    std::string AllowedClients;
+};
+
+// Reads and writes the "settings" section of ferrolink.ini.
+class TServerParams {
+public:
+    explicit TServerParams(const std::string& AFileName);
+
+    // Reads every key into the fields, with the defaults for what is missing or unreadable.
+    void UpdateSettings();
+    // Rewrites the section: ServerPort, Log, LogEx, LogFile (and AllowedClients when set).
+    void SaveSettings();
+
+    std::int32_t ServerPort() const { return FServerPort; }
+    void SetServerPort(std::int32_t AValue) { FServerPort = AValue; }
+    bool LogEnabled() const { return FLogEnabled; }
+    void SetLogEnabled(bool AValue) { FLogEnabled = AValue; }
+    const std::string& LogFileName() const { return FLogFileName; }
+    void SetLogFileName(const std::string& AValue) { FLogFileName = AValue; }
+    bool LogEx() const { return FLogEx; }
+    void SetLogEx(bool AValue) { FLogEx = AValue; }
+    const std::string& AllowedClients() const { return FAllowedClients; }
+    void SetAllowedClients(const std::string& AValue) { FAllowedClients = AValue; }
+
+private:
+    std::unique_ptr<TIniFile> FIniSettings;
+    bool FLogEnabled = false;
+    std::string FLogFileName = DefaultLogFileName;
+    std::int32_t FServerPort = DefaultServerPort;
+    TLogger FLogger{"TServerParams"};
+    bool FLogEx = false;
+    std::string FAllowedClients;
+};
+
+// Fills ARec from the settings file AFileName; a missing or unreadable file gives the defaults.
+void ReadServerParams(TServerParamsRec& ARec, const std::string& AFileName);
