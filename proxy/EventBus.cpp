@@ -1,1 +1,63 @@
-// placeholder: not written yet
+#include "EventBus.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+TEventBus::TSubscription::TSubscription(TSubscription&& AOther) noexcept
+    : FBus(std::exchange(AOther.FBus, nullptr)), FId(std::exchange(AOther.FId, 0))
+{
+}
+
+TEventBus::TSubscription& TEventBus::TSubscription::operator=(TSubscription&& AOther) noexcept
+{
+    if (this != &AOther) {
+        Reset();
+        FBus = std::exchange(AOther.FBus, nullptr);
+        FId = std::exchange(AOther.FId, 0);
+    }
+    return *this;
+}
+
+TEventBus::TSubscription::~TSubscription()
+{
+    Reset();
+}
+
+void TEventBus::TSubscription::Reset()
+{
+    if (FBus)
+        FBus->Unsubscribe(FId);
+    FBus = nullptr;
+    FId = 0;
+}
+
+TEventBus::TSubscription TEventBus::Subscribe(const std::string& AChannel, THandler AHandler)
+{
+    std::unique_lock lock(FLock);
+    const std::uint64_t id = FNextId++;
+    FSubscribers.emplace(id, TEntry{AChannel, std::move(AHandler)});
+    return TSubscription(this, id);
+}
+
+void TEventBus::Unsubscribe(std::uint64_t AId)
+{
+    std::unique_lock lock(FLock);
+    FSubscribers.erase(AId);
+}
+
+void TEventBus::Post(const std::string& AChannel, const std::string& AMsg)
+{
+    // Held shared for the whole delivery: an unsubscribe waits until running handlers return,
+    // so a handler never runs after its subscription is gone.
+    std::shared_lock lock(FLock);
+    for (const auto& [id, entry] : FSubscribers)
+        if (entry.Channel == AChannel)
+            entry.Handler(AMsg);
+}
+
+TEventBus& GlobalEventBus()
+{
+    static TEventBus bus;
+    return bus;
+}
