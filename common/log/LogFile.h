@@ -1,10 +1,15 @@
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -16,8 +21,36 @@ struct TLogNull {
     bool operator==(const TLogNull&) const = default;
 };
 
-// One formatted argument: Null, a Boolean, a number, a string, or an address (pointers, objects).
-using TLogValue = std::variant<TLogNull, bool, std::int64_t, std::uint64_t, double, std::string, const void*>;
+// One formatted argument: Null, a Boolean, a number, a string, or an address. Integers keep their
+// sign, character strings (also string literals) stay strings, a single char is a one-character
+// string, and any other pointer is an address.
+class TLogValue : public std::variant<TLogNull, bool, std::int64_t, std::uint64_t, double, std::string, const void*> {
+public:
+    using TVariant = std::variant<TLogNull, bool, std::int64_t, std::uint64_t, double, std::string, const void*>;
+
+    TLogValue() = default;
+    TLogValue(TLogNull) {}
+    TLogValue(bool AValue) : TVariant(AValue) {}
+    TLogValue(char AValue) : TVariant(std::string(1, AValue)) {}
+    template <std::signed_integral T>
+    TLogValue(T AValue) : TVariant(static_cast<std::int64_t>(AValue)) {}
+    template <std::unsigned_integral T>
+        requires(!std::same_as<T, bool>)
+    TLogValue(T AValue) : TVariant(static_cast<std::uint64_t>(AValue)) {}
+    template <std::floating_point T>
+    TLogValue(T AValue) : TVariant(static_cast<double>(AValue)) {}
+    TLogValue(const char* AValue) : TVariant(std::string(AValue ? AValue : "")) {}
+    TLogValue(std::string_view AValue) : TVariant(std::string(AValue)) {}
+    TLogValue(const std::string& AValue) : TVariant(AValue) {}
+    TLogValue(std::string&& AValue) : TVariant(std::move(AValue)) {}
+    TLogValue(std::nullptr_t) : TVariant(static_cast<const void*>(nullptr)) {}
+    template <typename T>
+        requires(!std::same_as<std::remove_cv_t<T>, char>)
+    TLogValue(T* AValue) : TVariant(static_cast<const void*>(AValue)) {}
+
+    const TVariant& AsVariant() const { return *this; }
+};
+
 using TVariantArray = std::vector<TLogValue>;
 
 class TLogFile {
@@ -56,6 +89,12 @@ public:
     void Debug(std::string_view Data, const TVariantArray& Params);
     void Debug(std::string_view Data, const TLogValue& Result);
     void Debug(std::string_view Data, const TVariantArray& Params, const TLogValue& Result);
+    // Braced lists are parameter lists, so that Debug(Data, {}) writes "Data()".
+    void Info(std::string_view Data, std::initializer_list<TLogValue> Params);
+    void Trace(std::string_view Data, std::initializer_list<TLogValue> Params);
+    void Error(std::string_view Data, std::initializer_list<TLogValue> Params);
+    void Debug(std::string_view Data, std::initializer_list<TLogValue> Params);
+    void Debug(std::string_view Data, std::initializer_list<TLogValue> Params, const TLogValue& Result);
 
     // "(" + the values formatted and joined with ", " + ")".
     static std::string FormatParams(const TVariantArray& Params);
