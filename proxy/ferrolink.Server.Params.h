@@ -29,7 +29,9 @@ public:
 
     // Reads every key into the fields, with the defaults for what is missing or unreadable.
     void UpdateSettings();
-    // Rewrites the section: ServerPort, Log, LogEx, LogFile (and AllowedClients when set).
+    // Rewrites the section in one change of the file: ServerPort, Log, LogEx, LogFile (and
+    // AllowedClients when set); other sections stay as they were. Raises EFerrolinkError when
+    // the file cannot be written.
     void SaveSettings();
 
     std::int32_t ServerPort() const { return FServerPort; }
