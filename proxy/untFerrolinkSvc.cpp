@@ -1,1 +1,180 @@
-// placeholder: not written yet
+#include "untFerrolinkSvc.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "log/LogFile.h"
+#include "platform/ProgramPath.h"
+#include "platform/ProgramVersion.h"
+#include "untLogger.h"
+
+namespace {
+
+constexpr const char* ServiceName = "ferrolink";
+constexpr const char* ServiceDisplayName = "Vantrel: KKT Proxy service";
+constexpr const char* ServiceDescription = "Vantrel KKT proxy service";
+constexpr const char* IniFileName = "ferrolink.ini";
+
+const std::string BannerLine(61, '=');
+
+void Log(std::string_view AText)
+{
+    GlobalLogFile().Debug(AText);
+}
+
+} // namespace
+
+Tferrolink::Tferrolink() : TService(ServiceName, ServiceDisplayName, ServiceDescription)
+{
+    ServiceCreate();
+}
+
+Tferrolink::~Tferrolink()
+{
+    FServer.reset();
+    ServiceDestroy();
+}
+
+void Tferrolink::ServiceCreate()
+{
+    LoadSettings();
+}
+
+void Tferrolink::ServiceDestroy()
+{
+    Log("servicedestroy");
+}
+
+void Tferrolink::ServiceBeforeInstall()
+{
+    Log("beforeinstall");
+}
+
+void Tferrolink::ServiceAfterInstall()
+{
+    Log("Установка службы");
+    TEventLog::InstallSource(Name(), platform::ExecutablePath());
+}
+
+void Tferrolink::ServiceAfterUninstall()
+{
+    Log("Деинсталляция службы");
+    TEventLog::RemoveSource(Name());
+}
+
+void Tferrolink::ServiceStart(bool& AStarted)
+{
+    try {
+        LoadSettings();
+        RegisterSubscriberForChannels();
+        AStarted = false;
+        Log(BannerLine);
+        Log("  Запуск службы");
+        Log(BannerLine);
+        Log("version " + GetVersionText());
+        StartServer();
+        AStarted = true;
+        Log("Служба запущена на порту: " + std::to_string(FServer->DefaultPort()));
+        LogMessage("Служба запущена", TEventType::etInformation);
+    } catch (const std::exception& e) {
+        FServer.reset();
+        LogMessage(std::string("Ошибка при запуске службы: ") + e.what(), TEventType::etError);
+        AStarted = false;
+    }
+}
+
+void Tferrolink::StartServer()
+{
+    FServer = std::make_unique<TSocksServer>();
+    FServer->SetDefaultPort(static_cast<std::uint16_t>(FParams.Port));
+    FServer->SetAdmission(LoadAdmission());
+    FServer->SetActive(true);
+}
+
+TClientAdmission Tferrolink::LoadAdmission() const
+{
+    std::vector<std::string> errors;
+    TClientAdmission admission = TClientAdmission::FromSetting(FParams.AllowedClients, errors);
+    for (const auto& error : errors)
+        Log("AllowedClients: ignored entry: " + error);
+    return admission;
+}
+
+void Tferrolink::ServiceStop(bool& AStopped)
+{
+    Log(BannerLine);
+    Log("  Остановка службы");
+    Log(BannerLine);
+    if (FServer) {
+        FServer->SetActive(false);
+        FServer.reset();
+    }
+    AStopped = true;
+}
+
+// Pause and continue leave the relay running.
+void Tferrolink::ServicePause(bool& APaused)
+{
+    APaused = true;
+}
+
+void Tferrolink::ServiceContinue(bool& AContinued)
+{
+    AContinued = true;
+}
+
+void Tferrolink::ServiceShutdown()
+{
+    Log("Svc.OnShutdown");
+}
+
+bool Tferrolink::DoCustomControl(std::uint32_t ACode)
+{
+    Log("Svc.DoCustomControl " + std::to_string(ACode));
+    return true;
+}
+
+void Tferrolink::RegisterSubscriberForChannels()
+{
+    FLogSubscription = GlobalEventBus().Subscribe(LogChannel, [this](const std::string& AMsg) { OnLog(AMsg); });
+    FLogExSubscription = GlobalEventBus().Subscribe(LogExChannel, [this](const std::string& AMsg) { OnLogEx(AMsg); });
+}
+
+void Tferrolink::OnLog(const std::string& AMsg)
+{
+    Log(AMsg);
+}
+
+void Tferrolink::OnLogEx(const std::string& AMsg)
+{
+    if (FParams.LogEx)
+        Log(AMsg);
+}
+
+void Tferrolink::LoadSettings()
+{
+    ReadServerParams(FParams, GetIniFileName());
+    const std::filesystem::path logFile(FParams.LogFileName);
+    const std::filesystem::path folder = logFile.parent_path();
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        GlobalLogFile().SetFileName(FParams.LogFileName);
+    } else {
+        GlobalLogFile().SetFileName(platform::ExecutableFolder() + platform::PathDelimiter() +
+                                    logFile.filename().string());
+    }
+    GlobalLogFile().SetEnabled(FParams.Log);
+}
+
+std::string Tferrolink::GetIniFileName() const
+{
+    return platform::ExecutableFolder() + platform::PathDelimiter() + IniFileName;
+}
+
+std::string Tferrolink::GetVersionText() const
+{
+    return platform::ProgramVersionText();
+}

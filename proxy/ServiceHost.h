@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "EventLog.h"
+
+// A system service as the platform's service framework runs it: its registration properties and
+// the handlers that the framework calls. Handlers run on the framework's thread, one at a time.
+class TService {
+public:
+    TService(std::string AName, std::string ADisplayName, std::string ADescription);
+    virtual ~TService();
+    TService(const TService&) = delete;
+    TService& operator=(const TService&) = delete;
+
+    // The name the service manager knows the service by.
+    const std::string& Name() const { return FName; }
+    const std::string& DisplayName() const { return FDisplayName; }
+    const std::string& Description() const { return FDescription; }
+
+    // Start request: set AStarted to false when the service could not start.
+    virtual void ServiceStart(bool& AStarted);
+    // Stop request: leave AStopped true once the service has stopped.
+    virtual void ServiceStop(bool& AStopped);
+    virtual void ServicePause(bool& APaused);
+    virtual void ServiceContinue(bool& AContinued);
+    // The system is shutting down; the process ends without a stop request.
+    virtual void ServiceShutdown();
+    virtual void ServiceBeforeInstall();
+    // Raising here undoes the installation and reports it as failed.
+    virtual void ServiceAfterInstall();
+    virtual void ServiceBeforeUninstall();
+    virtual void ServiceAfterUninstall();
+    // A control code the framework does not handle itself; true when the service handled it.
+    virtual bool DoCustomControl(std::uint32_t ACode);
+
+    // One entry in the system's event log under the service's name. Errors also go to the
+    // program's standard error, where the service manager and a person at a terminal see them.
+    void LogMessage(const std::string& AText, TEventType AType);
+
+private:
+    std::string FName;
+    std::string FDisplayName;
+    std::string FDescription;
+    std::mutex FEventLogLock;
+    std::unique_ptr<TEventLog> FEventLog;
+};
+
+// The service program's framework. Without switches it runs the service until the service manager
+// (or Ctrl+C at a terminal) asks it to stop. "INSTALL" registers the service with the service
+// manager, to start with the system; "UNINSTALL" stops and removes it; "SILENT" with either keeps
+// the success message quiet (failures are always reported). Switches match in any letter case,
+// with or without a leading "/", "-" or "--". Anything else on the command line prints the usage.
+//
+// On Linux the service manager is systemd: INSTALL writes and enables the unit <Name>.service in
+// /etc/systemd/system. The environment variable FERROLINK_UNIT_DIR names another unit folder;
+// there the unit is enabled by its multi-user.target.wants link alone, without asking systemd.
+class TServiceApplication {
+public:
+    explicit TServiceApplication(std::vector<std::string> AArgs);
+
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(std::string AValue) { FTitle = std::move(AValue); }
+
+    // Does what the command line asks for with AService; returns the process's exit code:
+    // 0 on success, 1 on a failure to start, install or uninstall, 2 for an unknown command line.
+    int Run(TService& AService);
+
+private:
+    std::vector<std::string> FArgs;
+    std::string FTitle;
+};

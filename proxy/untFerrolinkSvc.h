@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "EventBus.h"
+#include "ServiceHost.h"
+#include "SocksServer.h"
+#include "ferrolink.Server.Params.h"
+
+// The ferrolink service: runs the SOCKS5 relay on the configured port while it is started, and
+// writes the relay's log channels to the log file as the settings say.
+class Tferrolink : public TService {
+public:
+    // Reads the settings (every run of the program, also to install or uninstall).
+    Tferrolink();
+    ~Tferrolink() override;
+
+    void ServiceStart(bool& AStarted) override;
+    void ServiceStop(bool& AStopped) override;
+    void ServicePause(bool& APaused) override;
+    void ServiceContinue(bool& AContinued) override;
+    void ServiceShutdown() override;
+    void ServiceBeforeInstall() override;
+    void ServiceAfterInstall() override;
+    void ServiceAfterUninstall() override;
+    bool DoCustomControl(std::uint32_t ACode) override;
+
+    // Subscribers of the channels "Log" and "LogEx"; they run on the posting thread.
+    void OnLog(const std::string& AMsg);
+    void OnLogEx(const std::string& AMsg);
+
+    // Reads ferrolink.ini into Params() and points the log file where its settings say.
+    void LoadSettings();
+    // <executable's folder>/ferrolink.ini
+    std::string GetIniFileName() const;
+    std::string GetVersionText() const;
+
+    const TServerParamsRec& Params() const { return FParams; }
+
+private:
+    void ServiceCreate();
+    void ServiceDestroy();
+    void RegisterSubscriberForChannels();
+    TClientAdmission LoadAdmission() const;
+    void StartServer();
+
+    TServerParamsRec FParams;
+    TEventBus::TSubscription FLogSubscription;
+    TEventBus::TSubscription FLogExSubscription;
+    std::unique_ptr<TSocksServer> FServer;
+};
