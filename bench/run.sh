@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Relay benchmark: builds a Release socks_bench and ferrolink in build-bench/, starts ferrolink and
+# microsocks on free loopback ports, measures them and a direct connection under the same load
+# and prints the table with the ratios. Extra arguments go to socks_bench (e.g. --rounds 5).
+# Everything it starts is stopped when it ends, also on failure or Ctrl+C.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${BENCH_BUILD_DIR:-build-bench}
+jobs=${BENCH_JOBS:-$(nproc)}
+time_limit=${BENCH_TIME_LIMIT:-150}
+
+work_dir=$(mktemp -d /tmp/ferrolink-bench.XXXXXX)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 30); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+bash scripts/install-deps.sh
+
+echo "== building (Release) in $build_dir"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target socks_bench
+bench="$build_dir/bench/socks_bench"
+have_ferrolink=1
+if ! cmake --build "$build_dir" -j "$jobs" --target ferrolink; then
+  echo "!! ferrolink does not build; measuring without it" >&2
+  have_ferrolink=0
+fi
+
+# Each relay gets as many descriptors as the system allows: 1,000 idle relayed connections
+# take 2,000 of them.
+ulimit -n "$(ulimit -Hn)"
+
+proxies=()
+# start_relay NAME LOG COMMAND...: starts a relay whose port is already chosen, waits until it
+# relays, and adds it to the list; a relay that does not come up is left out with a warning.
+start_relay() {
+  local name=$1 port=$2 log=$3
+  shift 3
+  "$@" >"$log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  if "$bench" --probe "127.0.0.1:$port" --probe-timeout 5000 && kill -0 "$pid" 2>/dev/null; then
+    proxies+=(--proxy "$name=127.0.0.1:$port/$pid")
+    echo "== $name: pid $pid, port $port"
+  else
+    echo "!! $name did not come up on port $port; measuring without it. Its output:" >&2
+    tail -n 20 "$log" >&2 || true
+    kill -TERM "$pid" 2>/dev/null || true
+  fi
+}
+
+if ((have_ferrolink)); then
+  # ferrolink reads ferrolink.ini beside its executable, so it runs from a copy of its own.
+  mkdir "$work_dir/ferrolink"
+  cp "$build_dir/proxy/ferrolink" "$work_dir/ferrolink/"
+  ferrolink_port=$("$bench" --free-port)
+  printf '[settings]\r\nServerPort=%s\r\nLog=0\r\n' "$ferrolink_port" >"$work_dir/ferrolink/ferrolink.ini"
+  start_relay ferrolink "$ferrolink_port" "$work_dir/ferrolink.log" "$work_dir/ferrolink/ferrolink"
+fi
+microsocks_port=$("$bench" --free-port)
+# microsocks writes a line per connection; into a file, so that the terminal does not slow it.
+start_relay microsocks "$microsocks_port" "$work_dir/microsocks.log" \
+  microsocks -i 127.0.0.1 -p "$microsocks_port"
+
+echo "== $(nproc) CPU(s), $(uname -sr), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+status=0
+timeout -k 5 "$time_limit" "$bench" "${proxies[@]}" "$@" || status=$?
+if ((status == 124)); then
+  echo "!! socks_bench did not finish within $time_limit s" >&2
+fi
+for pid in "${pids[@]}"; do
+  if ! kill -0 "$pid" 2>/dev/null && [[ " ${proxies[*]} " == *"/$pid "* ]]; then
+    echo "!! the relay with pid $pid ended during the benchmark" >&2
+    status=1
+  fi
+done
+exit "$status"
