@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 
 #include "BenchError.h"
-#include "ProcessMemory.h"
+#include "ProcessStatus.h"
 #include "TargetServers.h"
 
 namespace bench {
@@ -171,6 +171,7 @@ TMemorySample MeasureIdleMemory(const TRoute& ARoute, int APid, int ACount)
     }
     std::this_thread::sleep_for(SettleTime);
     sample.LoadedKiB = ResidentKiB(APid);
+    sample.LoadedThreads = ThreadCount(APid);
 
     // An idle connection has nothing to read; anything readable is an end the relay caused.
     std::vector<pollfd> polled;

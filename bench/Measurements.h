@@ -29,6 +29,7 @@ struct TMemorySample {
     std::uint64_t IdleKiB = 0;   // before the connections
     std::uint64_t LoadedKiB = 0; // with all of them open and idle
     std::uint64_t ClosedKiB = 0; // after they have all been closed again
+    std::uint64_t LoadedThreads = 0;
 };
 
 // Resident memory of the relay process APid before, with and after ACount idle relayed

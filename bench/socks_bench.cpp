@@ -56,6 +56,7 @@ enum TFigureRow : std::size_t {
     frRssDelta,
     frRssPerConnection,
     frRssClosed,
+    frThreadsLoaded,
 };
 
 constexpr const char* Usage =
@@ -160,6 +161,7 @@ std::vector<TFigure> Figures(const TOptions& AOptions)
         {"RSS delta, " + idle, "MiB", 1},
         {"RSS delta per connection", "KiB", 1},
         {"RSS, after they closed", "MiB", 1},
+        {"threads, " + idle, "", 0},
     };
 }
 
@@ -183,7 +185,7 @@ public:
         for (int round = 0; round < FOptions.Rounds; ++round)
             RunMemoryRound(round);
         for (int round = 0; round < FOptions.Rounds; ++round)
-            RunRound(round);
+            RunTrafficRound(round);
         fmt::print("{}", FTable.Render(Ratios()));
         return FTable.AnyFailure() ? 1 : 0;
     }
@@ -209,7 +211,7 @@ private:
     }
 
     // Each round takes the routes in another order, so that none is always measured first.
-    void RunRound(int ARound)
+    void RunTrafficRound(int ARound)
     {
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < FRoutes.size(); ++i)
@@ -253,8 +255,11 @@ private:
                 Keep(frRssDelta, route, delta / 1024.0);
                 const std::string each = Keep(frRssPerConnection, route, delta / FOptions.IdleConnections);
                 const std::string closed = Keep(frRssClosed, route, static_cast<double>(sample.ClosedKiB) / 1024.0);
-                return fmt::format("{:.1f} MiB idle at first, {} loaded ({} per connection), {} after closing",
-                                   static_cast<double>(first->second) / 1024.0, loaded, each, closed);
+                Keep(frThreadsLoaded, route, static_cast<double>(sample.LoadedThreads));
+                return fmt::format("{:.1f} MiB idle at first, {} loaded ({} per connection, {} threads), {} after "
+                                   "closing",
+                                   static_cast<double>(first->second) / 1024.0, loaded, each, sample.LoadedThreads,
+                                   closed);
             });
         }
     }

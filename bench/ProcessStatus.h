@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace bench {
+
+// Figures of a running process from the system; each raises EBenchError when the process is gone
+// or the figure cannot be read.
+
+// Resident memory (VmRSS) in KiB.
+std::uint64_t ResidentKiB(int APid);
+// Threads of the process.
+std::uint64_t ThreadCount(int APid);
+
+} // namespace bench
