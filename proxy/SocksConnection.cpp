@@ -1,0 +1,486 @@
+#include "SocksConnection.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <asio/connect.hpp>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+#include <fmt/format.h>
+
+#include "ClientAdmission.h"
+#include "SocksNegotiation.h"
+#include "platform/AnsiCodePage.h"
+#include "untLogger.h"
+
+namespace {
+
+// Allocated only while data flows in a direction; an idle direction holds no buffer.
+constexpr std::size_t RelayBufferSize = 64 * 1024;
+// Negotiation reads are small: a message is at most 262 bytes.
+constexpr std::size_t NegotiationReadSize = 512;
+// Reads in a row while discarding before other connections get their turn.
+constexpr int DrainReadsPerTurn = 16;
+
+bool WouldBlock(const asio::error_code& AError)
+{
+    return AError == asio::error::would_block || AError == asio::error::try_again;
+}
+
+} // namespace
+
+bool TSocksConnectionList::Add(const std::shared_ptr<TSocksConnection>& AConnection)
+{
+    std::lock_guard lock(FLock);
+    if (FClosed)
+        return false;
+    FItems.emplace(AConnection.get(), AConnection);
+    return true;
+}
+
+void TSocksConnectionList::Remove(const TSocksConnection* AConnection)
+{
+    std::lock_guard lock(FLock);
+    FItems.erase(AConnection);
+}
+
+std::vector<std::shared_ptr<TSocksConnection>> TSocksConnectionList::Close()
+{
+    std::lock_guard lock(FLock);
+    FClosed = true;
+    std::vector<std::shared_ptr<TSocksConnection>> alive;
+    for (const auto& [key, item] : FItems)
+        if (auto connection = item.lock())
+            alive.push_back(std::move(connection));
+    return alive;
+}
+
+TSocksConnection::TSocksConnection(asio::ip::tcp::socket AClient,
+                                   const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv)
+    : FEnv(AEnv),
+      FClient(std::move(AClient)),
+      FRemote(FClient.get_executor()),
+      FClientLoopback(TClientAdmission::IsLoopback(APeer.address())),
+      FClientAddress(APeer.address().to_string()),
+      FClientPort(APeer.port())
+{
+}
+
+TSocksConnection::~TSocksConnection()
+{
+    FEnv.Connections.Remove(this);
+}
+
+void TSocksConnection::Start()
+{
+    asio::post(FClient.get_executor(), [self = shared_from_this()] {
+        self->Guarded([&] { self->DoStart(); });
+    });
+}
+
+void TSocksConnection::Stop()
+{
+    asio::post(FClient.get_executor(), [self = shared_from_this()] { self->CloseAll(); });
+}
+
+// A failure inside a step, a hook's included, ends the connection.
+template <class F> void TSocksConnection::Guarded(F&& AWork) noexcept
+{
+    try {
+        AWork();
+    } catch (...) {
+        CloseAll();
+    }
+}
+
+void TSocksConnection::Fire(const TServerThreadEvent& AEvent)
+{
+    if (AEvent)
+        AEvent(*this);
+}
+
+void TSocksConnection::DoStart()
+{
+    asio::error_code ec;
+    const auto local = FClient.local_endpoint(ec);
+    PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort,
+                        local.address().to_string(), local.port()));
+    Fire(FEnv.Server.OnBeforeConnect);
+    FClient.set_option(asio::ip::tcp::no_delay(true), ec);
+    FClient.non_blocking(true, ec);
+    if (ec) {
+        CloseAll();
+        return;
+    }
+    ReadNegotiation();
+}
+
+void TSocksConnection::ReadNegotiation()
+{
+    FClient.async_wait(asio::socket_base::wait_read,
+                       [self = shared_from_this()](const asio::error_code& AError) {
+                           self->Guarded([&] {
+                               if (self->FPhase != TPhase::Negotiating)
+                                   return;
+                               if (AError)
+                                   self->CloseAll();
+                               else
+                                   self->OnNegotiationReadable();
+                           });
+                       });
+}
+
+void TSocksConnection::OnNegotiationReadable()
+{
+    const std::size_t held = FNegotiation.size();
+    FNegotiation.resize(held + NegotiationReadSize);
+    asio::error_code ec;
+    const std::size_t count =
+        FClient.read_some(asio::buffer(FNegotiation.data() + held, NegotiationReadSize), ec);
+    FNegotiation.resize(held + count);
+    if (WouldBlock(ec))
+        ReadNegotiation();
+    else if (ec) // the client left before relaying started (end of stream included)
+        CloseAll();
+    else
+        ProcessNegotiation();
+}
+
+void TSocksConnection::ProcessNegotiation()
+{
+    const auto rest = std::span<const std::uint8_t>(FNegotiation).subspan(FTaken);
+    if (FState == TContextState::csNone) {
+        const auto greeting = ParseSocksGreeting(rest);
+        if (!greeting) {
+            ReadNegotiation();
+            return;
+        }
+        TakeMessage(greeting->Length);
+        const std::uint8_t method = greeting->Method;
+        SendReply(SocksMethodReply(method), [this, method] {
+            if (method != SocksMethodNoAuth) {
+                PostLog("Error: Method not supported: " + BytesToHex(FNetData));
+                LingerClient();
+                return;
+            }
+            FState = TContextState::csAuthenticated;
+            ProcessNegotiation();
+        });
+        return;
+    }
+
+    auto request = ParseSocksRequest(rest);
+    if (!request) {
+        ReadNegotiation();
+        return;
+    }
+    TakeMessage(request->Length);
+    if (request->Code != SocksReplySucceeded) {
+        Refuse(request->Code);
+        return;
+    }
+    FTargetPort = request->Port;
+    const bool byAddress = request->AddressType == SocksAtypIPv4;
+    FTargetHost = byAddress ? request->Host : platform::AnsiToUtf8(request->Host);
+    asio::ip::address_v4 address;
+    if (byAddress) {
+        address = asio::ip::make_address_v4(request->Host);
+        if (!FClientLoopback && TClientAdmission::IsLoopback(address)) {
+            Refuse(SocksReplyNotAllowed);
+            return;
+        }
+    }
+
+    FPhase = TPhase::Connecting;
+    PostLog(fmt::format("Remote connect: {}: {}", FTargetHost, FTargetPort));
+    try {
+        Fire(FEnv.Server.OnConnect);
+        if (byAddress) {
+            ConnectRemote({address});
+            return;
+        }
+        FEnv.Resolver.Resolve(FTargetHost, FClient.get_executor(),
+                              [self = shared_from_this()](TResolveResult AResult) {
+                                  self->Guarded([&] { self->OnResolved(std::move(AResult)); });
+                              });
+    } catch (const std::exception& e) {
+        ConnectFailed(e.what());
+    }
+}
+
+void TSocksConnection::TakeMessage(std::size_t ALength)
+{
+    const auto begin = FNegotiation.begin() + static_cast<std::ptrdiff_t>(FTaken);
+    FNetData.assign(begin, begin + static_cast<std::ptrdiff_t>(ALength));
+    FTaken += ALength;
+    Fire(FEnv.Server.OnExecute);
+    PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
+}
+
+template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
+{
+    FReply = std::move(AReply);
+    asio::async_write(FClient, asio::buffer(FReply),
+                      [self = shared_from_this(), then = std::move(AThen)](
+                          const asio::error_code& AError, std::size_t ASize) mutable {
+                          self->Guarded([&] {
+                              if (self->FPhase == TPhase::Closed)
+                                  return;
+                              if (AError) {
+                                  self->CloseAll();
+                                  return;
+                              }
+                              PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
+                              then();
+                          });
+                      });
+}
+
+void TSocksConnection::Refuse(std::uint8_t ACode)
+{
+    PostLog(fmt::format("SocksError: ({}) {}", ACode, BytesToHex(FNetData)));
+    SendReply(SocksShortReply(ACode), [this] { LingerClient(); });
+}
+
+void TSocksConnection::OnResolved(TResolveResult AResult)
+{
+    if (FPhase != TPhase::Connecting)
+        return;
+    if (!AResult.Error.empty()) {
+        ConnectFailed(AResult.Error);
+        return;
+    }
+    if (!FClientLoopback
+        && std::any_of(AResult.Addresses.begin(), AResult.Addresses.end(),
+                       [](const auto& a) { return TClientAdmission::IsLoopback(a); })) {
+        Refuse(SocksReplyNotAllowed);
+        return;
+    }
+    ConnectRemote(std::move(AResult.Addresses));
+}
+
+void TSocksConnection::ConnectRemote(std::vector<asio::ip::address_v4> AAddresses)
+{
+    std::vector<asio::ip::tcp::endpoint> endpoints;
+    for (const auto& address : AAddresses)
+        endpoints.emplace_back(address, FTargetPort);
+    asio::async_connect(FRemote, endpoints,
+                        [self = shared_from_this()](const asio::error_code& AError,
+                                                    const asio::ip::tcp::endpoint&) {
+                            self->Guarded([&] {
+                                if (self->FPhase != TPhase::Connecting)
+                                    return;
+                                if (AError)
+                                    self->ConnectFailed(AError.message());
+                                else
+                                    self->OnRemoteConnected();
+                            });
+                        });
+}
+
+void TSocksConnection::ConnectFailed(const std::string& AMessage)
+{
+    PostLog("Error remote connect: " + AMessage);
+    asio::error_code ec;
+    FRemote.close(ec);
+    SendReply(SocksShortReply(SocksReplyHostUnreachable), [this] { LingerClient(); });
+}
+
+void TSocksConnection::OnRemoteConnected()
+{
+    asio::error_code ec;
+    FRemote.set_option(asio::ip::tcp::no_delay(true), ec);
+    FRemote.non_blocking(true, ec);
+    if (ec) {
+        ConnectFailed(ec.message());
+        return;
+    }
+    try {
+        Fire(FEnv.Server.OnRemoteConnect);
+    } catch (const std::exception& e) {
+        ConnectFailed(e.what());
+        return;
+    }
+    std::array<std::uint8_t, 4> address{};
+    std::uint16_t port = 0;
+    const auto local = FRemote.local_endpoint(ec);
+    if (!ec && local.address().is_v4()) {
+        address = local.address().to_v4().to_bytes();
+        port = local.port();
+    }
+    SendReply(SocksSuccessReply(address, port), [this] { StartRelay(); });
+}
+
+void TSocksConnection::StartRelay()
+{
+    FState = TContextState::csConnected;
+    FPhase = TPhase::Relaying;
+    // What the client sent after its request goes to the target first.
+    const std::size_t pending = FNegotiation.size() - FTaken;
+    if (pending > 0) {
+        FUp.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
+        std::memcpy(FUp.Buffer.get(), FNegotiation.data() + FTaken, pending);
+    }
+    TBytes().swap(FNegotiation);
+    TBytes().swap(FReply);
+    TBytes().swap(FNetData);
+    FTaken = 0;
+
+    WaitReadable(FDown);
+    if (pending > 0)
+        ForwardChunk(FUp, pending);
+    else
+        WaitReadable(FUp);
+}
+
+void TSocksConnection::WaitReadable(TPipe& APipe)
+{
+    APipe.From.async_wait(asio::socket_base::wait_read,
+                          [self = shared_from_this(), &APipe](const asio::error_code& AError) {
+                              self->Guarded([&] {
+                                  if (self->FPhase != TPhase::Relaying)
+                                      return;
+                                  if (AError)
+                                      self->CloseAll();
+                                  else
+                                      self->ReadChunk(APipe);
+                              });
+                          });
+}
+
+void TSocksConnection::ReadChunk(TPipe& APipe)
+{
+    if (!APipe.Buffer)
+        APipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
+    asio::error_code ec;
+    const std::size_t count =
+        APipe.From.read_some(asio::buffer(APipe.Buffer.get(), RelayBufferSize), ec);
+    if (WouldBlock(ec)) {
+        APipe.Buffer.reset();
+        WaitReadable(APipe);
+    } else if (ec) {
+        // End of stream or a reset: either way that side has nothing more to send.
+        SourceClosed(APipe);
+    } else {
+        ForwardChunk(APipe, count);
+    }
+}
+
+void TSocksConnection::ForwardChunk(TPipe& APipe, std::size_t ASize)
+{
+    const TServerThreadEvent& hook = APipe.Upstream ? FEnv.Server.OnExecute : FEnv.Server.OnRemoteData;
+    if (hook) {
+        FNetData.assign(APipe.Buffer.get(), APipe.Buffer.get() + ASize);
+        hook(*this);
+    }
+    asio::async_write(
+        APipe.To, asio::buffer(APipe.Buffer.get(), ASize),
+        [self = shared_from_this(), &APipe](const asio::error_code& AError, std::size_t AWritten) {
+            self->Guarded([&] {
+                if (self->FPhase != TPhase::Relaying)
+                    return;
+                if (AError) {
+                    if (APipe.Upstream)
+                        self->SourceClosed(self->FDown);
+                    else
+                        self->CloseAll();
+                    return;
+                }
+                if (APipe.Upstream)
+                    PostLogEx(fmt::format("KKT -> ({}:{}): {}b", self->FTargetHost,
+                                          self->FTargetPort, AWritten));
+                else
+                    PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", self->FTargetHost,
+                                          self->FTargetPort, AWritten));
+                self->ReadChunk(APipe);
+            });
+        });
+}
+
+void TSocksConnection::SourceClosed(TPipe& APipe)
+{
+    if (APipe.Upstream) {
+        LingerRemote();
+        return;
+    }
+    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHost, FTargetPort));
+    Fire(FEnv.Server.OnRemoteDisconnect);
+    LingerClient();
+}
+
+// The client gets an end of stream after everything sent to it. Closing at once could answer
+// bytes still arriving from it with a reset, and a reset may destroy what it has not read yet,
+// so its input is read and dropped until it closes too.
+void TSocksConnection::LingerClient()
+{
+    FPhase = TPhase::LingerClient;
+    asio::error_code ec;
+    FRemote.close(ec);
+    FClient.cancel(ec);
+    FUp.Buffer.reset();
+    FDown.Buffer.reset();
+    FClient.shutdown(asio::socket_base::shutdown_send, ec);
+    Drain(FClient, TPhase::LingerClient);
+}
+
+// The same for the target once the client has gone.
+void TSocksConnection::LingerRemote()
+{
+    FPhase = TPhase::LingerRemote;
+    asio::error_code ec;
+    FRemote.cancel(ec);
+    FRemote.shutdown(asio::socket_base::shutdown_send, ec);
+    CloseClient();
+    FUp.Buffer.reset();
+    FDown.Buffer.reset();
+    Drain(FRemote, TPhase::LingerRemote);
+}
+
+void TSocksConnection::Drain(asio::ip::tcp::socket& ASocket, TPhase APhase)
+{
+    std::array<std::uint8_t, 4096> scratch;
+    asio::error_code ec;
+    for (int i = 0; i < DrainReadsPerTurn && !ec; ++i)
+        ASocket.read_some(asio::buffer(scratch), ec);
+    if (!ec || WouldBlock(ec)) {
+        ASocket.async_wait(asio::socket_base::wait_read,
+                           [self = shared_from_this(), &ASocket, APhase](const asio::error_code& AError) {
+                               self->Guarded([&] {
+                                   if (self->FPhase != APhase)
+                                       return;
+                                   if (AError)
+                                       self->CloseAll();
+                                   else
+                                       self->Drain(ASocket, APhase);
+                               });
+                           });
+        return;
+    }
+    CloseAll();
+}
+
+void TSocksConnection::CloseClient()
+{
+    if (!FClientOpen)
+        return;
+    FClientOpen = false;
+    asio::error_code ec;
+    FClient.close(ec);
+    PostLog("KKT disconnected");
+    Fire(FEnv.Server.OnDisconnect);
+}
+
+void TSocksConnection::CloseAll() noexcept
+{
+    FPhase = TPhase::Closed;
+    try {
+        CloseClient();
+    } catch (...) {
+        // A failing hook or log cannot keep the connection open.
+    }
+    asio::error_code ec;
+    FRemote.close(ec);
+    FUp.Buffer.reset();
+    FDown.Buffer.reset();
+}

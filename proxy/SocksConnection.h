@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <asio/ip/tcp.hpp>
+
+#include "HostResolver.h"
+#include "SocksServer.h"
+
+class TSocksConnection;
+
+// The live connections of a running server, so that stopping can close them all.
+class TSocksConnectionList {
+public:
+    // False once Close has run: the connection must not start.
+    bool Add(const std::shared_ptr<TSocksConnection>& AConnection);
+    void Remove(const TSocksConnection* AConnection);
+    // Takes no more connections and returns the ones still alive.
+    std::vector<std::shared_ptr<TSocksConnection>> Close();
+
+private:
+    std::mutex FLock;
+    bool FClosed = false;
+    std::unordered_map<const TSocksConnection*, std::weak_ptr<TSocksConnection>> FItems;
+};
+
+// What a connection shares with its server; outlives every connection.
+struct TSocksConnectionEnv {
+    TSocksServer& Server; // its hooks
+    THostResolver& Resolver;
+    TSocksConnectionList& Connections;
+};
+
+// One client: SOCKS5 negotiation, the outgoing connection, then the relay in both directions.
+// All its work runs on the executor of the client socket it is given, which must be a strand.
+class TSocksConnection final : public TSocksServerContext,
+                               public std::enable_shared_from_this<TSocksConnection> {
+public:
+    TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer,
+                     TSocksConnectionEnv& AEnv);
+    ~TSocksConnection() override;
+
+    void Start();
+    // Closes both sides at once, whatever the connection is doing.
+    void Stop();
+
+    TContextState State() const override { return FState; }
+    const TBytes& NetData() const override { return FNetData; }
+    std::string ClientAddress() const override { return FClientAddress; }
+    std::uint16_t ClientPort() const override { return FClientPort; }
+    std::string TargetHost() const override { return FTargetHost; }
+    std::uint16_t TargetPort() const override { return FTargetPort; }
+
+private:
+    enum class TPhase { Negotiating, Connecting, Relaying, LingerClient, LingerRemote, Closed };
+
+    // One relay direction: what is read from From is written to To before From is read again.
+    struct TPipe {
+        asio::ip::tcp::socket& From;
+        asio::ip::tcp::socket& To;
+        bool Upstream; // client to target
+        std::unique_ptr<std::uint8_t[]> Buffer;
+    };
+
+    template <class F> void Guarded(F&& AWork) noexcept;
+    void Fire(const TServerThreadEvent& AEvent);
+
+    void DoStart();
+    void ReadNegotiation();
+    void OnNegotiationReadable();
+    void ProcessNegotiation();
+    void TakeMessage(std::size_t ALength);
+    template <class F> void SendReply(TBytes AReply, F AThen);
+    void Refuse(std::uint8_t ACode);
+    void ConnectRemote(std::vector<asio::ip::address_v4> AAddresses);
+    void OnResolved(TResolveResult AResult);
+    void ConnectFailed(const std::string& AMessage);
+    void OnRemoteConnected();
+    void StartRelay();
+
+    void WaitReadable(TPipe& APipe);
+    void ReadChunk(TPipe& APipe);
+    void ForwardChunk(TPipe& APipe, std::size_t ASize);
+    void SourceClosed(TPipe& APipe);
+
+    void LingerClient();
+    void LingerRemote();
+    void Drain(asio::ip::tcp::socket& ASocket, TPhase APhase);
+    void CloseClient();
+    void CloseAll() noexcept;
+
+    TSocksConnectionEnv& FEnv;
+    asio::ip::tcp::socket FClient;
+    asio::ip::tcp::socket FRemote;
+    TPhase FPhase = TPhase::Negotiating;
+    TContextState FState = TContextState::csNone;
+    bool FClientOpen = true;
+    bool FClientLoopback = false;
+
+    std::string FClientAddress;
+    std::uint16_t FClientPort = 0;
+    std::string FTargetHost;
+    std::uint16_t FTargetPort = 0;
+
+    TBytes FNetData;
+    // Bytes received while negotiating and how many of them the messages so far took.
+    TBytes FNegotiation;
+    std::size_t FTaken = 0;
+    TBytes FReply;
+
+    TPipe FUp{FClient, FRemote, true, nullptr};
+    TPipe FDown{FRemote, FClient, false, nullptr};
+};

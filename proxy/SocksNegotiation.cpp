@@ -1,0 +1,84 @@
+#include "SocksNegotiation.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace {
+
+constexpr std::size_t RequestHeaderLength = 4; // VER CMD RSV ATYP
+constexpr std::size_t PortLength = 2;
+
+} // namespace
+
+std::optional<TSocksGreeting> ParseSocksGreeting(std::span<const std::uint8_t> AData)
+{
+    if (AData.size() < 2)
+        return std::nullopt;
+    const std::size_t length = 2 + AData[1];
+    if (AData.size() < length)
+        return std::nullopt;
+    const auto methods = AData.subspan(2, AData[1]);
+    TSocksGreeting greeting;
+    greeting.Length = length;
+    if (std::find(methods.begin(), methods.end(), SocksMethodNoAuth) != methods.end())
+        greeting.Method = SocksMethodNoAuth;
+    return greeting;
+}
+
+std::optional<TSocksRequest> ParseSocksRequest(std::span<const std::uint8_t> AData)
+{
+    if (AData.size() < RequestHeaderLength)
+        return std::nullopt;
+    TSocksRequest request;
+    request.AddressType = AData[3];
+
+    std::size_t addressLength = 0;
+    switch (request.AddressType) {
+    case SocksAtypIPv4:
+        addressLength = 4;
+        break;
+    case SocksAtypDomain:
+        if (AData.size() < RequestHeaderLength + 1)
+            return std::nullopt;
+        addressLength = 1 + std::size_t{AData[RequestHeaderLength]};
+        break;
+    default:
+        request.Length = RequestHeaderLength;
+        request.Code = SocksReplyAtypNotSupported;
+        return request;
+    }
+
+    request.Length = RequestHeaderLength + addressLength + PortLength;
+    if (AData.size() < request.Length)
+        return std::nullopt;
+    if (AData[1] != SocksCmdConnect) {
+        request.Code = SocksReplyCmdNotSupported;
+        return request;
+    }
+
+    const auto address = AData.subspan(RequestHeaderLength, addressLength);
+    if (request.AddressType == SocksAtypIPv4)
+        request.Host = fmt::format("{}.{}.{}.{}", address[0], address[1], address[2], address[3]);
+    else
+        request.Host.assign(address.begin() + 1, address.end());
+    const std::size_t portAt = RequestHeaderLength + addressLength;
+    request.Port = static_cast<std::uint16_t>((AData[portAt] << 8) | AData[portAt + 1]);
+    return request;
+}
+
+TBytes SocksMethodReply(std::uint8_t AMethod)
+{
+    return {SocksVersion, AMethod};
+}
+
+TBytes SocksShortReply(std::uint8_t ACode)
+{
+    return {SocksVersion, ACode};
+}
+
+TBytes SocksSuccessReply(const std::array<std::uint8_t, 4>& AAddress, std::uint16_t APort)
+{
+    return {SocksVersion, SocksReplySucceeded, 0x00, SocksAtypIPv4,
+            AAddress[0],  AAddress[1],         AAddress[2], AAddress[3],
+            static_cast<std::uint8_t>(APort >> 8), static_cast<std::uint8_t>(APort & 0xFF)};
+}
