@@ -1,0 +1,93 @@
+#include "CommandJournal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace kktemu {
+
+using kktlink::TCommand;
+
+namespace {
+
+std::string Quoted(const std::string& AText)
+{
+    std::string out = "\"";
+    for (const char c : AText) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string Arguments(const kktlink::TFrame& ARequest)
+{
+    kktlink::TPayloadReader reader(ARequest.Payload);
+    std::string text;
+    switch (static_cast<TCommand>(ARequest.Command)) {
+    case TCommand::GetFieldStruct:
+    case TCommand::ReadTable:
+    case TCommand::WriteTable: {
+        const auto table = reader.Int();
+        const auto row = reader.Int();
+        const auto field = reader.Int();
+        text = fmt::format(" table={} row={} field={}", table, row, field);
+        if (static_cast<TCommand>(ARequest.Command) == TCommand::WriteTable) {
+            const auto kind = reader.Byte();
+            if (kind == kktlink::ValueInteger)
+                text += fmt::format(" value={}", reader.Int());
+            else if (kind == kktlink::ValueString)
+                text += " value=" + Quoted(reader.String());
+        }
+        break;
+    }
+    case TCommand::ReadModelParam: text = fmt::format(" param={}", reader.Int()); break;
+    case TCommand::SetDate:
+    case TCommand::ConfirmDate: {
+        const auto d = reader.Date();
+        text = fmt::format(" date={:04}-{:02}-{:02}", d.Year, d.Month, d.Day);
+        break;
+    }
+    case TCommand::SetTime: {
+        const auto t = reader.Time();
+        text = fmt::format(" time={:02}:{:02}:{:02}", t.Hour, t.Minute, t.Second);
+        break;
+    }
+    default: break;
+    }
+    return reader.Failed() ? text + " malformed" : text;
+}
+
+} // namespace
+
+std::string DescribeRequest(const kktlink::TFrame& ARequest)
+{
+    const auto name = kktlink::CommandName(ARequest.Command);
+    if (name.empty())
+        return fmt::format("Unknown(0x{:04X})", ARequest.Command);
+    return std::string(name) + Arguments(ARequest);
+}
+
+TCommandJournal::TCommandJournal(const std::string& AFileName) : FFile(std::fopen(AFileName.c_str(), "a"))
+{
+    if (!FFile)
+        throw std::runtime_error(fmt::format("cannot open journal {}: {}", AFileName, std::strerror(errno)));
+}
+
+void TCommandJournal::Record(const kktlink::TFrame& ARequest, std::optional<std::int32_t> AResult)
+{
+    const auto result = AResult ? std::to_string(*AResult) : std::string("none");
+    const auto line = fmt::format("{} {} result={}\n", ++FCount, DescribeRequest(ARequest), result);
+    std::fputs(line.c_str(), FFile.get());
+    std::fflush(FFile.get());
+}
+
+} // namespace kktemu

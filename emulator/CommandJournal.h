@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "LinkProtocol.h"
+
+// The journal of every command the register received, one line each, written as it happens:
+//   <n> <command> [arguments] result=<code>|none
+// n counts from 1; arguments are "table=T row=R field=F" for table access, "value=V" for a
+// written value (a string in double quotes with \" and \\ escaped), "param=N", "date=YYYY-MM-DD",
+// "time=HH:MM:SS"; result=none marks a command left unanswered. An unknown command appears as
+// "Unknown(0xNNNN)".
+namespace kktemu {
+
+// The command and its arguments as they appear in a journal line.
+std::string DescribeRequest(const kktlink::TFrame& ARequest);
+
+class TCommandJournal {
+public:
+    // Appends to AFileName; throws std::runtime_error when it cannot be opened.
+    explicit TCommandJournal(const std::string& AFileName);
+
+    // AResult empty: the command got no answer.
+    void Record(const kktlink::TFrame& ARequest, std::optional<std::int32_t> AResult);
+
+private:
+    struct TCloser {
+        void operator()(std::FILE* AFile) const { std::fclose(AFile); }
+    };
+    std::unique_ptr<std::FILE, TCloser> FFile;
+    std::uint64_t FCount = 0;
+};
+
+} // namespace kktemu

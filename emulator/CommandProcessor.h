@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CommandJournal.h"
+#include "FaultPlan.h"
+#include "LinkProtocol.h"
+#include "RegisterModel.h"
+
+// Between a link and the register: journals each request, applies the faults and decides what
+// goes back on the link. Knows nothing of the transport.
+namespace kktemu {
+
+struct TReply {
+    enum TAction { Answer, Silence, Drop };
+    TAction Action = Silence;
+    kktlink::TBytes Bytes;       // the encoded answer frame
+    std::uint32_t DelayMs = 0;   // how long the answer waits before it leaves
+    bool Reboot = false;         // restart the register once the answer is out
+};
+
+class TCommandProcessor {
+public:
+    // AJournal may be null (no journal).
+    TCommandProcessor(TRegisterModel& AModel, TFaultPlan APlan, TCommandJournal* AJournal);
+
+    TReply Process(const kktlink::TFrame& ARequest);
+
+private:
+    TRegisterModel& FModel;
+    TFaultPlan FPlan;
+    TCommandJournal* FJournal;
+    std::vector<std::uint32_t> FFaultsUsed; // per entry of FPlan.CommandFaults
+    std::uint64_t FCommands = 0;
+    bool FDropped = false;
+};
+
+} // namespace kktemu
