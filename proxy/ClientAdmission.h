@@ -21,6 +21,8 @@ public:
 
     bool Allows(const asio::ip::address& AClient) const;
 
+    // Whether a connection to AAddress reaches this host itself: 127.0.0.0/8, 0.0.0.0/8, ::1, ::
+    // (IPv4-mapped IPv6 addresses as their IPv4 address).
     static bool IsLoopback(const asio::ip::address& AAddress);
 
 private:
