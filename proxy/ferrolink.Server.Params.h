@@ -20,6 +20,8 @@ struct TServerParamsRec {
     // Optional key "AllowedClients": extra client address ranges ("192.0.2.0/24, 2001:db8::/32")
     // or "any" for every address; empty keeps the local-network default.
     std::string AllowedClients;
+
+    bool operator==(const TServerParamsRec&) const = default;
 };
 
 // Reads and writes the "settings" section of ferrolink.ini.
