@@ -1,1 +1,22 @@
-int main() { return 0; }
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "ServiceHost.h"
+#include "untFerrolinkSvc.h"
+
+int main(int argc, char** argv)
+{
+    try {
+        TServiceApplication application(std::vector<std::string>(argv + 1, argv + argc));
+        application.SetTitle("Vantrel KKT proxy service");
+        Tferrolink service;
+        return application.Run(service);
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "ferrolink: {}\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,278 @@
+// The ferrolink program running as the service: relaying, its log, stop signals, start failure.
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "service_fixture.h"
+
+using namespace service_test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const std::string Banner(61, '=');
+
+// A ferrolink copy started with ASettings (ServerPort filled in), running until the test ends.
+struct TRunningFerrolink {
+    explicit TRunningFerrolink(TSettings ASettings, const TProcessOptions& AOptions = {})
+    {
+        Port = FreeTcpPort();
+        if (ASettings.ServerPort.empty())
+            ASettings.ServerPort = std::to_string(Port);
+        Copy.WriteSettings(ASettings);
+        Process = Copy.Start(AOptions);
+    }
+
+    // Ready once the port accepts connections (works with the log switched off too).
+    bool WaitReady() const
+    {
+        return WaitUntil([this] { return ConnectLoopback(Port).Fd() >= 0; });
+    }
+
+    int Stop(int ASignal = SIGTERM)
+    {
+        Process->Signal(ASignal);
+        return Process->Wait();
+    }
+
+    TFerrolinkCopy Copy;
+    std::uint16_t Port = 0;
+    std::unique_ptr<TChildProcess> Process;
+};
+
+TProcessResult Curl(const std::vector<std::string>& AArgs, const fs::path& AOutput)
+{
+    std::vector<std::string> argv{"/usr/bin/curl", "--silent", "--show-error", "--fail", "--max-time", "20",
+                                  "--noproxy", "", "--output", AOutput.string()};
+    argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+    return RunProcess(argv);
+}
+
+std::vector<std::string> LogLines(const fs::path& APath)
+{
+    return SplitCrLfLines(ReadTextFile(APath));
+}
+
+// The text of a DEBUG line after its header; the whole line if it has no such header.
+std::string DebugText(const std::string& ALine)
+{
+    static const std::regex header(R"(^\[\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2}\.\d{3}\] \[\d{8,}\] \[DEBUG\] )");
+    std::smatch match;
+    if (!std::regex_search(ALine, match, header))
+        return ALine;
+    return match.suffix();
+}
+
+std::vector<std::string> LogTexts(const fs::path& APath)
+{
+    std::vector<std::string> texts;
+    for (const auto& line : LogLines(APath))
+        texts.push_back(DebugText(line));
+    return texts;
+}
+
+bool ContainsSequence(const std::vector<std::string>& ATexts, const std::vector<std::string>& ASequence)
+{
+    return std::search(ATexts.begin(), ATexts.end(), ASequence.begin(), ASequence.end()) != ATexts.end();
+}
+
+} // namespace
+
+TEST(ServiceRun, RelaysFilesByteForByteForCurl)
+{
+    const std::string body = RandomBytes(4 * 1024 * 1024 + 17, 1);
+    THttpFileServer http(body);
+    TRunningFerrolink ferrolink({});
+    ASSERT_TRUE(WaitForLogText(ferrolink.Copy.DefaultLogFile(), StartedLine + std::to_string(ferrolink.Port)));
+
+    const std::string port = std::to_string(ferrolink.Port);
+    const std::string httpPort = std::to_string(http.Port());
+    const struct {
+        std::string ProxyOption, Proxy, Url;
+    } cases[] = {
+        {"--socks5", "127.0.0.1:" + port, "http://127.0.0.1:" + httpPort + "/file.bin"},
+        {"--socks5-hostname", "localhost:" + port, "http://localhost:" + httpPort + "/file.bin"},
+    };
+    TTempDir downloads;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ProxyOption + " " + c.Proxy);
+        const fs::path output = downloads.Path() / "file.bin";
+        const TProcessResult curl = Curl({c.ProxyOption, c.Proxy, c.Url}, output);
+        ASSERT_EQ(curl.ExitCode, 0) << curl.Errors;
+        const std::string received = ReadTextFile(output);
+        ASSERT_EQ(received.size(), body.size());
+        EXPECT_TRUE(received == body);
+    }
+    EXPECT_EQ(ferrolink.Stop(), 0);
+}
+
+struct TLogSwitchCase {
+    const char* Log;
+    const char* LogEx;
+    bool FileWritten;
+    bool ByteCounts;
+};
+
+class ServiceLogSwitches : public ::testing::TestWithParam<TLogSwitchCase> {};
+
+TEST_P(ServiceLogSwitches, WriteWhatTheSettingsSay)
+{
+    const TLogSwitchCase& c = GetParam();
+    THttpFileServer http(RandomBytes(1000, 2));
+    TSettings settings;
+    settings.Log = c.Log;
+    settings.LogEx = c.LogEx;
+    TRunningFerrolink ferrolink(settings);
+    ASSERT_TRUE(ferrolink.WaitReady());
+
+    TTempDir downloads;
+    const std::string httpPort = std::to_string(http.Port());
+    const TProcessResult curl = Curl({"--socks5", "127.0.0.1:" + std::to_string(ferrolink.Port),
+                                      "http://127.0.0.1:" + httpPort + "/"},
+                                     downloads.Path() / "out");
+    ASSERT_EQ(curl.ExitCode, 0) << curl.Errors;
+    ASSERT_EQ(ferrolink.Stop(), 0);
+
+    const fs::path logFile = ferrolink.Copy.DefaultLogFile();
+    ASSERT_EQ(fs::exists(logFile), c.FileWritten);
+    if (!c.FileWritten)
+        return;
+
+    const std::string text = ReadTextFile(logFile);
+    ASSERT_TRUE(text.ends_with("\r\n"));
+    const auto lines = LogLines(logFile);
+    for (const auto& line : lines)
+        EXPECT_NE(DebugText(line), line) << "not a DEBUG line: " << line;
+
+    const auto texts = LogTexts(logFile);
+    ASSERT_GE(texts.size(), 5u);
+    EXPECT_EQ(texts[0], Banner);
+    EXPECT_EQ(texts[1], "  Запуск службы");
+    EXPECT_EQ(texts[2], Banner);
+    EXPECT_TRUE(std::regex_match(texts[3], std::regex(R"(version \d+\.\d+\.\d+\.\d+)"))) << texts[3];
+    // The waiting test's first connection may be logged before it.
+    EXPECT_TRUE(ContainsSequence(texts, {StartedLine + std::to_string(ferrolink.Port)}));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] KKT connected: 127.0.0.1:"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] Remote connect: 127.0.0.1: " + httpPort + "\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] KKT disconnected\r\n"));
+    const std::regex byteCount(R"(\[DEBUG\] KKT -> \(127\.0\.0\.1:)" + httpPort + R"(\): \d+b\r\n)");
+    EXPECT_EQ(std::regex_search(text, byteCount), c.ByteCounts);
+    EXPECT_EQ(text.find("KKT -> Proxy: ") != std::string::npos, c.ByteCounts);
+
+    // Connections that end while the server stops still log after the stop banner.
+    EXPECT_TRUE(ContainsSequence(texts, {Banner, "  Остановка службы", Banner}));
+    EXPECT_EQ(texts.back(), "servicedestroy");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ServiceLogSwitches,
+                         ::testing::Values(TLogSwitchCase{"0", "1", false, false},
+                                           TLogSwitchCase{"1", "0", true, false},
+                                           TLogSwitchCase{"1", "1", true, true}),
+                         [](const auto& AInfo) {
+                             return std::string("Log") + AInfo.param.Log + "LogEx" + AInfo.param.LogEx;
+                         });
+
+TEST(ServiceRun, LogFileGoesWhereItsSettingSays)
+{
+    TTempDir elsewhere;
+    const fs::path work = elsewhere.Path() / "work";
+    fs::create_directories(work);
+    const fs::path absolute = elsewhere.Path() / "abs" / "deeper" / "proxy.log";
+    const struct {
+        std::string LogFile;
+        std::function<fs::path(const TFerrolinkCopy&)> Expected;
+    } cases[] = {
+        {"Log.txt", [](const TFerrolinkCopy& c) { return c.Folder() / "Log.txt"; }},
+        {"proxy.log", [](const TFerrolinkCopy& c) { return c.Folder() / "proxy.log"; }},
+        {"logs/proxy.txt", [&](const TFerrolinkCopy&) { return work / "logs" / "proxy.txt"; }},
+        {"a/b/c/proxy.txt", [&](const TFerrolinkCopy&) { return work / "a" / "b" / "c" / "proxy.txt"; }},
+        {absolute.string(), [&](const TFerrolinkCopy&) { return absolute; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.LogFile);
+        TSettings settings;
+        settings.LogFile = c.LogFile;
+        TRunningFerrolink ferrolink(settings, TProcessOptions{work, {}});
+        const fs::path expected = c.Expected(ferrolink.Copy);
+        ASSERT_TRUE(WaitForLogText(expected, StartedLine + std::to_string(ferrolink.Port)));
+        EXPECT_EQ(ferrolink.Stop(), 0);
+        EXPECT_THAT(ReadTextFile(expected), HasSubstr("  Остановка службы"));
+    }
+}
+
+TEST(ServiceRun, PortTakesTheLow16BitsOfTheSetting)
+{
+    TSettings settings;
+    const std::uint16_t port = FreeTcpPort();
+    settings.ServerPort = std::to_string(port + 65536);
+    TRunningFerrolink ferrolink(settings);
+    ASSERT_TRUE(WaitForLogText(ferrolink.Copy.DefaultLogFile(), StartedLine + std::to_string(port) + "\r\n"));
+    EXPECT_GE(ConnectLoopback(port).Fd(), 0);
+    EXPECT_EQ(ferrolink.Stop(), 0);
+}
+
+TEST(ServiceRun, UnreadableAllowedClientsEntriesAreLoggedAtStart)
+{
+    TSettings settings;
+    settings.AllowedClients = "192.0.2.0/24, 10.0.0.0/33, not-an-address";
+    TRunningFerrolink ferrolink(settings);
+    const fs::path logFile = ferrolink.Copy.DefaultLogFile();
+    ASSERT_TRUE(WaitForLogText(logFile, StartedLine));
+    const std::string text = ReadTextFile(logFile);
+    EXPECT_THAT(text, HasSubstr("[DEBUG] AllowedClients: ignored entry: 10.0.0.0/33\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] AllowedClients: ignored entry: not-an-address\r\n"));
+    EXPECT_THAT(text, Not(HasSubstr("ignored entry: 192.0.2.0/24")));
+    EXPECT_EQ(ferrolink.Stop(), 0);
+}
+
+class ServiceStopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(ServiceStopSignal, StopsCleanlyAndClosesLiveConnections)
+{
+    TRunningFerrolink ferrolink({});
+    const fs::path logFile = ferrolink.Copy.DefaultLogFile();
+    ASSERT_TRUE(WaitForLogText(logFile, StartedLine));
+
+    TSocket target = Listen();
+    TSocket client = OpenSocksConnection(ferrolink.Port, LocalPort(target));
+    ASSERT_GE(client.Fd(), 0);
+    TSocket relayed = Accept(target);
+    ASSERT_GE(relayed.Fd(), 0);
+    SendAll(client, "ping");
+    ASSERT_EQ(ReceiveExactly(relayed, 4), "ping");
+    SendAll(relayed, "pong");
+    ASSERT_EQ(ReceiveExactly(client, 4), "pong");
+
+    EXPECT_EQ(ferrolink.Stop(GetParam()), 0);
+    EXPECT_TRUE(PeerClosed(client));
+    EXPECT_TRUE(PeerClosed(relayed));
+    const auto texts = LogTexts(logFile);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts.back(), "servicedestroy");
+    EXPECT_TRUE(ContainsSequence(texts, {Banner, "  Остановка службы", Banner}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServiceStopSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& AInfo) { return AInfo.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST(ServiceRun, StartFailureOnAPortInUseIsReportedAndEndsTheProgram)
+{
+    TSocket occupant = Listen(0, true);
+    TSettings settings;
+    settings.ServerPort = std::to_string(LocalPort(occupant));
+    TFerrolinkCopy copy;
+    copy.WriteSettings(settings);
+
+    const TProcessResult result = copy.Run({});
+    EXPECT_NE(result.ExitCode, 0);
+    EXPECT_THAT(result.Errors, HasSubstr("Ошибка при запуске службы: "));
+    const std::string log = ReadTextFile(copy.DefaultLogFile());
+    EXPECT_THAT(log, HasSubstr("[DEBUG]   Запуск службы\r\n"));
+    EXPECT_THAT(log, Not(HasSubstr(StartedLine)));
+}
