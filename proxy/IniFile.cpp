@@ -211,7 +211,13 @@ TIniText::TLine TIniText::ParsedLine(std::string ABytes, std::string_view AUtf8T
 
 TIniText::TLine TIniText::NewLine(std::string_view AUtf8Text) const
 {
-    return ParsedLine(FUtf8 ? std::string(AUtf8Text) : platform::Utf8ToAnsi(AUtf8Text), AUtf8Text);
+    if (FUtf8)
+        return ParsedLine(std::string(AUtf8Text), AUtf8Text);
+    auto bytes = platform::Utf8ToAnsi(AUtf8Text);
+    if (platform::AnsiToUtf8(bytes) != AUtf8Text)
+        throw EFerrolinkError(fmt::format("Cannot write \"{}\" to a profile file: it does not fit the code page {}",
+                                          AUtf8Text, platform::AnsiCodePageName()));
+    return ParsedLine(std::move(bytes), AUtf8Text);
 }
 
 TIniText::TLine TIniText::SectionLine(std::string_view ASection) const

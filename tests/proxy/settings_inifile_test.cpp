@@ -4,6 +4,7 @@
 
 #include "FerrolinkError.h"
 #include "IniFile.h"
+#include "platform/AnsiCodePage.h"
 #include "settings_test_files.h"
 
 namespace {
@@ -205,7 +206,10 @@ TEST(IniFile, NamesAndValuesThatWouldNotReadBackRaise)
         {"s", "k\t", "v", "Cannot write key \"k\t\" to a profile file: the name begins or ends with a blank"},
         {"s", "k", "v\r\n[s]\r\nk=injected",
          "Cannot write the value of key \"k\" to a profile file: it contains a line break"},
+        {"s", "k", "broken \xD0", ""},
     };
+    const auto notUtf8 = "Cannot write \"k=broken \xD0\" to a profile file: it does not fit the code page " +
+                         platform::AnsiCodePageName();
     TTempFolder folder;
     const auto file = folder.File("test.ini");
     WriteBytes(file, "[s]\nk=old\n");
@@ -215,7 +219,7 @@ TEST(IniFile, NamesAndValuesThatWouldNotReadBackRaise)
             ini.WriteString(c.Section, c.Key, c.Value);
             ADD_FAILURE() << "no error for " << c.Message;
         } catch (const EFerrolinkError& e) {
-            EXPECT_EQ(std::string(e.what()), c.Message);
+            EXPECT_EQ(e.what(), *c.Message ? c.Message : notUtf8);
         }
         EXPECT_EQ(ReadBytes(file), "[s]\nk=old\n");
     }
