@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The register link protocol (see PROTOCOL.md beside this file): frames, their checksum, the
@@ -112,7 +113,7 @@ private:
 // Reads values in order; any read past the end sets Failed and yields zero or empty values.
 class TPayloadReader {
 public:
-    explicit TPayloadReader(const TBytes& ABytes) : FBytes(ABytes) {}
+    explicit TPayloadReader(TBytes ABytes) : FBytes(std::move(ABytes)) {}
 
     std::int32_t Int();
     std::uint8_t Byte();
@@ -128,7 +129,7 @@ public:
 private:
     bool Take(std::size_t ACount);
 
-    const TBytes& FBytes;
+    TBytes FBytes;
     std::size_t FPos = 0;
     bool FFailed = false;
 };

@@ -1,0 +1,103 @@
+#include "EmulatorProcess.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TTempFolder::TTempFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "kkt-emu-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+}
+
+TTempFolder::~TTempFolder()
+{
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+}
+
+TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments)
+{
+    const auto portFile = FFolder.Path() + "/port";
+
+    std::vector<std::string> args{KKT_EMULATOR_PATH, "--address", "127.0.0.1", "--port", "0",
+                                  "--port-file", portFile, "--journal", FFolder.Path() + "/journal"};
+    args.insert(args.end(), AArguments.begin(), AArguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t parent = ::getpid();
+    FPid = ::fork();
+    if (FPid < 0)
+        throw std::runtime_error("fork failed");
+    if (FPid == 0) {
+        // The emulator must not outlive a test that crashed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+
+    // Start-up takes milliseconds; the limit only keeps a broken build from hanging the test.
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream in(portFile);
+        unsigned port = 0;
+        if (in >> port && port != 0) {
+            FPort = static_cast<std::uint16_t>(port);
+            return;
+        }
+        if (!Alive())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Stop();
+    throw std::runtime_error("kkt-emulator did not start");
+}
+
+TEmulatorProcess::~TEmulatorProcess()
+{
+    Stop();
+}
+
+void TEmulatorProcess::Stop()
+{
+    if (FPid > 0) {
+        ::kill(FPid, SIGTERM);
+        ::waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+}
+
+bool TEmulatorProcess::Alive()
+{
+    if (FPid <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+        FPid = -1;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> TEmulatorProcess::Journal() const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(FFolder.Path() + "/journal");
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}

@@ -1,0 +1,130 @@
+// kkt-emulator as a process, spoken to with raw bytes: bad input never takes it down.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "EmulatorProcess.h"
+#include "LinkProtocol.h"
+
+using namespace kktlink;
+
+namespace {
+
+// A blocking loopback client; reads give up after a few seconds so that a bug cannot hang the test.
+class TRawClient {
+public:
+    explicit TRawClient(std::uint16_t APort) : FSocket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(APort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv{5, 0};
+        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+            throw std::runtime_error("connect failed");
+    }
+    ~TRawClient() { ::close(FSocket); }
+
+    void Send(const TBytes& ABytes) { ASSERT_EQ(::send(FSocket, ABytes.data(), ABytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ABytes.size())); }
+
+    std::optional<TFrame> Receive()
+    {
+        std::uint8_t buffer[512];
+        for (;;) {
+            if (auto frame = FDecoder.Next())
+                return frame;
+            const auto rc = ::recv(FSocket, buffer, sizeof(buffer), 0);
+            if (rc <= 0)
+                return std::nullopt;
+            FDecoder.Feed(buffer, static_cast<std::size_t>(rc));
+        }
+    }
+
+private:
+    int FSocket;
+    TFrameDecoder FDecoder;
+};
+
+TBytes Status(std::uint16_t ASequence)
+{
+    return EncodeFrame(MakeRequest(ASequence, TCommand::GetECRStatus, 30, {}));
+}
+
+} // namespace
+
+TEST(EmulatorLink, BadFramesGetSilenceAndTheNextGoodFrameItsAnswer)
+{
+    TEmulatorProcess emulator;
+    TRawClient client(emulator.Port());
+
+    auto wrongChecksum = Status(1);
+    wrongChecksum.back() ^= 0x5A;
+    const auto good = Status(2);
+    const TBytes truncated(good.begin(), good.begin() + 8);
+    const TBytes garbage{0x00, 0x13, 0xA5, 0xFF, 0xFF, 0x51, 0x10, 0x20, 0xA5};
+
+    const std::vector<std::pair<const char*, TBytes>> badInputs{
+        {"wrong checksum", wrongChecksum},
+        {"garbage", garbage},
+        {"truncated frame", truncated},
+    };
+    std::uint16_t sequence = 10;
+    for (const auto& [name, bytes] : badInputs) {
+        client.Send(bytes);
+        client.Send(Status(++sequence));
+        const auto answer = client.Receive();
+        ASSERT_TRUE(answer) << name;
+        EXPECT_EQ(answer->Sequence, sequence) << name << ": the first answer is the good frame's";
+        EXPECT_EQ(answer->Result(), 0) << name;
+    }
+    EXPECT_TRUE(emulator.Alive());
+}
+
+TEST(EmulatorLink, UnknownCommandAndBadPasswordGetResultCodes)
+{
+    TEmulatorProcess emulator;
+    TRawClient client(emulator.Port());
+
+    auto unknown = MakeRequest(1, TCommand::GetECRStatus, 30, {});
+    unknown.Command = 0x4242;
+    client.Send(EncodeFrame(unknown));
+    auto answer = client.Receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Result(), 1);
+    EXPECT_EQ(TPayloadReader(answer->Payload).String(), "Неизвестная команда");
+
+    client.Send(EncodeFrame(MakeRequest(2, TCommand::GetECRStatus, 99, {})));
+    answer = client.Receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Result(), 3);
+
+    EXPECT_EQ(emulator.Journal(), (std::vector<std::string>{"1 Unknown(0x4242) result=1", "2 GetECRStatus result=3"}));
+}
+
+TEST(EmulatorLink, ALinkClosedMidFrameLeavesTheEmulatorServingOthers)
+{
+    TEmulatorProcess emulator;
+    {
+        TRawClient client(emulator.Port());
+        const auto frame = Status(1);
+        client.Send(TBytes(frame.begin(), frame.begin() + 5));
+    }
+    TRawClient again(emulator.Port());
+    again.Send(Status(2));
+    const auto answer = again.Receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Sequence, 2);
+    EXPECT_TRUE(emulator.Alive());
+}
+
+TEST(EmulatorLink, BadCommandLineIsRefused)
+{
+    EXPECT_THROW(TEmulatorProcess({"--fail", "NoSuchCommand=5"}), std::runtime_error);
+    EXPECT_THROW(TEmulatorProcess({"--family", "zz"}), std::runtime_error);
+}
