@@ -276,3 +276,18 @@ TEST(ServiceRun, StartFailureOnAPortInUseIsReportedAndEndsTheProgram)
     EXPECT_THAT(log, HasSubstr("[DEBUG]   Запуск службы\r\n"));
     EXPECT_THAT(log, Not(HasSubstr(StartedLine)));
 }
+
+TEST(ServiceRun, RaisesItsOpenFileLimitToTheHardLimit)
+{
+    TFerrolinkCopy copy;
+    TSettings settings;
+    settings.ServerPort = std::to_string(FreeTcpPort());
+    copy.WriteSettings(settings);
+    TChildProcess process({"/usr/bin/prlimit", "--nofile=256:4096", copy.Program().string()}, {});
+    ASSERT_TRUE(WaitForLogText(copy.DefaultLogFile(), StartedLine));
+
+    const std::string limits = ReadTextFile("/proc/" + std::to_string(process.Pid()) + "/limits");
+    EXPECT_TRUE(std::regex_search(limits, std::regex(R"(Max open files +4096 +4096 )"))) << limits;
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0);
+}
