@@ -60,7 +60,8 @@ std::string FoldCase(std::string_view AText)
                 c = 0xD1;
                 next = static_cast<unsigned char>(next - 0x20);
             }
-            ++i;
+            if ((next & 0xC0) == 0x80)
+                ++i;
         }
     }
     return folded;

@@ -34,8 +34,8 @@ public:
 
     // The changes raise EFerrolinkError for names and values that would not read back as given:
     // empty names, line breaks, a ']' in a section name, a '=' in a key name, a key name that
-    // starts with '[' or ';', blanks around a name, text that the file's code page cannot hold
-    // (or that is not UTF-8). Values with blanks around them or that are enclosed in quotes are
+    // starts with '[' or ';', blanks around a name, and (in a text without a byte-order mark)
+    // text that is not UTF-8 or that the ANSI code page cannot hold. Values with blanks around them or that are enclosed in quotes are
     // written quoted, so that they read back unchanged.
 
     // Changes the first key AKey of the section or adds it at the section's end (adding the
