@@ -73,6 +73,8 @@ void TTcpSession::OnData(std::size_t ASize)
         }
         if (reply.Action == TReply::Answer) {
             FRebootQueued = reply.Reboot;
+            if (reply.Reboot)
+                FServer.BeginReboot(this);
             FQueue.push_back(TPending{now + reply.DelayMs, std::move(reply.Bytes), reply.Reboot});
         }
     }
@@ -98,14 +100,15 @@ void TTcpSession::WriteNext()
     asio::async_write(FSocket, asio::buffer(FQueue.front().Bytes),
                       [self = shared_from_this()](const asio::error_code& AError, std::size_t) {
                           self->FBusy = false;
-                          if (AError || self->FQueue.empty())
+                          if (self->FQueue.empty())
                               return;
-                          const bool reboot = self->FQueue.front().Reboot;
+                          if (AError || self->FQueue.front().Reboot) {
+                              self->Close();
+                              self->FServer.Forget(self);
+                              return;
+                          }
                           self->FQueue.pop_front();
-                          if (reboot)
-                              self->FServer.BeginReboot();
-                          else
-                              self->WriteNext();
+                          self->WriteNext();
                       });
 }
 
@@ -159,13 +162,18 @@ void TTcpServer::Forget(const std::shared_ptr<TTcpSession>& ASession)
     FSessions.erase(ASession);
 }
 
-void TTcpServer::BeginReboot()
+void TTcpServer::BeginReboot(const TTcpSession* AAnswering)
 {
     asio::error_code ec;
     FAcceptor.close(ec);
-    for (const auto& session : FSessions)
-        session->Close();
-    FSessions.clear();
+    for (auto it = FSessions.begin(); it != FSessions.end();) {
+        if (it->get() == AAnswering) {
+            ++it;
+            continue;
+        }
+        (*it)->Close();
+        it = FSessions.erase(it);
+    }
     WaitForRebootEnd();
 }
 

@@ -67,7 +67,9 @@ private:
     void Listen();
     void Accept();
     void Forget(const std::shared_ptr<TTcpSession>& ASession);
-    void BeginReboot();
+    // From the moment the register decides to restart it takes no new link and drops the others;
+    // AAnswering closes itself once its answer is out.
+    void BeginReboot(const TTcpSession* AAnswering);
     void WaitForRebootEnd();
 
     asio::io_context& FIo;
