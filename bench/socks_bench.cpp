@@ -275,7 +275,7 @@ private:
     // is reported and counted, and the benchmark goes on.
     void Measure(int ARound, TFigureRow AFigure, std::size_t ARoute, const std::function<std::string()>& AMeasurement)
     {
-        const std::string what = fmt::format("[{}/{}] {:<12} {}", ARound + 1, FOptions.Rounds, FRoutes[ARoute].Name,
+        const std::string what = fmt::format("round {}/{}  {:<12} {}", ARound + 1, FOptions.Rounds, FRoutes[ARoute].Name,
                                              FFigures[AFigure].Title);
         try {
             const std::string found = AMeasurement();
