@@ -37,7 +37,8 @@ public:
     void Resolve(std::string AHost, asio::any_io_executor AExecutor, THandler AHandler);
 
     // From its return on, no handler is posted any more: the handlers of lookups still running
-    // are destroyed here, and those lookups end unheard on their own threads.
+    // are destroyed here, and those lookups end unheard on their own threads. Must run before
+    // the execution context behind the executors goes away.
     void Shutdown();
 
 private:

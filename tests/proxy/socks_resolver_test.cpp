@@ -67,8 +67,8 @@ struct TIoThread {
 TEST(HostResolver, SlowLookupHoldsUpNoOther)
 {
     auto gate = std::make_shared<TGatedLookup>();
-    THostResolver resolver([gate](const std::string& AHost) { return (*gate)(AHost); });
     TIoThread io;
+    THostResolver resolver([gate](const std::string& AHost) { return (*gate)(AHost); });
 
     std::promise<TResolveResult> slow;
     resolver.Resolve("slow.example", io.Io.get_executor(),
@@ -100,8 +100,8 @@ TEST(HostResolver, SlowLookupHoldsUpNoOther)
 
 TEST(HostResolver, HandlersRunOnTheGivenExecutor)
 {
-    THostResolver resolver([](const std::string&) { return TResolveResult{{}, "x"}; });
     TIoThread io;
+    THostResolver resolver([](const std::string&) { return TResolveResult{{}, "x"}; });
     std::promise<std::thread::id> ranOn;
     resolver.Resolve("a", io.Io.get_executor(),
                      [&](TResolveResult) { ranOn.set_value(std::this_thread::get_id()); });
