@@ -81,9 +81,13 @@ start_relay microsocks "$microsocks_port" "$work_dir/microsocks.log" \
 
 echo "== $(nproc) CPU(s), $(uname -sr), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
 status=0
-timeout -k 5 "$time_limit" "$bench" "${proxies[@]}" "$@" || status=$?
+# --foreground keeps socks_bench in this script's process group, so that Ctrl+C reaches it too.
+timeout --foreground -k 5 "$time_limit" "$bench" "${proxies[@]}" "$@" || status=$?
 if ((status == 124)); then
   echo "!! socks_bench did not finish within $time_limit s" >&2
+elif ((status > 128)); then
+  echo "!! socks_bench was stopped by signal $((status - 128))" >&2
+  exit "$status"
 fi
 for pid in "${pids[@]}"; do
   if ! kill -0 "$pid" 2>/dev/null && [[ " ${proxies[*]} " == *"/$pid "* ]]; then
