@@ -7,6 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "PtySerialPort.h"
+#include "SerialRegistry.h"
+
 namespace kktemu {
 
 namespace {
@@ -58,6 +61,20 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
     app.add_option("--port", options.Port, "TCP port to listen on (0: any free port)")->capture_default_str();
     app.add_option("--port-file", options.PortFile, "file that receives the port listened on");
     app.add_option("--journal", options.JournalFile, "file that receives one line per command received");
+    options.SerialFolder = kktlink::SerialFolder();
+    app.add_option("--com", options.ComNumber, "also serve a serial line, registered as COM<n> in the serial folder")
+        ->check(CLI::Range(1, 255));
+    app.add_option("--baud", options.Baudrate, "the register's line speed, bit/s")
+        ->check([](const std::string& AText) {
+            std::uint32_t value = 0;
+            return CLI::detail::lexical_cast(AText, value) && IsLineSpeed(value) ? std::string()
+                                                                                 : "not a line speed: " + AText;
+        })
+        ->capture_default_str();
+    app.add_option("--serial-folder", options.SerialFolder,
+                   "folder of the serial line registrations (VANTREL_SERIAL_DIR or /run/vantrel/serial)")
+        ->capture_default_str();
+    app.add_flag("--no-tcp", options.NoTcp, "serve the serial line only");
     app.add_option("--fail", faults, "answer COMMAND with result CODE (COUNT times, or always): COMMAND=CODE[:COUNT]");
     app.add_option("--drop-after", dropAfter, "close the link instead of answering the command after the first N");
     app.add_option("--delay", options.Faults.AnswerDelayMs, "send every answer this many milliseconds late");
@@ -90,6 +107,8 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
             }
         }
         options.Faults.DropAfter = dropAfter;
+        if (options.NoTcp && !options.ComNumber)
+            throw CLI::ValidationError("--no-tcp", "needs --com");
     } catch (const CLI::ParseError& e) {
         AExitCode = app.exit(e);
         return std::nullopt;

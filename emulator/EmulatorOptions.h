@@ -18,6 +18,10 @@ struct TEmulatorOptions {
     std::uint16_t Port = 7778;
     std::string PortFile;    // receives the bound port, for callers that asked for port 0
     std::string JournalFile; // empty: no journal
+    std::optional<int> ComNumber;     // also serve a serial line registered as COM<n>
+    std::uint32_t Baudrate = 115200;  // the register's line speed
+    std::string SerialFolder;         // where the line is registered
+    bool NoTcp = false;
 };
 
 // The parsed options, or nothing when the program should end at once with AExitCode (help was

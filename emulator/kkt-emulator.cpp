@@ -9,6 +9,7 @@
 #include "CommandJournal.h"
 #include "CommandProcessor.h"
 #include "EmulatorOptions.h"
+#include "PtySerialPort.h"
 #include "RegisterModel.h"
 #include "TcpServer.h"
 
@@ -45,24 +46,42 @@ int main(int argc, char** argv)
         kktemu::TCommandProcessor processor(model, options->Faults, journal.get());
 
         asio::io_context io;
-        const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options->Address), options->Port);
-        kktemu::TTcpServer server(io, processor, model, endpoint);
-        server.Start();
+        const auto& id = model.Identity();
+        std::printf("kkt-emulator: %s register %s\n", std::string(kktemu::FamilyName(id.Family)).c_str(),
+                    id.SerialNumber.c_str());
+
+        std::unique_ptr<kktemu::TPtySerialPort> serial;
+        if (options->ComNumber) {
+            serial = std::make_unique<kktemu::TPtySerialPort>(io, processor, model, *options->ComNumber,
+                                                              options->Baudrate, options->SerialFolder);
+            serial->Start();
+            std::printf("kkt-emulator: serial line COM%d at %u bit/s: %s -> %s\n", *options->ComNumber,
+                        options->Baudrate, serial->LinkPath().c_str(), serial->DevicePath().c_str());
+        }
+
+        std::unique_ptr<kktemu::TTcpServer> server;
+        if (!options->NoTcp) {
+            const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options->Address), options->Port);
+            server = std::make_unique<kktemu::TTcpServer>(io, processor, model, endpoint);
+            server->Start();
+            const auto bound = server->LocalEndpoint();
+            std::printf("kkt-emulator: listening on %s:%u\n", bound.address().to_string().c_str(),
+                        static_cast<unsigned>(bound.port()));
+        }
+        std::fflush(stdout);
 
         asio::signal_set signals(io, SIGINT, SIGTERM);
         signals.async_wait([&](const asio::error_code&, int) {
-            server.Stop();
+            if (server)
+                server->Stop();
+            if (serial)
+                serial->Stop();
             io.stop();
         });
 
-        const auto bound = server.LocalEndpoint();
+        // Last, so that a caller who waits for this file finds every link ready.
         if (!options->PortFile.empty())
-            WritePortFile(options->PortFile, bound.port());
-        std::printf("kkt-emulator: %s register %s listening on %s:%u\n",
-                    std::string(kktemu::FamilyName(model.Identity().Family)).c_str(),
-                    model.Identity().SerialNumber.c_str(), bound.address().to_string().c_str(),
-                    static_cast<unsigned>(bound.port()));
-        std::fflush(stdout);
+            WritePortFile(options->PortFile, server ? server->LocalEndpoint().port() : 0);
 
         io.run();
     } catch (const std::exception& e) {

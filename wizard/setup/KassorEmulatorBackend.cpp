@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/Clock.h"
+#include "setup/KassorSerialLink.h"
 #include "setup/KassorTcpLink.h"
 #include "shell/OrvaneError.h"
 
@@ -194,16 +195,19 @@ TLinkAnswer TKassorEmulatorBackend::OpenLink(std::uint32_t ATimeoutMs)
         auto connectTimeout = ATimeoutMs;
         if (FProps.TCPConnectionTimeout > 0)
             connectTimeout = std::min<std::uint32_t>(connectTimeout, static_cast<std::uint32_t>(FProps.TCPConnectionTimeout));
-        auto opened = TKassorTcpLink::Open(FProps.IPAddress, FProps.TCPPort, connectTimeout);
+        auto opened = OpenKassorTcpLink(FProps.IPAddress, FProps.TCPPort, connectTimeout);
         FLink = std::move(opened.Link);
         failure.Code = opened.Code;
         failure.Description = std::move(opened.Description);
         return failure;
     }
-    case 0:
-        failure.Code = lrCannotConnect;
-        failure.Description = fmt::format("Нет связи: порт COM{} недоступен", FProps.ComNumber);
+    case 0: {
+        auto opened = OpenKassorSerialLink(FProps.ComNumber, FProps.BaudRate);
+        FLink = std::move(opened.Link);
+        failure.Code = opened.Code;
+        failure.Description = std::move(opened.Description);
         return failure;
+    }
     default:
         failure.Code = lrBadSettings;
         failure.Description = fmt::format("Неверные параметры связи: тип подключения {}", FProps.ConnectionType);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "LinkProtocol.h"
@@ -29,4 +30,11 @@ public:
     // Sends ARequest and waits up to ATimeoutMs for the answer carrying its sequence number;
     // older answers arriving meanwhile are skipped. After lrBroken the link is useless.
     virtual TLinkAnswer Exchange(const kktlink::TFrame& ARequest, std::uint32_t ATimeoutMs) = 0;
+};
+
+// A link being opened: the link, or why there is none.
+struct TLinkOpenResult {
+    std::unique_ptr<IKassorLink> Link;
+    std::int32_t Code = lrOk;
+    std::string Description;
 };

@@ -78,11 +78,19 @@ protected:
     std::unique_ptr<TKassor> FDriver;
 };
 
-// Sets KASSOR_DRIVER_CONF for the life of the object.
-class TDriverConfigVariable {
+// Sets an environment variable for the life of the object.
+class TEnvironmentVariable {
 public:
-    explicit TDriverConfigVariable(const std::string& AFileName) { ::setenv("KASSOR_DRIVER_CONF", AFileName.c_str(), 1); }
-    ~TDriverConfigVariable() { ::unsetenv("KASSOR_DRIVER_CONF"); }
+    TEnvironmentVariable(const char* AName, const std::string& AValue) : FName(AName) { ::setenv(AName, AValue.c_str(), 1); }
+    ~TEnvironmentVariable() { ::unsetenv(FName); }
+
+private:
+    const char* FName;
+};
+
+class TDriverConfigVariable : public TEnvironmentVariable {
+public:
+    explicit TDriverConfigVariable(const std::string& AFileName) : TEnvironmentVariable("KASSOR_DRIVER_CONF", AFileName) {}
 };
 
 } // namespace
@@ -386,7 +394,8 @@ TEST_F(KassorDriver, LinkSettingsThatMakeNoLinkAreReported)
         {"port", [](TKassor& d) { d.SetTCPPort(70000); }, -5, "Неверные параметры связи: TCP порт 70000"},
         {"timeout", [](TKassor& d) { d.SetTimeout(0); }, -5, "Неверные параметры связи: таймаут 0"},
         {"connection type", [](TKassor& d) { d.SetConnectionType(3); }, -5, "Неверные параметры связи: тип подключения 3"},
-        {"serial port", [](TKassor& d) { d.SetConnectionType(0); d.SetComNumber(7); }, -3, "Нет связи: порт COM7 недоступен"},
+        {"baud-rate code", [](TKassor& d) { d.SetConnectionType(0); d.SetBaudRate(10); }, -5,
+         "Неверные параметры связи: код скорости 10"},
     };
     for (const auto& c : cases) {
         auto& driver = Start();
@@ -489,4 +498,102 @@ TEST_F(KassorDriver, JournalShowsExactlyWhatWasWrittenInOrder)
         "SaveParams result=0",
     };
     EXPECT_EQ(writes, expected);
+}
+
+namespace {
+
+// The line speeds the wizard's serial probe tries, in its order, with the driver's codes.
+const std::vector<std::pair<int, int>> ProbeSpeeds{{115200, 6}, {4800, 1},  {230400, 7}, {460800, 8}, {921600, 9},
+                                                   {57600, 5},  {19200, 3}, {9600, 2},   {38400, 4},  {2400, 0}};
+
+} // namespace
+
+class KassorDriverSerial : public KassorDriver {
+protected:
+    // An emulator serving COM5 at ABaudrate, registered in a private serial folder, and a driver
+    // set to that port at the driver code ABaudCode.
+    TKassor& StartSerial(int ABaudrate, int ABaudCode, std::vector<std::string> AArguments = {})
+    {
+        AArguments.insert(AArguments.end(), {"--com", "5", "--baud", std::to_string(ABaudrate)});
+        auto& driver = Start(AArguments);
+        driver.SetConnectionType(0);
+        driver.SetComNumber(5);
+        driver.SetBaudRate(ABaudCode);
+        driver.SetTimeout(1000);
+        return driver;
+    }
+
+    TTempFolder FFolder;
+    TEnvironmentVariable FSerialFolder{"VANTREL_SERIAL_DIR", FFolder.Path()};
+};
+
+TEST_F(KassorDriverSerial, ReadsAndWritesOverTheSerialLine)
+{
+    auto& driver = StartSerial(9600, 2);
+    ASSERT_EQ(driver.GetDeviceMetrics(), 0) << driver.ResultCodeDescription();
+    EXPECT_EQ(driver.UModel(), 200);
+    ASSERT_EQ(WriteInteger(16, 1, 3, 10), 0);
+    ASSERT_EQ(WriteString(21, 1, 7, "Сеть"), 0);
+    ASSERT_EQ(Read(16, 1, 3), 0);
+    EXPECT_EQ(driver.ValueOfFieldInteger(), 10);
+    ASSERT_EQ(Read(21, 1, 7), 0);
+    EXPECT_EQ(driver.ValueOfFieldString(), "Сеть");
+    EXPECT_EQ(driver.Disconnect(), 0);
+    ASSERT_EQ(driver.ReadSerialNumber(), 0) << "the line opens again after Disconnect";
+    EXPECT_EQ(driver.SerialNumber(), "00001770100042");
+}
+
+TEST_F(KassorDriverSerial, AWrongLineSpeedGetsNoAnswer)
+{
+    auto& driver = StartSerial(9600, 6);
+    driver.SetTimeout(150);
+    EXPECT_EQ(driver.GetDeviceMetrics(), -1);
+    EXPECT_EQ(driver.ResultCodeDescription(), "Нет связи: ККТ не отвечает");
+    EXPECT_TRUE(FEmulator->Journal().empty()) << "nothing was heard at the wrong speed";
+    driver.Disconnect();
+    driver.SetBaudRate(2);
+    EXPECT_EQ(driver.GetDeviceMetrics(), 0);
+}
+
+TEST_F(KassorDriverSerial, AProbeOverTheTenSpeedsFindsTheRegistersSpeed)
+{
+    auto& driver = StartSerial(9600, 6);
+    driver.SetTimeout(100);
+    int found = 0;
+    int misses = 0;
+    for (const auto& [speed, code] : ProbeSpeeds) {
+        driver.Disconnect();
+        driver.SetBaudRate(code);
+        if (driver.GetDeviceMetrics() != 0) {
+            ++misses;
+            continue;
+        }
+        ASSERT_EQ(driver.ReadSerialNumber(), 0);
+        found = speed;
+        break;
+    }
+    EXPECT_EQ(found, 9600);
+    EXPECT_EQ(misses, 7);
+}
+
+TEST_F(KassorDriverSerial, AnAbsentPortIsUnavailable)
+{
+    auto& driver = StartSerial(9600, 2);
+    driver.SetComNumber(6);
+    EXPECT_EQ(driver.GetDeviceMetrics(), -3);
+    EXPECT_EQ(driver.ResultCodeDescription().rfind("Нет связи: порт COM6 недоступен", 0), 0u)
+        << driver.ResultCodeDescription();
+}
+
+TEST_F(KassorDriverSerial, TheLineIsSilentWhileTheRegisterRestarts)
+{
+    auto& driver = StartSerial(115200, 6, {"--reboot-time", "600"});
+    ASSERT_EQ(driver.RebootKKT(), 0);
+    driver.SetTimeout(100);
+    EXPECT_EQ(driver.GetECRStatus(), -1);
+    driver.SetTimeout(200);
+    std::int32_t rc = -1;
+    for (int attempt = 0; attempt < 50 && rc != 0; ++attempt)
+        rc = driver.GetECRStatus();
+    EXPECT_EQ(rc, 0);
 }

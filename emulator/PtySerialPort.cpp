@@ -1,0 +1,124 @@
+#include "PtySerialPort.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kktemu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TSpeed {
+    std::uint32_t Baudrate;
+    speed_t Code;
+};
+
+constexpr std::array<TSpeed, 10> Speeds{{
+    {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+}};
+
+speed_t SpeedCode(std::uint32_t ABaudrate)
+{
+    for (const auto& speed : Speeds)
+        if (speed.Baudrate == ABaudrate)
+            return speed.Code;
+    return B0;
+}
+
+[[noreturn]] void ThrowErrno(const std::string& AWhat)
+{
+    throw std::system_error(errno, std::generic_category(), AWhat);
+}
+
+} // namespace
+
+bool IsLineSpeed(std::uint32_t ABaudrate)
+{
+    return SpeedCode(ABaudrate) != B0;
+}
+
+TPtySerialPort::TPtySerialPort(asio::io_context& AIo, TCommandProcessor& AProcessor, TRegisterModel& AModel,
+                               int AComNumber, std::uint32_t ABaudrate, std::string AFolder)
+    : FIo(AIo), FProcessor(AProcessor), FModel(AModel), FComNumber(AComNumber), FBaudrate(ABaudrate),
+      FFolder(std::move(AFolder))
+{
+}
+
+TPtySerialPort::~TPtySerialPort()
+{
+    Stop();
+}
+
+void TPtySerialPort::Start()
+{
+    FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (FMaster < 0)
+        ThrowErrno("posix_openpt");
+    if (::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0)
+        ThrowErrno("unlockpt");
+    std::array<char, 128> name{};
+    if (::ptsname_r(FMaster, name.data(), name.size()) != 0)
+        ThrowErrno("ptsname");
+    FDevicePath = name.data();
+    FSlave = ::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (FSlave < 0)
+        ThrowErrno("open " + FDevicePath);
+
+    // A raw line, so that the terminal neither echoes nor changes a byte; the driver sets the
+    // speed when it opens its end.
+    termios tio{};
+    if (::tcgetattr(FSlave, &tio) != 0)
+        ThrowErrno("tcgetattr");
+    ::cfmakeraw(&tio);
+    ::tcsetattr(FSlave, TCSANOW, &tio);
+
+    fs::create_directories(FFolder);
+    FLinkPath = (fs::path(FFolder) / ("COM" + std::to_string(FComNumber))).string();
+    const auto temp = FLinkPath + ".new";
+    fs::remove(temp);
+    fs::create_symlink(FDevicePath, temp);
+    fs::rename(temp, FLinkPath);
+
+    const int master = ::dup(FMaster);
+    if (master < 0)
+        ThrowErrno("dup");
+    FSession = std::make_shared<TLinkSession<asio::posix::stream_descriptor>>(asio::posix::stream_descriptor(FIo, master), *this);
+    FSession->Start();
+}
+
+void TPtySerialPort::Stop()
+{
+    if (FSession) {
+        FSession->Close();
+        FSession.reset();
+    }
+    std::error_code ec;
+    if (!FLinkPath.empty() && fs::read_symlink(FLinkPath, ec) == FDevicePath)
+        fs::remove(FLinkPath, ec);
+    FLinkPath.clear();
+    if (FSlave >= 0)
+        ::close(FSlave);
+    if (FMaster >= 0)
+        ::close(FMaster);
+    FSlave = FMaster = -1;
+}
+
+bool TPtySerialPort::Hears()
+{
+    if (FModel.Rebooting())
+        return false;
+    // Terminal settings asked of the master are those of the driver's end.
+    termios tio{};
+    if (::tcgetattr(FMaster, &tio) != 0)
+        return false;
+    return ::cfgetospeed(&tio) == SpeedCode(FBaudrate);
+}
+
+} // namespace kktemu

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <asio.hpp>
+
+#include "CommandProcessor.h"
+#include "LinkSession.h"
+#include "RegisterModel.h"
+
+// The register's serial line: a pseudo-terminal whose other end the driver opens as COM<n>.
+// The port is registered in a serial folder as SerialRegistry.h says. The register hears only what the driver sends at the register's own line
+// speed (the speed the driver set on its end), and nothing while it restarts.
+namespace kktemu {
+
+// Line speeds a register can use: 2400, 4800, ... 921600 bit/s.
+bool IsLineSpeed(std::uint32_t ABaudrate);
+
+class TPtySerialPort final : public ILinkHost {
+public:
+    TPtySerialPort(asio::io_context& AIo, TCommandProcessor& AProcessor, TRegisterModel& AModel, int AComNumber,
+                   std::uint32_t ABaudrate, std::string AFolder);
+    ~TPtySerialPort() override;
+    TPtySerialPort(const TPtySerialPort&) = delete;
+    TPtySerialPort& operator=(const TPtySerialPort&) = delete;
+
+    // Creates the terminal and registers it; throws std::system_error on failure.
+    void Start();
+    // Closes the line and removes its registration.
+    void Stop();
+
+    const std::string& DevicePath() const { return FDevicePath; }
+    const std::string& LinkPath() const { return FLinkPath; }
+
+    TCommandProcessor& Processor() override { return FProcessor; }
+    bool Hears() override;
+    void Forget(ILinkSession&) override {}
+    void BeginReboot(ILinkSession&) override {}
+    bool CanDrop() const override { return false; }
+
+private:
+    asio::io_context& FIo;
+    TCommandProcessor& FProcessor;
+    TRegisterModel& FModel;
+    int FComNumber;
+    std::uint32_t FBaudrate;
+    std::string FFolder;
+    std::string FDevicePath;
+    std::string FLinkPath;
+    int FMaster = -1;
+    int FSlave = -1; // kept open so that the line stays up while no driver has it open
+    std::shared_ptr<ILinkSession> FSession;
+};
+
+} // namespace kktemu

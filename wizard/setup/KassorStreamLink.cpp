@@ -1,0 +1,119 @@
+#include "setup/KassorStreamLink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/Clock.h"
+
+namespace {
+
+TLinkAnswer Failure(std::int32_t ACode, std::string ADescription)
+{
+    TLinkAnswer answer;
+    answer.Code = ACode;
+    answer.Description = std::move(ADescription);
+    return answer;
+}
+
+TLinkAnswer NoAnswer()
+{
+    return Failure(lrNoAnswer, "Нет связи: ККТ не отвечает");
+}
+
+TLinkAnswer Broken()
+{
+    return Failure(lrBroken, "Нет связи: соединение разорвано");
+}
+
+} // namespace
+
+TDescriptorGuard::~TDescriptorGuard()
+{
+    if (FDescriptor >= 0)
+        ::close(FDescriptor);
+}
+
+int TDescriptorGuard::Release()
+{
+    return std::exchange(FDescriptor, -1);
+}
+
+TDescriptorWait WaitForDescriptor(int ADescriptor, short AEvents, std::uint64_t ADeadlineMs)
+{
+    // poll() itself measures the wait; the clock only says how much of it is left.
+    for (;;) {
+        const auto now = platform::Clock().NowMs();
+        if (now >= ADeadlineMs)
+            return TDescriptorWait::TimedOut;
+        pollfd pfd{ADescriptor, AEvents, 0};
+        const int rc = ::poll(&pfd, 1, static_cast<int>(std::min<std::uint64_t>(ADeadlineMs - now, 1u << 30)));
+        if (rc > 0)
+            return (pfd.revents & (POLLERR | POLLNVAL)) && !(pfd.revents & AEvents) ? TDescriptorWait::Failed
+                                                                                    : TDescriptorWait::Ready;
+        if (rc == 0)
+            return TDescriptorWait::TimedOut;
+        if (errno != EINTR)
+            return TDescriptorWait::Failed;
+    }
+}
+
+TKassorStreamLink::TKassorStreamLink(int ADescriptor, bool AIsSocket) : FDescriptor(ADescriptor), FIsSocket(AIsSocket)
+{
+}
+
+TKassorStreamLink::~TKassorStreamLink()
+{
+    ::close(FDescriptor);
+}
+
+TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::uint32_t ATimeoutMs)
+{
+    const auto deadline = platform::Clock().NowMs() + ATimeoutMs;
+    const auto bytes = kktlink::EncodeFrame(ARequest);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto rc = FIsSocket ? ::send(FDescriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
+                                  : ::write(FDescriptor, bytes.data() + sent, bytes.size() - sent);
+        if (rc > 0) {
+            sent += static_cast<std::size_t>(rc);
+            continue;
+        }
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto wait = WaitForDescriptor(FDescriptor, POLLOUT, deadline);
+            if (wait == TDescriptorWait::TimedOut)
+                return NoAnswer();
+            if (wait == TDescriptorWait::Ready)
+                continue;
+        }
+        return Broken();
+    }
+
+    std::uint8_t buffer[2048];
+    for (;;) {
+        while (auto frame = FDecoder.Next()) {
+            if (frame->Kind == kktlink::KindAnswer && frame->Sequence == ARequest.Sequence) {
+                if (frame->Command != ARequest.Command)
+                    return Failure(lrBadAnswer, "Неверный ответ ККТ");
+                TLinkAnswer answer;
+                answer.Frame = std::move(*frame);
+                return answer;
+            }
+        }
+        const auto wait = WaitForDescriptor(FDescriptor, POLLIN, deadline);
+        if (wait == TDescriptorWait::TimedOut)
+            return NoAnswer();
+        if (wait == TDescriptorWait::Failed)
+            return Broken();
+        const auto rc = ::read(FDescriptor, buffer, sizeof(buffer));
+        if (rc > 0)
+            FDecoder.Feed(buffer, static_cast<std::size_t>(rc));
+        else if (rc == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return Broken();
+    }
+}
