@@ -75,6 +75,14 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
                    "folder of the serial line registrations (VANTREL_SERIAL_DIR or /run/vantrel/serial)")
         ->capture_default_str();
     app.add_flag("--no-tcp", options.NoTcp, "serve the serial line only");
+    app.add_option("--announce-to", options.AnnounceTo,
+                   "send UDP announcements to this address (loopback, a broadcast address, another host)");
+    app.add_option("--announce-port", options.AnnouncePort, "UDP port of the announcements")->capture_default_str();
+    app.add_option("--announce-interval", options.AnnounceIntervalMs, "milliseconds between announcements")
+        ->check(CLI::Range(10u, 3600000u))
+        ->capture_default_str();
+    app.add_option("--announce-ip", options.AnnounceAddress,
+                   "the address announced (default: the address listened on, or 127.0.0.1 for any)");
     app.add_option("--fail", faults, "answer COMMAND with result CODE (COUNT times, or always): COMMAND=CODE[:COUNT]");
     app.add_option("--drop-after", dropAfter, "close the link instead of answering the command after the first N");
     app.add_option("--delay", options.Faults.AnswerDelayMs, "send every answer this many milliseconds late");
@@ -109,6 +117,8 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
         options.Faults.DropAfter = dropAfter;
         if (options.NoTcp && !options.ComNumber)
             throw CLI::ValidationError("--no-tcp", "needs --com");
+        if (!options.AnnounceTo.empty() && options.NoTcp)
+            throw CLI::ValidationError("--announce-to", "announces a TCP port; not with --no-tcp");
     } catch (const CLI::ParseError& e) {
         AExitCode = app.exit(e);
         return std::nullopt;

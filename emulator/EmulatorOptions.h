@@ -22,6 +22,10 @@ struct TEmulatorOptions {
     std::uint32_t Baudrate = 115200;  // the register's line speed
     std::string SerialFolder;         // where the line is registered
     bool NoTcp = false;
+    std::string AnnounceTo;             // empty: no announcements
+    std::uint16_t AnnouncePort = 16327;
+    std::uint32_t AnnounceIntervalMs = 1000;
+    std::string AnnounceAddress;        // the address announced; empty: the one listened on
 };
 
 // The parsed options, or nothing when the program should end at once with AExitCode (help was

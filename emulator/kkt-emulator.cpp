@@ -6,6 +6,7 @@
 
 #include <asio.hpp>
 
+#include "Announcer.h"
 #include "CommandJournal.h"
 #include "CommandProcessor.h"
 #include "EmulatorOptions.h"
@@ -70,12 +71,27 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
 
+        std::unique_ptr<kktemu::TAnnouncer> announcer;
+        if (!options->AnnounceTo.empty()) {
+            const asio::ip::udp::endpoint destination(asio::ip::make_address(options->AnnounceTo), options->AnnouncePort);
+            announcer = std::make_unique<kktemu::TAnnouncer>(io, model, destination, options->AnnounceIntervalMs, [&] {
+                const auto bound = server->LocalEndpoint();
+                auto address = options->AnnounceAddress;
+                if (address.empty())
+                    address = bound.address().is_unspecified() ? "127.0.0.1" : bound.address().to_string();
+                return std::make_pair(address, bound.port());
+            });
+            announcer->Start();
+        }
+
         asio::signal_set signals(io, SIGINT, SIGTERM);
         signals.async_wait([&](const asio::error_code&, int) {
             if (server)
                 server->Stop();
             if (serial)
                 serial->Stop();
+            if (announcer)
+                announcer->Stop();
             io.stop();
         });
 

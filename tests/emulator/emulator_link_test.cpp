@@ -128,3 +128,28 @@ TEST(EmulatorLink, BadCommandLineIsRefused)
     EXPECT_THROW(TEmulatorProcess({"--fail", "NoSuchCommand=5"}), std::runtime_error);
     EXPECT_THROW(TEmulatorProcess({"--family", "zz"}), std::runtime_error);
 }
+
+TEST(EmulatorLink, AnnouncesItselfByUdpAtItsInterval)
+{
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(udp, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    socklen_t size = sizeof(addr);
+    ASSERT_EQ(::getsockname(udp, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+    timeval tv{5, 0};
+    ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+
+    TEmulatorProcess emulator({"--announce-to", "127.0.0.1", "--announce-port", std::to_string(ntohs(addr.sin_port)),
+                               "--announce-interval", "20"});
+    const auto expected = "SN:00001770100042;IP:127.0.0.1; port:" + std::to_string(emulator.Port());
+    for (int i = 0; i < 2; ++i) {
+        char buffer[256];
+        const auto rc = ::recv(udp, buffer, sizeof(buffer), 0);
+        ASSERT_GT(rc, 0);
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(rc)), expected);
+    }
+    ::close(udp);
+}

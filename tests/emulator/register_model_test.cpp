@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "Announcer.h"
 #include "CommandJournal.h"
 #include "CommandProcessor.h"
 #include "EmulatorProcess.h"
@@ -342,4 +343,9 @@ TEST(CommandProcessor, MuteJournalsButNeverAnswers)
     answerKind.Kind = kktlink::KindAnswer;
     TCommandProcessor plain(model, {}, nullptr);
     EXPECT_EQ(plain.Process(answerKind).Action, TReply::Silence) << "answers sent to the register are ignored";
+}
+
+TEST(Announcer, TextCarriesSerialAddressAndPort)
+{
+    EXPECT_EQ(AnnouncementText("0012", "10.0.0.7", 7778), "SN:0012;IP:10.0.0.7; port:7778");
 }
