@@ -1,17 +1,13 @@
 #include "setup/KassorTcpLink.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <memory>
 #include <sys/socket.h>
-#include <unistd.h>
-#include <utility>
 
 #include <fmt/format.h>
 
