@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include <asio/connect.hpp>
 #include <asio/post.hpp>
@@ -16,12 +17,8 @@
 
 namespace {
 
-// Allocated only while data flows in a direction; an idle direction holds no buffer.
+// Allocated only while data flows in a direction; an idle direction holds no large buffer.
 constexpr std::size_t RelayBufferSize = 64 * 1024;
-// Negotiation reads are small: a message is at most 262 bytes.
-constexpr std::size_t NegotiationReadSize = 512;
-// Reads in a row while discarding before other connections get their turn.
-constexpr int DrainReadsPerTurn = 16;
 
 bool WouldBlock(const asio::error_code& AError)
 {
@@ -107,8 +104,10 @@ void TSocksConnection::DoStart()
     PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort,
                         local.address().to_string(), local.port()));
     Fire(FEnv.Server.OnBeforeConnect);
-    FClient.set_option(asio::ip::tcp::no_delay(true), ec);
+    // Set before the first asynchronous operation, so that asio need not set it once more.
     FClient.non_blocking(true, ec);
+    if (!ec)
+        FClient.set_option(asio::ip::tcp::no_delay(true), ec);
     if (ec) {
         CloseAll();
         return;
@@ -118,33 +117,21 @@ void TSocksConnection::DoStart()
 
 void TSocksConnection::ReadNegotiation()
 {
-    FClient.async_wait(asio::socket_base::wait_read,
-                       [self = shared_from_this()](const asio::error_code& AError) {
-                           self->Guarded([&] {
-                               if (self->FPhase != TPhase::Negotiating)
-                                   return;
-                               if (AError)
-                                   self->CloseAll();
-                               else
-                                   self->OnNegotiationReadable();
-                           });
-                       });
-}
-
-void TSocksConnection::OnNegotiationReadable()
-{
-    const std::size_t held = FNegotiation.size();
-    FNegotiation.resize(held + NegotiationReadSize);
-    asio::error_code ec;
-    const std::size_t count =
-        FClient.read_some(asio::buffer(FNegotiation.data() + held, NegotiationReadSize), ec);
-    FNegotiation.resize(held + count);
-    if (WouldBlock(ec))
-        ReadNegotiation();
-    else if (ec) // the client left before relaying started (end of stream included)
-        CloseAll();
-    else
-        ProcessNegotiation();
+    FClient.async_read_some(
+        asio::buffer(FUp.Small),
+        [self = shared_from_this()](const asio::error_code& AError, std::size_t ASize) {
+            self->Guarded([&] {
+                if (self->FPhase != TPhase::Negotiating)
+                    return;
+                if (AError) { // the client left before relaying started (end of stream included)
+                    self->CloseAll();
+                    return;
+                }
+                const auto* data = self->FUp.Small.data();
+                self->FNegotiation.insert(self->FNegotiation.end(), data, data + ASize);
+                self->ProcessNegotiation();
+            });
+        });
 }
 
 void TSocksConnection::ProcessNegotiation()
@@ -260,23 +247,42 @@ void TSocksConnection::OnResolved(TResolveResult AResult)
     ConnectRemote(std::move(AResult.Addresses));
 }
 
-void TSocksConnection::ConnectRemote(std::vector<asio::ip::address_v4> AAddresses)
+void TSocksConnection::ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses)
 {
-    std::vector<asio::ip::tcp::endpoint> endpoints;
+    FEndpoints.clear();
     for (const auto& address : AAddresses)
-        endpoints.emplace_back(address, FTargetPort);
-    asio::async_connect(FRemote, endpoints,
-                        [self = shared_from_this()](const asio::error_code& AError,
-                                                    const asio::ip::tcp::endpoint&) {
-                            self->Guarded([&] {
-                                if (self->FPhase != TPhase::Connecting)
-                                    return;
-                                if (AError)
-                                    self->ConnectFailed(AError.message());
-                                else
-                                    self->OnRemoteConnected();
-                            });
-                        });
+        FEndpoints.emplace_back(address, FTargetPort);
+    FNextEndpoint = 0;
+    ConnectNext(asio::error::host_not_found);
+}
+
+// Tries the addresses in turn; the error of the last one is the one reported.
+void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
+{
+    if (FNextEndpoint == FEndpoints.size()) {
+        ConnectFailed(ALastError.message());
+        return;
+    }
+    const auto endpoint = FEndpoints[FNextEndpoint++];
+    asio::error_code ec;
+    FRemote.close(ec);
+    FRemote.open(asio::ip::tcp::v4(), ec);
+    if (!ec)
+        FRemote.non_blocking(true, ec);
+    if (ec) {
+        ConnectFailed(ec.message());
+        return;
+    }
+    FRemote.async_connect(endpoint, [self = shared_from_this()](const asio::error_code& AError) {
+        self->Guarded([&] {
+            if (self->FPhase != TPhase::Connecting)
+                return;
+            if (AError)
+                self->ConnectNext(AError);
+            else
+                self->OnRemoteConnected();
+        });
+    });
 }
 
 void TSocksConnection::ConnectFailed(const std::string& AMessage)
@@ -289,9 +295,9 @@ void TSocksConnection::ConnectFailed(const std::string& AMessage)
 
 void TSocksConnection::OnRemoteConnected()
 {
+    std::vector<asio::ip::tcp::endpoint>().swap(FEndpoints);
     asio::error_code ec;
     FRemote.set_option(asio::ip::tcp::no_delay(true), ec);
-    FRemote.non_blocking(true, ec);
     if (ec) {
         ConnectFailed(ec.message());
         return;
@@ -316,67 +322,83 @@ void TSocksConnection::StartRelay()
 {
     FState = TContextState::csConnected;
     FPhase = TPhase::Relaying;
-    // What the client sent after its request goes to the target first.
+    // What the client sent after its request goes to the target first. It came with the last
+    // negotiation read, so it fits the small buffer.
     const std::size_t pending = FNegotiation.size() - FTaken;
-    if (pending > 0) {
-        FUp.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
-        std::memcpy(FUp.Buffer.get(), FNegotiation.data() + FTaken, pending);
-    }
+    if (pending > FUp.Small.size())
+        throw std::logic_error("negotiation read past its buffer");
+    std::memcpy(FUp.Small.data(), FNegotiation.data() + FTaken, pending);
     TBytes().swap(FNegotiation);
     TBytes().swap(FReply);
     TBytes().swap(FNetData);
     FTaken = 0;
 
-    WaitReadable(FDown);
+    WaitData(FDown);
     if (pending > 0)
-        ForwardChunk(FUp, pending);
+        Forward(FUp, FUp.Small.data(), pending, false);
     else
-        WaitReadable(FUp);
+        WaitData(FUp);
 }
 
-void TSocksConnection::WaitReadable(TPipe& APipe)
+void TSocksConnection::WaitData(TPipe& APipe)
 {
-    APipe.From.async_wait(asio::socket_base::wait_read,
-                          [self = shared_from_this(), &APipe](const asio::error_code& AError) {
-                              self->Guarded([&] {
-                                  if (self->FPhase != TPhase::Relaying)
-                                      return;
-                                  if (AError)
-                                      self->CloseAll();
-                                  else
-                                      self->ReadChunk(APipe);
-                              });
-                          });
+    APipe.Buffer.reset();
+    APipe.From.async_read_some(
+        asio::buffer(APipe.Small),
+        [self = shared_from_this(), &APipe](const asio::error_code& AError, std::size_t ASize) {
+            self->Guarded([&] {
+                if (self->FPhase != TPhase::Relaying)
+                    return;
+                if (AError) // end of stream or a reset: that side has nothing more to send
+                    self->SourceClosed(APipe);
+                else
+                    self->OnWaitRead(APipe, ASize);
+            });
+        });
 }
 
-void TSocksConnection::ReadChunk(TPipe& APipe)
+void TSocksConnection::OnWaitRead(TPipe& APipe, std::size_t ASize)
 {
-    if (!APipe.Buffer)
-        APipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
+    if (ASize < APipe.Small.size()) {
+        Forward(APipe, APipe.Small.data(), ASize, false);
+        return;
+    }
+    // A burst: take what else is there in the same write.
+    APipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
+    std::memcpy(APipe.Buffer.get(), APipe.Small.data(), ASize);
+    asio::error_code ec;
+    const std::size_t more =
+        APipe.From.read_some(asio::buffer(APipe.Buffer.get() + ASize, RelayBufferSize - ASize), ec);
+    // An end of stream is seen again by the next read, after these bytes have gone out.
+    const bool full = !ec && ASize + more == RelayBufferSize;
+    Forward(APipe, APipe.Buffer.get(), ASize + more, full || (ec && !WouldBlock(ec)));
+}
+
+void TSocksConnection::ReadBulk(TPipe& APipe)
+{
     asio::error_code ec;
     const std::size_t count =
         APipe.From.read_some(asio::buffer(APipe.Buffer.get(), RelayBufferSize), ec);
-    if (WouldBlock(ec)) {
-        APipe.Buffer.reset();
-        WaitReadable(APipe);
-    } else if (ec) {
-        // End of stream or a reset: either way that side has nothing more to send.
+    if (WouldBlock(ec))
+        WaitData(APipe);
+    else if (ec)
         SourceClosed(APipe);
-    } else {
-        ForwardChunk(APipe, count);
-    }
+    else
+        Forward(APipe, APipe.Buffer.get(), count, count == RelayBufferSize);
 }
 
-void TSocksConnection::ForwardChunk(TPipe& APipe, std::size_t ASize)
+// AMore: more is probably waiting, so the next read goes straight into the large buffer.
+void TSocksConnection::Forward(TPipe& APipe, const std::uint8_t* AData, std::size_t ASize,
+                               bool AMore)
 {
     const TServerThreadEvent& hook = APipe.Upstream ? FEnv.Server.OnExecute : FEnv.Server.OnRemoteData;
     if (hook) {
-        FNetData.assign(APipe.Buffer.get(), APipe.Buffer.get() + ASize);
+        FNetData.assign(AData, AData + ASize);
         hook(*this);
     }
     asio::async_write(
-        APipe.To, asio::buffer(APipe.Buffer.get(), ASize),
-        [self = shared_from_this(), &APipe](const asio::error_code& AError, std::size_t AWritten) {
+        APipe.To, asio::buffer(AData, ASize),
+        [self = shared_from_this(), &APipe, AMore](const asio::error_code& AError, std::size_t AWritten) {
             self->Guarded([&] {
                 if (self->FPhase != TPhase::Relaying)
                     return;
@@ -393,7 +415,10 @@ void TSocksConnection::ForwardChunk(TPipe& APipe, std::size_t ASize)
                 else
                     PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", self->FTargetHost,
                                           self->FTargetPort, AWritten));
-                self->ReadChunk(APipe);
+                if (AMore && APipe.Buffer)
+                    self->ReadBulk(APipe);
+                else
+                    self->WaitData(APipe);
             });
         });
 }
@@ -421,7 +446,7 @@ void TSocksConnection::LingerClient()
     FUp.Buffer.reset();
     FDown.Buffer.reset();
     FClient.shutdown(asio::socket_base::shutdown_send, ec);
-    Drain(FClient, TPhase::LingerClient);
+    Drain(FUp, TPhase::LingerClient);
 }
 
 // The same for the target once the client has gone.
@@ -434,30 +459,23 @@ void TSocksConnection::LingerRemote()
     CloseClient();
     FUp.Buffer.reset();
     FDown.Buffer.reset();
-    Drain(FRemote, TPhase::LingerRemote);
+    Drain(FDown, TPhase::LingerRemote);
 }
 
-void TSocksConnection::Drain(asio::ip::tcp::socket& ASocket, TPhase APhase)
+void TSocksConnection::Drain(TPipe& APipe, TPhase APhase)
 {
-    std::array<std::uint8_t, 4096> scratch;
-    asio::error_code ec;
-    for (int i = 0; i < DrainReadsPerTurn && !ec; ++i)
-        ASocket.read_some(asio::buffer(scratch), ec);
-    if (!ec || WouldBlock(ec)) {
-        ASocket.async_wait(asio::socket_base::wait_read,
-                           [self = shared_from_this(), &ASocket, APhase](const asio::error_code& AError) {
-                               self->Guarded([&] {
-                                   if (self->FPhase != APhase)
-                                       return;
-                                   if (AError)
-                                       self->CloseAll();
-                                   else
-                                       self->Drain(ASocket, APhase);
-                               });
-                           });
-        return;
-    }
-    CloseAll();
+    APipe.From.async_read_some(
+        asio::buffer(APipe.Small),
+        [self = shared_from_this(), &APipe, APhase](const asio::error_code& AError, std::size_t) {
+            self->Guarded([&] {
+                if (self->FPhase != APhase)
+                    return;
+                if (AError)
+                    self->CloseAll();
+                else
+                    self->Drain(APipe, APhase);
+            });
+        });
 }
 
 void TSocksConnection::CloseClient()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,8 @@ struct TSocksConnectionEnv {
 };
 
 // One client: SOCKS5 negotiation, the outgoing connection, then the relay in both directions.
-// All its work runs on the executor of the client socket it is given, which must be a strand.
+// All its work runs on the executor of the client socket it is given, which must never run two
+// handlers at once (a strand, or an io_context run by a single thread).
 class TSocksConnection final : public TSocksServerContext,
                                public std::enable_shared_from_this<TSocksConnection> {
 public:
@@ -59,11 +61,16 @@ public:
 private:
     enum class TPhase { Negotiating, Connecting, Relaying, LingerClient, LingerRemote, Closed };
 
+    static constexpr std::size_t WaitBufferSize = 512;
+
     // One relay direction: what is read from From is written to To before From is read again.
+    // Waiting for data reads into the small buffer; only data that fills it takes a large
+    // buffer, which is given back as soon as the direction is idle again.
     struct TPipe {
         asio::ip::tcp::socket& From;
         asio::ip::tcp::socket& To;
         bool Upstream; // client to target
+        std::array<std::uint8_t, WaitBufferSize> Small{};
         std::unique_ptr<std::uint8_t[]> Buffer;
     };
 
@@ -77,20 +84,22 @@ private:
     void TakeMessage(std::size_t ALength);
     template <class F> void SendReply(TBytes AReply, F AThen);
     void Refuse(std::uint8_t ACode);
-    void ConnectRemote(std::vector<asio::ip::address_v4> AAddresses);
+    void ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses);
+    void ConnectNext(const asio::error_code& ALastError);
     void OnResolved(TResolveResult AResult);
     void ConnectFailed(const std::string& AMessage);
     void OnRemoteConnected();
     void StartRelay();
 
-    void WaitReadable(TPipe& APipe);
-    void ReadChunk(TPipe& APipe);
-    void ForwardChunk(TPipe& APipe, std::size_t ASize);
+    void WaitData(TPipe& APipe);
+    void OnWaitRead(TPipe& APipe, std::size_t ASize);
+    void ReadBulk(TPipe& APipe);
+    void Forward(TPipe& APipe, const std::uint8_t* AData, std::size_t ASize, bool AMore);
     void SourceClosed(TPipe& APipe);
 
     void LingerClient();
     void LingerRemote();
-    void Drain(asio::ip::tcp::socket& ASocket, TPhase APhase);
+    void Drain(TPipe& APipe, TPhase APhase);
     void CloseClient();
     void CloseAll() noexcept;
 
@@ -112,7 +121,9 @@ private:
     TBytes FNegotiation;
     std::size_t FTaken = 0;
     TBytes FReply;
+    std::vector<asio::ip::tcp::endpoint> FEndpoints;
+    std::size_t FNextEndpoint = 0;
 
-    TPipe FUp{FClient, FRemote, true, nullptr};
-    TPipe FDown{FRemote, FClient, false, nullptr};
+    TPipe FUp{FClient, FRemote, true, {}, nullptr};
+    TPipe FDown{FRemote, FClient, false, {}, nullptr};
 };

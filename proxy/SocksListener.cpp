@@ -30,8 +30,10 @@ bool NoIPv6(const asio::error_code& AError)
 
 } // namespace
 
-TSocksListener::TSocksListener(asio::io_context& AIo, TAcceptHandler AOnAccept)
-    : FIo(AIo), FStrand(asio::make_strand(AIo)), FOnAccept(std::move(AOnAccept))
+TSocksListener::TSocksListener(std::vector<asio::io_context*> AContexts, TAcceptHandler AOnAccept)
+    : FContexts(std::move(AContexts)),
+      FStrand(asio::make_strand(*FContexts.front())),
+      FOnAccept(std::move(AOnAccept))
 {
 }
 
@@ -106,8 +108,10 @@ void TSocksListener::Stop()
 
 void TSocksListener::Accept(TAcceptor& AAcceptor)
 {
+    asio::io_context& peerContext = *FContexts[FNextContext];
+    FNextContext = (FNextContext + 1) % FContexts.size();
     AAcceptor.Acceptor.async_accept(
-        asio::make_strand(FIo),
+        peerContext, AAcceptor.Peer,
         [this, &AAcceptor](const asio::error_code& AError, asio::ip::tcp::socket APeer) {
             OnAccepted(AAcceptor, AError, std::move(APeer));
         });
@@ -129,7 +133,7 @@ void TSocksListener::OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AE
     }
     if (!AError) {
         try {
-            FOnAccept(std::move(APeer));
+            FOnAccept(std::move(APeer), AAcceptor.Peer);
         } catch (...) {
             // The client is lost (its socket closes with it); the others must still get in.
         }

@@ -15,10 +15,12 @@
 // accepting for a moment instead of failing or spinning.
 class TSocksListener {
 public:
-    // Gets each accepted socket, which runs on a strand of its own.
-    using TAcceptHandler = std::function<void(asio::ip::tcp::socket APeer)>;
+    // Gets each accepted socket and the client's address.
+    using TAcceptHandler =
+        std::function<void(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress)>;
 
-    TSocksListener(asio::io_context& AIo, TAcceptHandler AOnAccept);
+    // Listens on the first of AContexts; accepted sockets go to each of them in turn.
+    TSocksListener(std::vector<asio::io_context*> AContexts, TAcceptHandler AOnAccept);
 
     // Binds and listens; port 0 takes a free port. Raises EFerrolinkError with the system's
     // message when that fails.
@@ -34,6 +36,7 @@ private:
         explicit TAcceptor(const asio::any_io_executor& AExecutor) : Acceptor(AExecutor), Pause(AExecutor) {}
         asio::ip::tcp::acceptor Acceptor;
         asio::steady_timer Pause;
+        asio::ip::tcp::endpoint Peer;
     };
 
     bool TryOpen(std::uint16_t APort, asio::error_code& AError);
@@ -43,7 +46,8 @@ private:
     void OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError,
                     asio::ip::tcp::socket APeer);
 
-    asio::io_context& FIo;
+    std::vector<asio::io_context*> FContexts;
+    std::size_t FNextContext = 0;
     asio::strand<asio::io_context::executor_type> FStrand;
     TAcceptHandler FOnAccept;
     std::vector<std::unique_ptr<TAcceptor>> FAcceptors;

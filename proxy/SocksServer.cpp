@@ -41,14 +41,70 @@ private:
     std::shared_ptr<const TClientAdmission> FValue = std::make_shared<const TClientAdmission>();
 };
 
+// The I/O threads: each runs an io_context of its own, so that a connection's handlers stay on
+// one thread and handing a completion over never has to wake another thread.
+class TIoPool {
+public:
+    TIoPool()
+    {
+        for (unsigned i = 0, n = IoThreadCount(); i < n; ++i) {
+            FContexts.push_back(std::make_unique<asio::io_context>(1));
+            FWork.push_back(asio::make_work_guard(*FContexts.back()));
+        }
+    }
+
+    std::vector<asio::io_context*> Contexts() const
+    {
+        std::vector<asio::io_context*> contexts;
+        for (const auto& context : FContexts)
+            contexts.push_back(context.get());
+        return contexts;
+    }
+
+    void Start()
+    {
+        for (const auto& context : FContexts)
+            FThreads.emplace_back([io = context.get()] { Run(*io); });
+    }
+
+    // Returns once every thread has run out of work.
+    void Finish()
+    {
+        FWork.clear();
+        for (auto& thread : FThreads)
+            thread.join();
+        FThreads.clear();
+    }
+
+private:
+    static void Run(asio::io_context& AIo)
+    {
+        for (;;) {
+            try {
+                AIo.run();
+                return;
+            } catch (...) {
+                // Connections catch their own failures; anything else must not stop serving.
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<asio::io_context>> FContexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> FWork;
+    std::vector<std::thread> FThreads;
+};
+
 // Everything that exists while the server is active. Member order matters: the I/O objects
-// go before the io_context that serves them, the connections' shared parts after it.
+// go before the io_contexts that serve them, the connections' shared parts after them.
 class TSocksRun {
 public:
     TSocksRun(TSocksServer& AServer, TAdmissionSlot& AAdmission)
         : FAdmission(AAdmission),
           FEnv{AServer, FResolver, FConnections},
-          FListener(FIo, [this](asio::ip::tcp::socket APeer) { OnAccept(std::move(APeer)); })
+          FListener(FIo.Contexts(),
+                    [this](asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress) {
+                        OnAccept(std::move(APeer), AAddress);
+                    })
     {
     }
 
@@ -59,46 +115,28 @@ public:
             connection->Stop();
         FResolver.Shutdown();
         // With every socket closed, each thread's run() returns once the last handler is done.
-        FWork.reset();
-        for (auto& thread : FThreads)
-            thread.join();
+        FIo.Finish();
     }
 
     void Start(std::uint16_t APort)
     {
         FListener.Open(APort);
         FListener.Start();
-        for (unsigned i = 0, n = IoThreadCount(); i < n; ++i)
-            FThreads.emplace_back([this] { RunIo(); });
+        FIo.Start();
     }
 
     std::uint16_t Port() const { return FListener.Port(); }
 
 private:
-    void RunIo()
+    void OnAccept(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& APeerAddress)
     {
-        for (;;) {
-            try {
-                FIo.run();
-                return;
-            } catch (...) {
-                // Connections catch their own failures; anything else must not stop serving.
-            }
-        }
-    }
-
-    void OnAccept(asio::ip::tcp::socket APeer)
-    {
-        asio::error_code ec;
-        const auto peer = APeer.remote_endpoint(ec);
-        if (ec)
-            return; // gone before it could be served
-        if (!FAdmission.Get()->Allows(peer.address())) {
+        if (!FAdmission.Get()->Allows(APeerAddress.address())) {
+            asio::error_code ec;
             APeer.close(ec);
-            PostLog("Client refused: " + peer.address().to_string());
+            PostLog("Client refused: " + APeerAddress.address().to_string());
             return;
         }
-        auto connection = std::make_shared<TSocksConnection>(std::move(APeer), peer, FEnv);
+        auto connection = std::make_shared<TSocksConnection>(std::move(APeer), APeerAddress, FEnv);
         if (FConnections.Add(connection))
             connection->Start();
     }
@@ -107,10 +145,8 @@ private:
     THostResolver FResolver;
     TSocksConnectionList FConnections;
     TSocksConnectionEnv FEnv;
-    asio::io_context FIo;
-    asio::executor_work_guard<asio::io_context::executor_type> FWork = asio::make_work_guard(FIo);
+    TIoPool FIo;
     TSocksListener FListener;
-    std::vector<std::thread> FThreads;
 };
 
 } // namespace
