@@ -13,8 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <poll.h>
+
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -159,6 +164,110 @@ TEST(SocksIsolated, UnresolvableNameGets0504)
         EXPECT_TRUE(logs.WaitLogPrefix("Error remote connect: "));
         client.Close();
         EXPECT_TRUE(logs.WaitLog("KKT disconnected"));
+    });
+}
+
+// A name server inside the namespace, at the address the system's resolver asks: it takes
+// queries and answers one only when told to, with 127.0.0.1.
+class TSlowNameServer {
+public:
+    TSlowNameServer()
+    {
+        std::string address = "127.0.0.1";
+        std::ifstream config("/etc/resolv.conf");
+        for (std::string key, value; config >> key;) {
+            std::getline(config, value);
+            if (key == "nameserver") {
+                value.erase(0, value.find_first_not_of(" \t"));
+                in_addr probe{};
+                if (inet_pton(AF_INET, value.c_str(), &probe) == 1) {
+                    address = value;
+                    break;
+                }
+            }
+        }
+        if (!address.starts_with("127."))
+            RunCommand({"ip", "addr", "add", address + "/32", "dev", "lo"});
+        FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_port = htons(53);
+        inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
+        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0)
+            throw std::runtime_error("name server: cannot bind " + address + ":53");
+    }
+    ~TSlowNameServer() { ::close(FSocket); }
+
+    // Waits for the next query; false when none comes.
+    bool TakeQuery()
+    {
+        pollfd p{FSocket, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(HangGuard).count())) <= 0)
+            return false;
+        FPeerLength = sizeof(FPeer);
+        const ssize_t n = ::recvfrom(FSocket, FQuery.data(), FQuery.size(), 0,
+                                     reinterpret_cast<sockaddr*>(&FPeer), &FPeerLength);
+        FQuerySize = n > 12 ? static_cast<std::size_t>(n) : 0;
+        return FQuerySize > 0;
+    }
+
+    // Answers the query taken last with one A record, 127.0.0.1.
+    void Answer()
+    {
+        std::size_t end = 12; // the question: labels, then type and class
+        while (end < FQuerySize && FQuery[end] != 0)
+            end += 1 + FQuery[end];
+        end += 1 + 4;
+        TBytes reply(FQuery.begin(), FQuery.begin() + static_cast<std::ptrdiff_t>(end));
+        reply[2] = 0x81; // a response, recursion desired and available, no error
+        reply[3] = 0x80;
+        reply[6] = 0, reply[7] = 1;  // one answer
+        reply[8] = reply[9] = reply[10] = reply[11] = 0;
+        reply = reply + Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
+        ::sendto(FSocket, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer),
+                 FPeerLength);
+    }
+
+private:
+    int FSocket = -1;
+    std::array<std::uint8_t, 512> FQuery{};
+    std::size_t FQuerySize = 0;
+    sockaddr_storage FPeer{};
+    socklen_t FPeerLength = 0;
+};
+
+TEST(SocksIsolated, SlowNameLookupHoldsUpNoOtherClientAndStopDoesNotWaitForIt)
+{
+    EXPECT_CHILD_PASSES(true, [] {
+        TSlowNameServer names;
+        TLogCapture logs;
+        TTarget target(TTarget::Echo());
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        server.SetActive(true);
+
+        TSocket slow = TSocket::Connect(server.ListeningPort());
+        slow.Send(GreetingNoAuth() + ConnectName("slow-lookup.test", target.Port()));
+        ASSERT_TRUE(names.TakeQuery());
+
+        // While that lookup hangs, others are served.
+        TSocket quick = OpenRelay(server.ListeningPort(), target.Port());
+        quick.Send(Bytes("quick"));
+        EXPECT_EQ(quick.Receive(5), Bytes("quick"));
+
+        names.Answer();
+        EXPECT_EQ(slow.Receive(2 + 4), Bytes({0x05, 0x00}) + SuccessReplyPrefix());
+        EXPECT_EQ(slow.Receive(6).size(), 6u);
+        slow.Send(Bytes("late"));
+        EXPECT_EQ(slow.Receive(4), Bytes("late"));
+
+        TSocket stuck = TSocket::Connect(server.ListeningPort());
+        stuck.Send(GreetingNoAuth() + ConnectName("never-answered.test", target.Port()));
+        ASSERT_TRUE(names.TakeQuery());
+        EXPECT_EQ(stuck.Receive(2), Bytes({0x05, 0x00}));
+        server.SetActive(false);
+        EXPECT_TRUE(stuck.AtEof());
+        EXPECT_EQ(logs.CountLog("KKT disconnected"), 3);
     });
 }
 
