@@ -5,7 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <asio/connect.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <fmt/format.h>
@@ -23,6 +22,21 @@ constexpr std::size_t RelayBufferSize = 64 * 1024;
 bool WouldBlock(const asio::error_code& AError)
 {
     return AError == asio::error::would_block || AError == asio::error::try_again;
+}
+
+// A name comes from the client: control characters in it must not start lines of their own
+// in the log.
+std::string LogSafe(std::string_view AText)
+{
+    std::string text;
+    for (const char c : AText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            text += fmt::format("\\x{:02X}", byte);
+        else
+            text += c;
+    }
+    return text;
 }
 
 } // namespace
@@ -170,6 +184,7 @@ void TSocksConnection::ProcessNegotiation()
     FTargetPort = request->Port;
     const bool byAddress = request->AddressType == SocksAtypIPv4;
     FTargetHost = byAddress ? request->Host : platform::AnsiToUtf8(request->Host);
+    FTargetHostLog = LogSafe(FTargetHost);
     asio::ip::address_v4 address;
     if (byAddress) {
         address = asio::ip::make_address_v4(request->Host);
@@ -180,7 +195,7 @@ void TSocksConnection::ProcessNegotiation()
     }
 
     FPhase = TPhase::Connecting;
-    PostLog(fmt::format("Remote connect: {}: {}", FTargetHost, FTargetPort));
+    PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
     try {
         Fire(FEnv.Server.OnConnect);
         if (byAddress) {
@@ -410,10 +425,10 @@ void TSocksConnection::Forward(TPipe& APipe, const std::uint8_t* AData, std::siz
                     return;
                 }
                 if (APipe.Upstream)
-                    PostLogEx(fmt::format("KKT -> ({}:{}): {}b", self->FTargetHost,
+                    PostLogEx(fmt::format("KKT -> ({}:{}): {}b", self->FTargetHostLog,
                                           self->FTargetPort, AWritten));
                 else
-                    PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", self->FTargetHost,
+                    PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", self->FTargetHostLog,
                                           self->FTargetPort, AWritten));
                 if (AMore && APipe.Buffer)
                     self->ReadBulk(APipe);
@@ -429,7 +444,7 @@ void TSocksConnection::SourceClosed(TPipe& APipe)
         LingerRemote();
         return;
     }
-    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHost, FTargetPort));
+    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHostLog, FTargetPort));
     Fire(FEnv.Server.OnRemoteDisconnect);
     LingerClient();
 }

@@ -114,6 +114,7 @@ private:
     std::string FClientAddress;
     std::uint16_t FClientPort = 0;
     std::string FTargetHost;
+    std::string FTargetHostLog; // as it appears in log texts
     std::uint16_t FTargetPort = 0;
 
     TBytes FNetData;
