@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -400,6 +401,38 @@ TEST_F(SocksServerTest, StoppingClosesEveryConnection)
     TSocket again = OpenRelay(Port(), target.Port());
     again.Send(Bytes("again"));
     EXPECT_EQ(again.Receive(5), Bytes("again"));
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST(SocksServer, DeactivatingLeavesNoDescriptorOpen)
+{
+    TTarget target(TTarget::Echo());
+    const int before = OpenDescriptors();
+    {
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        for (int round = 0; round < 2; ++round) {
+            server.SetActive(true);
+            TSocket relaying = OpenRelay(server.ListeningPort(), target.Port());
+            relaying.Send(Bytes("x"));
+            EXPECT_EQ(relaying.Receive(1), Bytes("x"));
+            TSocket negotiating = TSocket::Connect(server.ListeningPort());
+            negotiating.Send(Bytes({0x05, 0x01}));
+            server.SetActive(false);
+        }
+    }
+    // The target closes its side of the outgoing connections on its own threads.
+    const auto deadline = std::chrono::steady_clock::now() + HangGuard;
+    while (OpenDescriptors() != before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(SocksServer, PortInUseRaisesTheSystemsReason)
