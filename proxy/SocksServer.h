@@ -49,11 +49,13 @@ public:
     // The port actually listened on (differs from DefaultPort when that is 0).
     std::uint16_t ListeningPort() const;
 
-    // Hooks, all optional; they run on the thread serving the connection.
+    // Hooks, all optional; they run on the thread serving the connection. Set them before
+    // activating, and do not deactivate the server from inside one.
     TServerThreadEvent OnBeforeConnect;    // a client has connected, after the connect log line
     TServerThreadEvent OnConnect;          // just before the outgoing connection is attempted
     TServerThreadEvent OnRemoteConnect;    // the outgoing connection is established
-    TServerThreadEvent OnExecute;          // a chunk from the client, before it is handled
+    TServerThreadEvent OnExecute;          // a negotiation message or a chunk from the client,
+                                           // before it is handled
     TServerThreadEvent OnRemoteData;       // a chunk from the target, before it is forwarded
     TServerThreadEvent OnDisconnect;       // the client connection ends
     TServerThreadEvent OnRemoteDisconnect; // the target closed while relaying
