@@ -1,6 +1,7 @@
 #include "Announcer.h"
 
 #include <chrono>
+#include <netinet/in.h>
 
 #include <fmt/format.h>
 
@@ -12,15 +13,21 @@ std::string AnnouncementText(const std::string& ASerialNumber, const std::string
 }
 
 TAnnouncer::TAnnouncer(asio::io_context& AIo, TRegisterModel& AModel, asio::ip::udp::endpoint ADestination,
-                       std::uint32_t AIntervalMs, TWhere AWhere)
-    : FModel(AModel), FDestination(std::move(ADestination)), FIntervalMs(AIntervalMs), FWhere(std::move(AWhere)),
+                       std::uint32_t AIntervalMs, std::string AAddress, std::uint16_t APort,
+                       std::shared_ptr<TNetns> ANetns)
+    : FModel(AModel), FDestination(std::move(ADestination)), FIntervalMs(AIntervalMs),
+      FText(AnnouncementText(AModel.Identity().SerialNumber, AAddress, APort)), FNetns(std::move(ANetns)),
       FSocket(AIo), FTimer(AIo)
 {
 }
 
 void TAnnouncer::Start()
 {
-    FSocket.open(FDestination.protocol());
+    const auto protocol = FDestination.protocol();
+    if (FNetns)
+        FSocket.assign(protocol, FNetns->Socket(protocol.family(), SOCK_DGRAM, IPPROTO_UDP));
+    else
+        FSocket.open(protocol);
     FSocket.set_option(asio::socket_base::broadcast(true));
     Tick();
 }
@@ -36,15 +43,13 @@ void TAnnouncer::Tick()
 {
     // A register that is restarting says nothing; it announces itself again once it is back.
     if (!FModel.Rebooting()) {
-        const auto [address, port] = FWhere();
-        const auto text = AnnouncementText(FModel.Identity().SerialNumber, address, port);
         asio::error_code ec;
-        FSocket.send_to(asio::buffer(text), FDestination, 0, ec);
+        FSocket.send_to(asio::buffer(FText), FDestination, 0, ec);
     }
     FTimer.expires_after(std::chrono::milliseconds(FIntervalMs));
-    FTimer.async_wait([this](const asio::error_code& AError) {
-        if (!AError)
-            Tick();
+    FTimer.async_wait([weak = weak_from_this()](const asio::error_code& AError) {
+        if (const auto self = weak.lock(); self && !AError && self->FSocket.is_open())
+            self->Tick();
     });
 }
 

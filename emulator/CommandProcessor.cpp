@@ -2,8 +2,9 @@
 
 namespace kktemu {
 
-TCommandProcessor::TCommandProcessor(TRegisterModel& AModel, TFaultPlan APlan, TCommandJournal* AJournal)
-    : FModel(AModel), FPlan(std::move(APlan)), FJournal(AJournal), FFaultsUsed(FPlan.CommandFaults.size(), 0)
+TCommandProcessor::TCommandProcessor(TRegisterModel& AModel, TFaultControl& AFaults, TCommandJournal* AJournal)
+    : FModel(AModel), FFaults(AFaults), FJournal(AJournal), FGeneration(AFaults.Generation()),
+      FFaultsUsed(AFaults.Current().CommandFaults.size(), 0)
 {
 }
 
@@ -13,27 +14,35 @@ TReply TCommandProcessor::Process(const kktlink::TFrame& ARequest)
     if (ARequest.Kind != kktlink::KindRequest)
         return reply;
 
+    const auto generation = FFaults.Generation();
+    const TFaultPlan plan = FFaults.Current(); // a copy: the control file may change under Execute
+    if (generation != FGeneration) {
+        FGeneration = generation;
+        FFaultsUsed.assign(plan.CommandFaults.size(), 0);
+        FCommands = 0;
+        FDropped = false;
+    }
     ++FCommands;
     auto journal = [&](std::optional<std::int32_t> AResult) {
         if (FJournal)
             FJournal->Record(ARequest, AResult);
     };
 
-    if (FPlan.DropAfter && !FDropped && FCommands > *FPlan.DropAfter) {
+    if (plan.DropAfter && !FDropped && FCommands > *plan.DropAfter) {
         FDropped = true;
         journal(std::nullopt);
         reply.Action = TReply::Drop;
         return reply;
     }
-    if (FPlan.Mute) {
+    if (plan.Mute) {
         journal(std::nullopt);
         return reply;
     }
 
     TOutcome outcome;
     bool faulted = false;
-    for (std::size_t i = 0; i < FPlan.CommandFaults.size(); ++i) {
-        const auto& fault = FPlan.CommandFaults[i];
+    for (std::size_t i = 0; i < plan.CommandFaults.size(); ++i) {
+        const auto& fault = plan.CommandFaults[i];
         if (static_cast<std::uint16_t>(fault.Command) != ARequest.Command)
             continue;
         if (fault.Count != 0 && FFaultsUsed[i] >= fault.Count)
@@ -49,7 +58,7 @@ TReply TCommandProcessor::Process(const kktlink::TFrame& ARequest)
     journal(outcome.Result);
     reply.Action = TReply::Answer;
     reply.Bytes = kktlink::EncodeFrame(kktlink::MakeAnswer(ARequest, outcome.Result, std::move(outcome.Payload)));
-    reply.DelayMs = FPlan.AnswerDelayMs;
+    reply.DelayMs = plan.AnswerDelayMs;
     reply.Reboot = outcome.Reboot;
     return reply;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CommandJournal.h"
-#include "FaultPlan.h"
+#include "FaultControl.h"
 #include "LinkProtocol.h"
 #include "RegisterModel.h"
 
@@ -22,16 +22,18 @@ struct TReply {
 
 class TCommandProcessor {
 public:
-    // AJournal may be null (no journal).
-    TCommandProcessor(TRegisterModel& AModel, TFaultPlan APlan, TCommandJournal* AJournal);
+    // AJournal may be null (no journal). Counts of limited faults and of --drop-after start
+    // again whenever the faults in force change.
+    TCommandProcessor(TRegisterModel& AModel, TFaultControl& AFaults, TCommandJournal* AJournal);
 
     TReply Process(const kktlink::TFrame& ARequest);
 
 private:
     TRegisterModel& FModel;
-    TFaultPlan FPlan;
+    TFaultControl& FFaults;
     TCommandJournal* FJournal;
-    std::vector<std::uint32_t> FFaultsUsed; // per entry of FPlan.CommandFaults
+    std::uint64_t FGeneration = 0;
+    std::vector<std::uint32_t> FFaultsUsed; // per entry of the plan's CommandFaults
     std::uint64_t FCommands = 0;
     bool FDropped = false;
 };

@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
 
+#include "FaultOptions.h"
 #include "PtySerialPort.h"
 #include "SerialRegistry.h"
 
@@ -27,6 +27,15 @@ kktlink::TDate ParseDate(const std::string& AText)
     return {y, m, d};
 }
 
+// An IPv4 address in dotted text; AWhat names the option in the message.
+TIPv4 ParseAddress(const std::string& AText, const std::string& AWhat)
+{
+    const auto address = ParseIPv4(AText);
+    if (!address)
+        throw CLI::ValidationError(AWhat, "not an IPv4 address: '" + AText + "'");
+    return *address;
+}
+
 } // namespace
 
 std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* const* AArgv, int& AExitCode)
@@ -37,8 +46,10 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
     std::string family = "w", condition = "ready";
     std::optional<std::string> uin, serial, description, firmware, firmwareDate;
     std::optional<std::int32_t> model, build;
-    std::vector<std::string> faults;
-    std::optional<std::uint32_t> dropAfter;
+    std::string address = "0.0.0.0", dhcpAddress = "127.0.0.1", wifiAddress = "127.0.0.1", apAddress = "192.168.4.1";
+    std::uint16_t port = 7778;
+    bool noTcp = false;
+    auto& network = options.Register.Network;
 
     app.add_option("--family", family, "device family: nxp, mh, w or unknown")
         ->check(CLI::IsMember({"nxp", "mh", "w", "unknown"}))
@@ -57,8 +68,11 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
         ->capture_default_str();
     app.add_option("--reboot-time", options.Register.RebootTimeMs, "milliseconds of silence after RebootKKT")
         ->capture_default_str();
-    app.add_option("--address", options.Address, "address to listen on")->capture_default_str();
-    app.add_option("--port", options.Port, "TCP port to listen on (0: any free port)")->capture_default_str();
+    app.add_option("--address", address,
+                   "the factory Ethernet address (table 16 row 1) listened on; 0.0.0.0: every address")
+        ->capture_default_str();
+    app.add_option("--port", port, "the factory TCP port (table 21 field 4); 0: any free port, kept from then on")
+        ->capture_default_str();
     app.add_option("--port-file", options.PortFile, "file that receives the port listened on");
     app.add_option("--journal", options.JournalFile, "file that receives one line per command received");
     options.SerialFolder = kktlink::SerialFolder();
@@ -74,19 +88,43 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
     app.add_option("--serial-folder", options.SerialFolder,
                    "folder of the serial line registrations (VANTREL_SERIAL_DIR or /run/vantrel/serial)")
         ->capture_default_str();
-    app.add_flag("--no-tcp", options.NoTcp, "serve the serial line only");
+    app.add_flag("--no-tcp", noTcp, "no network at the factory (table 21 field 3 is 0): the serial line only");
     app.add_option("--announce-to", options.AnnounceTo,
-                   "send UDP announcements to this address (loopback, a broadcast address, another host)");
+                   "send UDP announcements of each network link to this address (loopback, a broadcast address, "
+                   "an address in another namespace)");
     app.add_option("--announce-port", options.AnnouncePort, "UDP port of the announcements")->capture_default_str();
     app.add_option("--announce-interval", options.AnnounceIntervalMs, "milliseconds between announcements")
         ->check(CLI::Range(10u, 3600000u))
         ->capture_default_str();
-    app.add_option("--announce-ip", options.AnnounceAddress,
-                   "the address announced (default: the address listened on, or 127.0.0.1 for any)");
-    app.add_option("--fail", faults, "answer COMMAND with result CODE (COUNT times, or always): COMMAND=CODE[:COUNT]");
-    app.add_option("--drop-after", dropAfter, "close the link instead of answering the command after the first N");
-    app.add_option("--delay", options.Faults.AnswerDelayMs, "send every answer this many milliseconds late");
-    app.add_flag("--mute", options.Faults.Mute, "receive commands but never answer");
+    app.add_option("--announce-ip", options.AnnounceAnyAddress, "the address announced for a link on 0.0.0.0")
+        ->capture_default_str();
+    app.add_option("--dhcp-address", dhcpAddress, "the address DHCP gives the Ethernet interface")->capture_default_str();
+    app.add_option("--wifi-address", wifiAddress, "the address DHCP gives the Wi-Fi client")->capture_default_str();
+    app.add_option("--wifi-ap-address", apAddress, "the register's address as a Wi-Fi access point")
+        ->capture_default_str();
+    app.add_option("--wifi-connect-time", network.WifiConnectMs,
+                   "milliseconds from a start to joining the access point")
+        ->capture_default_str();
+    app.add_option("--wifi-address-time", network.WifiAddressMs,
+                   "milliseconds from joining the access point to a DHCP address")
+        ->capture_default_str();
+    app.add_option("--wifi-network", network.WifiNetwork,
+                   "the only access point in reach (default: any name the tables give)");
+    app.add_option("--wifi-password", network.WifiPassword, "the password of --wifi-network");
+    app.add_option("--usb-netns", options.Usb.PcNetns,
+                   "the PC's network namespace for the USB network (an ip netns name or a path; default: this "
+                   "program's own)");
+    app.add_option("--usb-ifname", options.Usb.InterfaceName, "the name of the PC's USB network adapter")
+        ->check([](const std::string& AText) {
+            return !AText.empty() && AText.size() < 16 && AText.find_first_of("/ :") == std::string::npos
+                ? std::string()
+                : "not an interface name: " + AText;
+        })
+        ->capture_default_str();
+    app.add_option("--control", options.ControlFile,
+                   "a file of fault options, read again whenever it changes; while it exists they replace those "
+                   "of the command line");
+    TFaultOptions faultOptions(app);
 
     try {
         app.parse(AArgc, AArgv);
@@ -107,18 +145,17 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
         if (build)
             id.FirmwareBuild = *build;
         options.Register.Condition = *ConditionByName(condition);
-        for (const auto& text : faults) {
-            try {
-                options.Faults.CommandFaults.push_back(ParseCommandFault(text));
-            } catch (const std::invalid_argument& e) {
-                throw CLI::ValidationError("--fail", e.what());
-            }
-        }
-        options.Faults.DropAfter = dropAfter;
-        if (options.NoTcp && !options.ComNumber)
+        options.Faults = faultOptions.Plan();
+        network.FactoryNetwork = !noTcp;
+        network.FactoryAddress = ParseAddress(address, "--address");
+        network.FactoryPort = port;
+        network.DhcpAddress = ParseAddress(dhcpAddress, "--dhcp-address");
+        network.WifiDhcpAddress = ParseAddress(wifiAddress, "--wifi-address");
+        network.AccessPointAddress = ParseAddress(apAddress, "--wifi-ap-address");
+        if (!options.AnnounceTo.empty())
+            ParseAddress(options.AnnounceTo, "--announce-to");
+        if (noTcp && !options.ComNumber)
             throw CLI::ValidationError("--no-tcp", "needs --com");
-        if (!options.AnnounceTo.empty() && options.NoTcp)
-            throw CLI::ValidationError("--announce-to", "announces a TCP port; not with --no-tcp");
     } catch (const CLI::ParseError& e) {
         AExitCode = app.exit(e);
         return std::nullopt;

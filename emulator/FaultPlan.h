@@ -7,7 +7,7 @@
 
 #include "LinkProtocol.h"
 
-// Faults the emulated register is told to show, from its command line.
+// Faults the emulated register is told to show, from its command line or its control file.
 namespace kktemu {
 
 // Answer Command with Result instead of carrying it out, Count times (0: every time).
@@ -26,6 +26,11 @@ struct TFaultPlan {
     std::optional<std::uint32_t> DropAfter;
     std::uint32_t AnswerDelayMs = 0; // every answer leaves this much later
     bool Mute = false;               // receive everything, answer nothing
+    // The serial line hears only what is sent at this speed (bit/s) instead of the register's own.
+    std::optional<std::uint32_t> AnswerSpeed;
+    bool NoWifiModule = false;      // table 21 field 5 reads 0 and no Wi-Fi link comes up
+    bool WifiNeverConnects = false; // the Wi-Fi client never joins its access point
+    bool WifiNoAddress = false;     // the Wi-Fi client joins but never gets an address
 };
 
 } // namespace kktemu

@@ -45,9 +45,10 @@ bool IsLineSpeed(std::uint32_t ABaudrate)
 }
 
 TPtySerialPort::TPtySerialPort(asio::io_context& AIo, TCommandProcessor& AProcessor, TRegisterModel& AModel,
-                               int AComNumber, std::uint32_t ABaudrate, std::string AFolder)
-    : FIo(AIo), FProcessor(AProcessor), FModel(AModel), FComNumber(AComNumber), FBaudrate(ABaudrate),
-      FFolder(std::move(AFolder))
+                               TFaultControl& AFaults, int AComNumber, std::uint32_t ABaudrate, std::string AFolder,
+                               std::function<void()> AOnReboot)
+    : FIo(AIo), FProcessor(AProcessor), FModel(AModel), FFaults(AFaults), FOnReboot(std::move(AOnReboot)),
+      FComNumber(AComNumber), FBaudrate(ABaudrate), FFolder(std::move(AFolder))
 {
 }
 
@@ -118,7 +119,7 @@ bool TPtySerialPort::Hears()
     termios tio{};
     if (::tcgetattr(FMaster, &tio) != 0)
         return false;
-    return ::cfgetospeed(&tio) == SpeedCode(FBaudrate);
+    return ::cfgetospeed(&tio) == SpeedCode(FFaults.Current().AnswerSpeed.value_or(FBaudrate));
 }
 
 } // namespace kktemu

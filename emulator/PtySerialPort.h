@@ -1,18 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <asio.hpp>
 
 #include "CommandProcessor.h"
+#include "FaultControl.h"
 #include "LinkSession.h"
 #include "RegisterModel.h"
 
 // The register's serial line: a pseudo-terminal whose other end the driver opens as COM<n>.
-// The port is registered in a serial folder as SerialRegistry.h says. The register hears only what the driver sends at the register's own line
-// speed (the speed the driver set on its end), and nothing while it restarts.
+// The port is registered in a serial folder as SerialRegistry.h says. The register hears only
+// what the driver sends at the register's own line speed (the speed the driver set on its end;
+// the fault --answer-speed puts another in its place), and nothing while it restarts. The line
+// stays through every restart.
 namespace kktemu {
 
 // Line speeds a register can use: 2400, 4800, ... 921600 bit/s.
@@ -20,8 +24,9 @@ bool IsLineSpeed(std::uint32_t ABaudrate);
 
 class TPtySerialPort final : public ILinkHost {
 public:
-    TPtySerialPort(asio::io_context& AIo, TCommandProcessor& AProcessor, TRegisterModel& AModel, int AComNumber,
-                   std::uint32_t ABaudrate, std::string AFolder);
+    // AOnReboot: the line carried RebootKKT.
+    TPtySerialPort(asio::io_context& AIo, TCommandProcessor& AProcessor, TRegisterModel& AModel, TFaultControl& AFaults,
+                   int AComNumber, std::uint32_t ABaudrate, std::string AFolder, std::function<void()> AOnReboot);
     ~TPtySerialPort() override;
     TPtySerialPort(const TPtySerialPort&) = delete;
     TPtySerialPort& operator=(const TPtySerialPort&) = delete;
@@ -37,13 +42,15 @@ public:
     TCommandProcessor& Processor() override { return FProcessor; }
     bool Hears() override;
     void Forget(ILinkSession&) override {}
-    void BeginReboot(ILinkSession&) override {}
+    void BeginReboot(ILinkSession&) override { FOnReboot(); }
     bool CanDrop() const override { return false; }
 
 private:
     asio::io_context& FIo;
     TCommandProcessor& FProcessor;
     TRegisterModel& FModel;
+    TFaultControl& FFaults;
+    std::function<void()> FOnReboot;
     int FComNumber;
     std::uint32_t FBaudrate;
     std::string FFolder;

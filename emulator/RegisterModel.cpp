@@ -1,5 +1,6 @@
 #include "RegisterModel.h"
 
+#include <array>
 #include <chrono>
 
 #include "platform/Clock.h"
@@ -47,9 +48,118 @@ std::optional<TCondition> ConditionByName(std::string_view AName)
     return std::nullopt;
 }
 
-TRegisterModel::TRegisterModel(TRegisterSettings ASettings)
-    : FSettings(std::move(ASettings)), FTables(FSettings.Identity), FCondition(FSettings.Condition)
+TRegisterModel::TRegisterModel(TRegisterSettings ASettings, TFaultControl* AFaults)
+    : FSettings(std::move(ASettings)), FFaults(AFaults), FTables(FSettings.Identity), FCondition(FSettings.Condition)
 {
+    SetFactoryNetwork();
+    FPlan = SelectLinks(FTables, FSettings.Identity.Family);
+    FBootMs = platform::Clock().NowMs();
+    Refresh();
+}
+
+void TRegisterModel::SetFactoryNetwork()
+{
+    const auto& network = FSettings.Network;
+    FTables.SetFactoryValue(21, 1, 3, network.FactoryNetwork ? 1 : 0);
+    if (!network.FactoryNetwork)
+        return;
+    FTables.SetFactoryValue(16, 1, 1, 1);
+    for (int i = 0; i < 4; ++i)
+        FTables.SetFactoryValue(16, 1, 3 + i, network.FactoryAddress[static_cast<std::size_t>(i)]);
+    FTables.SetFactoryValue(21, 1, 4, network.FactoryPort);
+    if (FSettings.Identity.Family == TDeviceFamily::MH)
+        FTables.SetFactoryValue(21, 1, 1, 5);
+}
+
+void TRegisterModel::AdoptPort(std::uint16_t APort)
+{
+    FSettings.Network.FactoryPort = APort;
+    FTables.SetFactoryValue(21, 1, 4, APort);
+    for (auto& link : FPlan.Links)
+        link.Port = APort;
+}
+
+TRegisterModel::TWifiNow TRegisterModel::Wifi(std::uint64_t ANowMs)
+{
+    static const TFaultPlan NoFaults;
+    const auto& faults = FFaults ? FFaults->Current() : NoFaults;
+    if (!FSettings.Identity.HasWifiModule || faults.NoWifiModule)
+        return {WifiNoModule, std::nullopt};
+
+    const auto& network = FSettings.Network;
+    const auto* client = FPlan.Find(TNetworkKind::WifiClient);
+    const bool inReach = client && !client->AccessPoint.empty()
+        && (!network.WifiNetwork || *network.WifiNetwork == client->AccessPoint)
+        && (!network.WifiPassword || *network.WifiPassword == client->Password);
+    const auto joinedMs = FBootMs + network.WifiConnectMs;
+    if (!inReach || Rebooting() || faults.WifiNeverConnects || ANowMs < joinedMs)
+        return {WifiConnecting, std::nullopt};
+    if (faults.WifiNoAddress)
+        return {WifiConnected, std::nullopt};
+    if (client->Static)
+        return {WifiConnected, client->Address};
+    if (ANowMs < joinedMs + network.WifiAddressMs)
+        return {WifiConnected, std::nullopt};
+    return {WifiConnected, network.WifiDhcpAddress};
+}
+
+std::optional<TActiveLink> TRegisterModel::Active(const TNetworkLink& ALink, const TWifiNow& AWifi) const
+{
+    const auto& network = FSettings.Network;
+    switch (ALink.Kind) {
+    case TNetworkKind::Ethernet:
+        return TActiveLink{ALink.Kind, ALink.Static ? ALink.Address : network.DhcpAddress, ALink.Mask, ALink.Port};
+    case TNetworkKind::NCM:
+    case TNetworkKind::RNDIS: return TActiveLink{ALink.Kind, ALink.Address, ALink.Mask, ALink.Port};
+    case TNetworkKind::WifiClient:
+        if (!AWifi.Address)
+            return std::nullopt;
+        return TActiveLink{ALink.Kind, *AWifi.Address, ALink.Mask, ALink.Port};
+    case TNetworkKind::WifiAccessPoint: break;
+    }
+    return TActiveLink{ALink.Kind, network.AccessPointAddress, TIPv4{255, 255, 255, 0}, ALink.Port};
+}
+
+void TRegisterModel::Refresh()
+{
+    const auto wifi = Wifi(platform::Clock().NowMs());
+    FTables.Set(21, 1, 5, wifi.State);
+    std::array<bool, 4> rowUp{};
+    if (!Rebooting())
+        for (const auto& link : FPlan.Links) {
+            const auto active = Active(link, wifi);
+            if (!active || link.Kind == TNetworkKind::WifiAccessPoint)
+                continue;
+            const auto row = static_cast<std::size_t>(link.Row);
+            rowUp[row] = true;
+            // An address from DHCP is shown in the row once, when it comes; what is written into
+            // the row afterwards is the next start's business.
+            if (!link.Static && !FDhcpShown[row]) {
+                FDhcpShown[row] = true;
+                for (int i = 0; i < 4; ++i)
+                    FTables.Set(16, link.Row, 3 + i, active->Address[static_cast<std::size_t>(i)]);
+            }
+        }
+    for (int row = 1; row <= 3; ++row)
+        FTables.Set(16, row, 2, rowUp[static_cast<std::size_t>(row)] ? AddressObtained : 0);
+}
+
+std::vector<TActiveLink> TRegisterModel::ActiveLinks()
+{
+    Refresh();
+    std::vector<TActiveLink> links;
+    if (Rebooting())
+        return links;
+    const auto wifi = Wifi(platform::Clock().NowMs());
+    for (const auto& link : FPlan.Links)
+        if (auto active = Active(link, wifi))
+            links.push_back(*active);
+    return links;
+}
+
+bool TRegisterModel::LinksPending()
+{
+    return FPlan.Find(TNetworkKind::WifiClient) && !Rebooting() && !Wifi(platform::Clock().NowMs()).Address;
 }
 
 TOutcome TRegisterModel::Failure(std::int32_t AResult)
@@ -73,6 +183,7 @@ std::int32_t TRegisterModel::Mode() const
 
 TOutcome TRegisterModel::Execute(const kktlink::TFrame& ARequest)
 {
+    Refresh();
     if (ARequest.Word != FSettings.Password)
         return Failure(rcBadPassword);
 
@@ -236,6 +347,11 @@ void TRegisterModel::LeaveAfterResetWhenClockSet()
 TOutcome TRegisterModel::Reboot()
 {
     FRebootEndsMs = platform::Clock().NowMs() + FSettings.RebootTimeMs;
+    // The tables cannot change while the register is down: the links they select now are those
+    // it comes back on.
+    FBootMs = FRebootEndsMs;
+    FPlan = SelectLinks(FTables, FSettings.Identity.Family);
+    FDhcpShown = {};
     auto outcome = Success();
     outcome.Reboot = true;
     return outcome;

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "DeviceIdentity.h"
+#include "FaultControl.h"
+#include "LinkPlan.h"
 #include "LinkProtocol.h"
 #include "SettingsTables.h"
 
@@ -22,12 +27,48 @@ enum class TCondition {
 
 std::optional<TCondition> ConditionByName(std::string_view AName); // ready, mode9, 116, 120, 121
 
+// The register's network at the factory and the world around it: what a DHCP server gives it,
+// how long its Wi-Fi takes to join and to get an address, which access point is in reach.
+struct TNetworkSettings {
+    // The factory tables select Ethernet on row 1 with this static address (0.0.0.0: every
+    // address of the machine) and port; without network, the serial line only.
+    bool FactoryNetwork = true;
+    TIPv4 FactoryAddress{0, 0, 0, 0};
+    std::uint16_t FactoryPort = 7778; // 0: the first start takes a free port and keeps it
+    TIPv4 DhcpAddress{127, 0, 0, 1};     // what DHCP gives the Ethernet interface
+    TIPv4 WifiDhcpAddress{127, 0, 0, 1}; // ... and the Wi-Fi client
+    TIPv4 AccessPointAddress{192, 168, 4, 1};
+    std::uint32_t WifiConnectMs = 2000; // from the start to joining the access point
+    std::uint32_t WifiAddressMs = 1000; // from joining to a DHCP address
+    // The only access point in reach: the client joins it only by this name and, when set, this
+    // password. Empty: any named access point.
+    std::optional<std::string> WifiNetwork;
+    std::optional<std::string> WifiPassword;
+};
+
 struct TRegisterSettings {
     TDeviceIdentity Identity = DefaultIdentity(TDeviceFamily::W);
     std::uint32_t Password = 30;
     TCondition Condition = TCondition::Ready;
     std::uint32_t RebootTimeMs = 3000;
+    TNetworkSettings Network;
 };
+
+// A network link that is up: where the register answers on it.
+struct TActiveLink {
+    TNetworkKind Kind = TNetworkKind::Ethernet;
+    TIPv4 Address{};
+    TIPv4 Mask{};
+    std::uint16_t Port = 0;
+
+    friend bool operator==(const TActiveLink&, const TActiveLink&) = default;
+};
+
+// The Wi-Fi states of table 21 field 5 and the address state of table 16 field 2.
+constexpr std::int32_t WifiNoModule = 0;
+constexpr std::int32_t WifiConnecting = 1;
+constexpr std::int32_t WifiConnected = 2;
+constexpr std::int32_t AddressObtained = 10;
 
 struct TOutcome {
     std::int32_t Result = rcOk;
@@ -37,7 +78,8 @@ struct TOutcome {
 
 class TRegisterModel {
 public:
-    explicit TRegisterModel(TRegisterSettings ASettings);
+    // AFaults, when given, adds the Wi-Fi faults in force; the register starts at once.
+    explicit TRegisterModel(TRegisterSettings ASettings, TFaultControl* AFaults = nullptr);
 
     // Carries out one request and says what to answer.
     TOutcome Execute(const kktlink::TFrame& ARequest);
@@ -53,6 +95,17 @@ public:
     const TDeviceIdentity& Identity() const { return FSettings.Identity; }
     TSettingsTables& Tables() { return FTables; }
 
+    // The links the tables selected at the last start (or the coming one, during a reboot).
+    const TLinkPlan& Plan() const { return FPlan; }
+    // The network links up now, on the clock; none while the register restarts. Also brings the
+    // fields the register keeps itself up to date (Wi-Fi state, address states, DHCP addresses).
+    std::vector<TActiveLink> ActiveLinks();
+    // A link of the plan is not up yet but may still come up (Wi-Fi joining or waiting for its
+    // address, or held back by a fault that may go).
+    bool LinksPending();
+    // The first start took APort for a factory port of 0; the tables keep it, resets included.
+    void AdoptPort(std::uint16_t APort);
+
 private:
     TOutcome GetDeviceMetrics();
     TOutcome GetECRStatus();
@@ -63,9 +116,23 @@ private:
     TOutcome SetTime(kktlink::TPayloadReader& AReader);
     TOutcome Reboot();
     void LeaveAfterResetWhenClockSet();
+    void SetFactoryNetwork();
+
+    // The Wi-Fi client at a moment: its state and, once it has one, its address.
+    struct TWifiNow {
+        std::int32_t State = WifiNoModule;
+        std::optional<TIPv4> Address;
+    };
+    TWifiNow Wifi(std::uint64_t ANowMs);
+    std::optional<TActiveLink> Active(const TNetworkLink& ALink, const TWifiNow& AWifi) const;
+    void Refresh();
 
     TRegisterSettings FSettings;
+    TFaultControl* FFaults;
     TSettingsTables FTables;
+    TLinkPlan FPlan;
+    std::uint64_t FBootMs = 0;
+    std::array<bool, 4> FDhcpShown{}; // per row of table 16
     TCondition FCondition;
     std::optional<kktlink::TDate> FEnteredDate;
     bool FDateConfirmed = false;

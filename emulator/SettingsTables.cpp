@@ -115,6 +115,8 @@ void TSettingsTables::ResetToDefaults()
         for (int row = 1; row <= table.Rows; ++row)
             for (const auto& field : table.Fields)
                 FValues[{table.Number, row, field.Number}] = field.Default;
+    for (const auto& [address, value] : FFactoryValues)
+        FValues[address] = value;
 }
 
 TResultCode TSettingsTables::Locate(int ATable, int ARow, int AField, const TFieldDef*& ADef) const
@@ -166,6 +168,12 @@ void TSettingsTables::Set(int ATable, int ARow, int AField, const TFieldValue& A
     if (Locate(ATable, ARow, AField, def) != rcOk)
         throw std::out_of_range(fmt::format("no field {}.{}.{}", ATable, ARow, AField));
     FValues[{ATable, ARow, AField}] = AValue;
+}
+
+void TSettingsTables::SetFactoryValue(int ATable, int ARow, int AField, const TFieldValue& AValue)
+{
+    Set(ATable, ARow, AField, AValue);
+    FFactoryValues[{ATable, ARow, AField}] = AValue;
 }
 
 } // namespace kktemu

@@ -46,11 +46,16 @@ public:
     // The register's own change of a field (read-only ones included); the address must exist.
     void Set(int ATable, int ARow, int AField, const TFieldValue& AValue);
 
+    // A factory value of this register that differs from the field's default (the register's
+    // own choice, not checked against the field's range); the field takes it at once and after
+    // every reset. The address must exist.
+    void SetFactoryValue(int ATable, int ARow, int AField, const TFieldValue& AValue);
     void ResetToDefaults();
 
 private:
     std::vector<TTableDef> FTables;
     std::map<std::tuple<int, int, int>, TFieldValue> FValues;
+    std::map<std::tuple<int, int, int>, TFieldValue> FFactoryValues;
 };
 
 } // namespace kktemu

@@ -3,16 +3,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 #include <asio.hpp>
 
-#include "Announcer.h"
 #include "CommandJournal.h"
 #include "CommandProcessor.h"
 #include "EmulatorOptions.h"
+#include "FaultControl.h"
 #include "PtySerialPort.h"
+#include "RegisterLinks.h"
 #include "RegisterModel.h"
-#include "TcpServer.h"
+#include "UsbNetwork.h"
 
 namespace {
 
@@ -43,61 +45,55 @@ int main(int argc, char** argv)
         if (!options->JournalFile.empty())
             journal = std::make_unique<kktemu::TCommandJournal>(options->JournalFile);
 
-        kktemu::TRegisterModel model(options->Register);
-        kktemu::TCommandProcessor processor(model, options->Faults, journal.get());
+        kktemu::TFaultControl faults(options->Faults, options->ControlFile);
+        kktemu::TRegisterModel model(options->Register, &faults);
+        kktemu::TCommandProcessor processor(model, faults, journal.get());
 
         asio::io_context io;
         const auto& id = model.Identity();
         std::printf("kkt-emulator: %s register %s\n", std::string(kktemu::FamilyName(id.Family)).c_str(),
                     id.SerialNumber.c_str());
 
+        // A USB network adapter of an emulator that was killed would stand in the way of ours.
+        if (::geteuid() == 0) {
+            try {
+                kktemu::TUsbNetwork::RemoveLeftover(options->Usb);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "kkt-emulator: %s\n", e.what());
+            }
+        }
+
+        kktemu::TLinkOptions linkOptions;
+        if (!options->AnnounceTo.empty())
+            linkOptions.AnnounceTo = asio::ip::udp::endpoint(asio::ip::make_address(options->AnnounceTo), options->AnnouncePort);
+        linkOptions.AnnounceIntervalMs = options->AnnounceIntervalMs;
+        linkOptions.AnnounceAnyAddress = options->AnnounceAnyAddress;
+        linkOptions.Usb = options->Usb;
+        kktemu::TRegisterLinks links(io, model, processor, linkOptions);
+
         std::unique_ptr<kktemu::TPtySerialPort> serial;
         if (options->ComNumber) {
-            serial = std::make_unique<kktemu::TPtySerialPort>(io, processor, model, *options->ComNumber,
-                                                              options->Baudrate, options->SerialFolder);
+            serial = std::make_unique<kktemu::TPtySerialPort>(io, processor, model, faults, *options->ComNumber,
+                                                              options->Baudrate, options->SerialFolder,
+                                                              [&links] { links.BeginReboot(nullptr); });
             serial->Start();
             std::printf("kkt-emulator: serial line COM%d at %u bit/s: %s -> %s\n", *options->ComNumber,
                         options->Baudrate, serial->LinkPath().c_str(), serial->DevicePath().c_str());
         }
-
-        std::unique_ptr<kktemu::TTcpServer> server;
-        if (!options->NoTcp) {
-            const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options->Address), options->Port);
-            server = std::make_unique<kktemu::TTcpServer>(io, processor, model, endpoint);
-            server->Start();
-            const auto bound = server->LocalEndpoint();
-            std::printf("kkt-emulator: listening on %s:%u\n", bound.address().to_string().c_str(),
-                        static_cast<unsigned>(bound.port()));
-        }
+        links.Start();
         std::fflush(stdout);
-
-        std::unique_ptr<kktemu::TAnnouncer> announcer;
-        if (!options->AnnounceTo.empty()) {
-            const asio::ip::udp::endpoint destination(asio::ip::make_address(options->AnnounceTo), options->AnnouncePort);
-            announcer = std::make_unique<kktemu::TAnnouncer>(io, model, destination, options->AnnounceIntervalMs, [&] {
-                const auto bound = server->LocalEndpoint();
-                auto address = options->AnnounceAddress;
-                if (address.empty())
-                    address = bound.address().is_unspecified() ? "127.0.0.1" : bound.address().to_string();
-                return std::make_pair(address, bound.port());
-            });
-            announcer->Start();
-        }
 
         asio::signal_set signals(io, SIGINT, SIGTERM);
         signals.async_wait([&](const asio::error_code&, int) {
-            if (server)
-                server->Stop();
+            links.Stop();
             if (serial)
                 serial->Stop();
-            if (announcer)
-                announcer->Stop();
             io.stop();
         });
 
         // Last, so that a caller who waits for this file finds every link ready.
         if (!options->PortFile.empty())
-            WritePortFile(options->PortFile, server ? server->LocalEndpoint().port() : 0);
+            WritePortFile(options->PortFile, links.Listening().empty() ? 0 : links.Listening().front().Endpoint.port());
 
         io.run();
     } catch (const std::exception& e) {

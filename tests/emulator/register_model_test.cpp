@@ -301,7 +301,8 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
     plan.CommandFaults.push_back(ParseCommandFault("ResetSettings=147:1"));
     plan.DropAfter = 4;
     plan.AnswerDelayMs = 25;
-    TCommandProcessor processor(model, plan, &journal);
+    TFaultControl faults(plan);
+    TCommandProcessor processor(model, faults, &journal);
 
     auto r1 = processor.Process(Request(TCommand::ResetSettings));
     EXPECT_EQ(r1.Action, TReply::Answer);
@@ -337,11 +338,13 @@ TEST(CommandProcessor, MuteJournalsButNeverAnswers)
     auto model = MakeModel();
     TFaultPlan plan;
     plan.Mute = true;
-    TCommandProcessor processor(model, plan, nullptr);
+    TFaultControl faults(plan);
+    TCommandProcessor processor(model, faults, nullptr);
     EXPECT_EQ(processor.Process(Request(TCommand::GetDeviceMetrics)).Action, TReply::Silence);
     auto answerKind = Request(TCommand::GetDeviceMetrics);
     answerKind.Kind = kktlink::KindAnswer;
-    TCommandProcessor plain(model, {}, nullptr);
+    TFaultControl none;
+    TCommandProcessor plain(model, none, nullptr);
     EXPECT_EQ(plain.Process(answerKind).Action, TReply::Silence) << "answers sent to the register are ignored";
 }
 

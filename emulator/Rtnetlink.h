@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "LinkPlan.h"
+#include "Netns.h"
+
+struct nl_sock;
+
+// The network interfaces of one namespace, through route netlink. Every failure throws
+// std::runtime_error naming the step and the kernel's reason.
+namespace kktemu {
+
+struct TInterfaceInfo {
+    int Index = 0;
+    std::string Kind;  // "veth", ... ; empty for a device without one
+    std::string Alias; // ifalias
+};
+
+class TRtnl {
+public:
+    // A netlink socket inside ANetns.
+    explicit TRtnl(const TNetns& ANetns);
+    ~TRtnl();
+    TRtnl(const TRtnl&) = delete;
+    TRtnl& operator=(const TRtnl&) = delete;
+
+    std::optional<TInterfaceInfo> Find(const std::string& AName);
+    // A veth pair, made at once with its ends in their namespaces: AName in AWhere and APeerName
+    // in APeerWhere; both down.
+    void AddVethPair(const std::string& AName, const TNetns& AWhere, const std::string& APeerName,
+                     const TNetns& APeerWhere);
+    // Deleting one end of a veth pair deletes both.
+    void Delete(const std::string& AName);
+    // Up, and with the alias when one is given.
+    void SetUp(const std::string& AName, const std::string& AAlias = {});
+    // AAddress/APrefix with its subnet's broadcast address.
+    void AddAddress(const std::string& AName, const TIPv4& AAddress, int APrefix);
+
+private:
+    struct TSocketFree {
+        void operator()(nl_sock* ASocket) const;
+    };
+    std::unique_ptr<nl_sock, TSocketFree> FSocket;
+};
+
+} // namespace kktemu

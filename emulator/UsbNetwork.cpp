@@ -1,0 +1,67 @@
+#include "UsbNetwork.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "Rtnetlink.h"
+
+namespace kktemu {
+
+namespace {
+
+// The register's end, inside its own namespace.
+constexpr const char* RegisterInterface = "usb0";
+
+bool IsOurs(const TInterfaceInfo& AInfo)
+{
+    return AInfo.Kind == "veth"
+        && (AInfo.Alias == UsbAdapterAlias(TNetworkKind::RNDIS) || AInfo.Alias == UsbAdapterAlias(TNetworkKind::NCM));
+}
+
+} // namespace
+
+std::string UsbAdapterAlias(TNetworkKind AKind)
+{
+    return AKind == TNetworkKind::NCM ? "UsbNcm Host Device" : "Remote NDIS based Internet Sharing Device";
+}
+
+TUsbNetwork::TUsbNetwork(const TUsbNetworkOptions& AOptions, TNetworkKind AKind, const TIPv4& AAddress, int APrefix)
+    : FPc(TNetns::Open(AOptions.PcNetns)), FRegister(TNetns::Create()), FPcInterface(AOptions.InterfaceName)
+{
+    RemoveLeftover(AOptions);
+    TRtnl pc(*FPc);
+    pc.AddVethPair(RegisterInterface, *FRegister, FPcInterface, *FPc);
+    try {
+        TRtnl inside(*FRegister);
+        inside.SetUp("lo");
+        inside.AddAddress(RegisterInterface, AAddress, APrefix);
+        inside.SetUp(RegisterInterface);
+        pc.SetUp(FPcInterface, UsbAdapterAlias(AKind));
+    } catch (...) {
+        pc.Delete(FPcInterface);
+        throw;
+    }
+}
+
+TUsbNetwork::~TUsbNetwork()
+{
+    try {
+        TRtnl(*FPc).Delete(FPcInterface);
+    } catch (const std::exception& e) {
+        // Closing the register's namespace removes the pair all the same, only later.
+        std::fprintf(stderr, "kkt-emulator: %s\n", e.what());
+    }
+}
+
+void TUsbNetwork::RemoveLeftover(const TUsbNetworkOptions& AOptions)
+{
+    TRtnl pc(*TNetns::Open(AOptions.PcNetns));
+    const auto found = pc.Find(AOptions.InterfaceName);
+    if (!found)
+        return;
+    if (!IsOurs(*found))
+        throw std::runtime_error("the interface " + AOptions.InterfaceName + " exists and is not a USB network of kkt-emulator");
+    pc.Delete(AOptions.InterfaceName);
+}
+
+} // namespace kktemu
