@@ -18,6 +18,8 @@ namespace {
 
 // Allocated only while data flows in a direction; an idle direction holds no large buffer.
 constexpr std::size_t RelayBufferSize = 64 * 1024;
+// Chunks relayed in place, one after the other, before other connections get their turn.
+constexpr int MaxForwardDepth = 8;
 
 bool WouldBlock(const asio::error_code& AError)
 {
@@ -220,23 +222,44 @@ void TSocksConnection::TakeMessage(std::size_t ALength)
     PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
 }
 
+// Writes everything, at once when the socket takes it all (AThen then runs in place), otherwise
+// the rest asynchronously. AThen gets the error and the number of bytes written.
+template <class F>
+void TSocksConnection::WriteAll(asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
+                                std::size_t ASize, F AThen)
+{
+    asio::error_code ec;
+    const std::size_t written = ASocket.write_some(asio::buffer(AData, ASize), ec);
+    if (ec && !WouldBlock(ec)) {
+        AThen(ec, std::size_t{0});
+        return;
+    }
+    if (!ec && written == ASize) {
+        AThen(ec, ASize);
+        return;
+    }
+    const std::size_t done = ec ? 0 : written;
+    asio::async_write(ASocket, asio::buffer(AData + done, ASize - done),
+                      [self = shared_from_this(), done, then = std::move(AThen)](
+                          const asio::error_code& AError, std::size_t AWritten) mutable {
+                          self->Guarded([&] { then(AError, done + AWritten); });
+                      });
+}
+
 template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
 {
     FReply = std::move(AReply);
-    asio::async_write(FClient, asio::buffer(FReply),
-                      [self = shared_from_this(), then = std::move(AThen)](
-                          const asio::error_code& AError, std::size_t ASize) mutable {
-                          self->Guarded([&] {
-                              if (self->FPhase == TPhase::Closed)
-                                  return;
-                              if (AError) {
-                                  self->CloseAll();
-                                  return;
-                              }
-                              PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
-                              then();
-                          });
-                      });
+    WriteAll(FClient, FReply.data(), FReply.size(),
+             [this, then = std::move(AThen)](const asio::error_code& AError, std::size_t ASize) mutable {
+                 if (FPhase == TPhase::Closed)
+                     return;
+                 if (AError) {
+                     CloseAll();
+                     return;
+                 }
+                 PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
+                 then();
+             });
 }
 
 void TSocksConnection::Refuse(std::uint8_t ACode)
@@ -411,31 +434,42 @@ void TSocksConnection::Forward(TPipe& APipe, const std::uint8_t* AData, std::siz
         FNetData.assign(AData, AData + ASize);
         hook(*this);
     }
-    asio::async_write(
-        APipe.To, asio::buffer(AData, ASize),
-        [self = shared_from_this(), &APipe, AMore](const asio::error_code& AError, std::size_t AWritten) {
+    struct TDepth {
+        int& Value;
+        explicit TDepth(int& AValue) : Value(++AValue) {}
+        ~TDepth() { --Value; }
+    } depth(FForwardDepth);
+    WriteAll(APipe.To, AData, ASize,
+             [this, &APipe, AMore](const asio::error_code& AError, std::size_t AWritten) {
+                 if (FPhase != TPhase::Relaying)
+                     return;
+                 if (!AError)
+                     Forwarded(APipe, AWritten, AMore);
+                 else if (APipe.Upstream)
+                     SourceClosed(FDown);
+                 else
+                     CloseAll();
+             });
+}
+
+void TSocksConnection::Forwarded(TPipe& APipe, std::size_t ASize, bool AMore)
+{
+    if (APipe.Upstream)
+        PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHostLog, FTargetPort, ASize));
+    else
+        PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHostLog, FTargetPort, ASize));
+    if (!AMore || !APipe.Buffer) {
+        WaitData(APipe);
+    } else if (FForwardDepth < MaxForwardDepth) {
+        ReadBulk(APipe);
+    } else {
+        asio::post(FClient.get_executor(), [self = shared_from_this(), &APipe] {
             self->Guarded([&] {
-                if (self->FPhase != TPhase::Relaying)
-                    return;
-                if (AError) {
-                    if (APipe.Upstream)
-                        self->SourceClosed(self->FDown);
-                    else
-                        self->CloseAll();
-                    return;
-                }
-                if (APipe.Upstream)
-                    PostLogEx(fmt::format("KKT -> ({}:{}): {}b", self->FTargetHostLog,
-                                          self->FTargetPort, AWritten));
-                else
-                    PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", self->FTargetHostLog,
-                                          self->FTargetPort, AWritten));
-                if (AMore && APipe.Buffer)
+                if (self->FPhase == TPhase::Relaying)
                     self->ReadBulk(APipe);
-                else
-                    self->WaitData(APipe);
             });
         });
+    }
 }
 
 void TSocksConnection::SourceClosed(TPipe& APipe)

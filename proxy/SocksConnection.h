@@ -82,6 +82,9 @@ private:
     void OnNegotiationReadable();
     void ProcessNegotiation();
     void TakeMessage(std::size_t ALength);
+    template <class F>
+    void WriteAll(asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
+                  F AThen);
     template <class F> void SendReply(TBytes AReply, F AThen);
     void Refuse(std::uint8_t ACode);
     void ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses);
@@ -95,6 +98,7 @@ private:
     void OnWaitRead(TPipe& APipe, std::size_t ASize);
     void ReadBulk(TPipe& APipe);
     void Forward(TPipe& APipe, const std::uint8_t* AData, std::size_t ASize, bool AMore);
+    void Forwarded(TPipe& APipe, std::size_t ASize, bool AMore);
     void SourceClosed(TPipe& APipe);
 
     void LingerClient();
@@ -107,6 +111,8 @@ private:
     asio::ip::tcp::socket FClient;
     asio::ip::tcp::socket FRemote;
     TPhase FPhase = TPhase::Negotiating;
+    // Forward calls on the stack: writes that complete at once continue in place, up to a limit.
+    int FForwardDepth = 0;
     TContextState FState = TContextState::csNone;
     bool FClientOpen = true;
     bool FClientLoopback = false;
