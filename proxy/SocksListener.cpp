@@ -57,7 +57,9 @@ bool TSocksListener::TryOpen(std::uint16_t APort, asio::error_code& AError)
     OpenOne(*v4, {asio::ip::address_v4::any(), APort}, AError);
     if (AError)
         return false;
-    FPort = v4->Acceptor.local_endpoint().port();
+    FPort = v4->Acceptor.local_endpoint(AError).port();
+    if (AError)
+        return false;
     FAcceptors.push_back(std::move(v4));
 
     auto v6 = std::make_unique<TAcceptor>(FStrand);

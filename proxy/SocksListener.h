@@ -33,7 +33,10 @@ public:
 
 private:
     struct TAcceptor {
-        explicit TAcceptor(const asio::any_io_executor& AExecutor) : Acceptor(AExecutor), Pause(AExecutor) {}
+        explicit TAcceptor(const asio::any_io_executor& AExecutor)
+            : Acceptor(AExecutor), Pause(AExecutor)
+        {
+        }
         asio::ip::tcp::acceptor Acceptor;
         asio::steady_timer Pause;
         asio::ip::tcp::endpoint Peer;
