@@ -79,21 +79,29 @@ std::optional<TInterfaceInfo> TRtnl::Find(const std::string& AName)
     return info;
 }
 
-void TRtnl::AddVethPair(const std::string& AName, const TNetns& AWhere, const std::string& APeerName,
-                        const TNetns& APeerWhere)
+void TRtnl::AddVethPair(const std::string& AName, const std::string& APeerName)
 {
     TLinkPtr link(rtnl_link_veth_alloc());
     if (!link)
         throw std::runtime_error("out of memory");
     rtnl_link_set_name(link.get(), AName.c_str());
-    rtnl_link_set_ns_fd(link.get(), AWhere.Fd());
     {
         TLinkPtr peer(rtnl_link_veth_get_peer(link.get()));
         rtnl_link_set_name(peer.get(), APeerName.c_str());
-        rtnl_link_set_ns_fd(peer.get(), APeerWhere.Fd());
     }
     Check(rtnl_link_add(FSocket.get(), link.get(), NLM_F_CREATE | NLM_F_EXCL),
           fmt::format("cannot create the interface pair {} / {}", AName, APeerName));
+}
+
+void TRtnl::MoveTo(const std::string& AName, const TNetns& ATarget)
+{
+    Change(AName, [&](rtnl_link* AChange) { rtnl_link_set_ns_fd(AChange, ATarget.Fd()); }, "cannot move interface ");
+}
+
+void TRtnl::SetAlias(const std::string& AName, const std::string& AAlias)
+{
+    Change(AName, [&](rtnl_link* AChange) { rtnl_link_set_ifalias(AChange, AAlias.c_str()); },
+           "cannot name interface ");
 }
 
 void TRtnl::Delete(const std::string& AName)
@@ -103,16 +111,21 @@ void TRtnl::Delete(const std::string& AName)
     Check(rtnl_link_delete(FSocket.get(), link.get()), "cannot delete interface " + AName);
 }
 
-void TRtnl::SetUp(const std::string& AName, const std::string& AAlias)
+void TRtnl::SetUp(const std::string& AName)
+{
+    Change(AName, [](rtnl_link* AChange) { rtnl_link_set_flags(AChange, IFF_UP); }, "cannot set up interface ");
+}
+
+void TRtnl::Change(const std::string& AName, const std::function<void(rtnl_link*)>& ASet, const std::string& AWhat)
 {
     rtnl_link* raw = nullptr;
     Check(rtnl_link_get_kernel(FSocket.get(), 0, AName.c_str(), &raw), "cannot look up interface " + AName);
     TLinkPtr current(raw);
     TLinkPtr change(rtnl_link_alloc());
-    rtnl_link_set_flags(change.get(), IFF_UP);
-    if (!AAlias.empty())
-        rtnl_link_set_ifalias(change.get(), AAlias.c_str());
-    Check(rtnl_link_change(FSocket.get(), current.get(), change.get(), 0), "cannot set up interface " + AName);
+    if (!change)
+        throw std::runtime_error("out of memory");
+    ASet(change.get());
+    Check(rtnl_link_change(FSocket.get(), current.get(), change.get(), 0), AWhat + AName);
 }
 
 void TRtnl::AddAddress(const std::string& AName, const TIPv4& AAddress, int APrefix)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Netns.h"
 
 struct nl_sock;
+struct rtnl_link;
 
 // The network interfaces of one namespace, through route netlink. Every failure throws
 // std::runtime_error naming the step and the kernel's reason.
@@ -28,18 +30,20 @@ public:
     TRtnl& operator=(const TRtnl&) = delete;
 
     std::optional<TInterfaceInfo> Find(const std::string& AName);
-    // A veth pair, made at once with its ends in their namespaces: AName in AWhere and APeerName
-    // in APeerWhere; both down.
-    void AddVethPair(const std::string& AName, const TNetns& AWhere, const std::string& APeerName,
-                     const TNetns& APeerWhere);
+    // A veth pair in this namespace, both ends down.
+    void AddVethPair(const std::string& AName, const std::string& APeerName);
+    // Moves an interface into ATarget (it arrives there down, keeping its name and alias).
+    void MoveTo(const std::string& AName, const TNetns& ATarget);
     // Deleting one end of a veth pair deletes both.
     void Delete(const std::string& AName);
-    // Up, and with the alias when one is given.
-    void SetUp(const std::string& AName, const std::string& AAlias = {});
+    void SetAlias(const std::string& AName, const std::string& AAlias);
+    void SetUp(const std::string& AName);
     // AAddress/APrefix with its subnet's broadcast address.
     void AddAddress(const std::string& AName, const TIPv4& AAddress, int APrefix);
 
 private:
+    void Change(const std::string& AName, const std::function<void(rtnl_link*)>& ASet, const std::string& AWhat);
+
     struct TSocketFree {
         void operator()(nl_sock* ASocket) const;
     };

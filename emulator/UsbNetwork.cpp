@@ -29,16 +29,20 @@ TUsbNetwork::TUsbNetwork(const TUsbNetworkOptions& AOptions, TNetworkKind AKind,
     : FPc(TNetns::Open(AOptions.PcNetns)), FRegister(TNetns::Create()), FPcInterface(AOptions.InterfaceName)
 {
     RemoveLeftover(AOptions);
-    TRtnl pc(*FPc);
-    pc.AddVethPair(RegisterInterface, *FRegister, FPcInterface, *FPc);
+    // The pair is made and named inside the register's namespace, so that the PC sees its
+    // adapter only once it has its name; until the move, a failure takes the pair away with
+    // the namespace.
+    TRtnl inside(*FRegister);
+    inside.AddVethPair(RegisterInterface, FPcInterface);
+    inside.SetAlias(FPcInterface, UsbAdapterAlias(AKind));
+    inside.SetUp("lo");
+    inside.AddAddress(RegisterInterface, AAddress, APrefix);
+    inside.SetUp(RegisterInterface);
+    inside.MoveTo(FPcInterface, *FPc);
     try {
-        TRtnl inside(*FRegister);
-        inside.SetUp("lo");
-        inside.AddAddress(RegisterInterface, AAddress, APrefix);
-        inside.SetUp(RegisterInterface);
-        pc.SetUp(FPcInterface, UsbAdapterAlias(AKind));
+        TRtnl(*FPc).SetUp(FPcInterface);
     } catch (...) {
-        pc.Delete(FPcInterface);
+        inside.Delete(RegisterInterface);
         throw;
     }
 }

@@ -1,6 +1,8 @@
 #include "EmulatorProcess.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +28,7 @@ TTempFolder::~TTempFolder()
     fs::remove_all(FPath, ec);
 }
 
-TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments)
+TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments, const std::string& ANetns)
 {
     const auto portFile = FFolder.Path() + "/port";
 
@@ -47,6 +49,11 @@ TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(126);
+        if (!ANetns.empty()) {
+            const int ns = ::open(ANetns.c_str(), O_RDONLY | O_CLOEXEC);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0)
+                ::_exit(125);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -55,7 +62,7 @@ TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments)
     for (int i = 0; i < 1000; ++i) {
         std::ifstream in(portFile);
         unsigned port = 0;
-        if (in >> port && port != 0) {
+        if (in >> port) {
             FPort = static_cast<std::uint16_t>(port);
             return;
         }
@@ -72,13 +79,17 @@ TEmulatorProcess::~TEmulatorProcess()
     Stop();
 }
 
-void TEmulatorProcess::Stop()
+int TEmulatorProcess::Stop(int ASignal)
 {
+    int code = -1;
     if (FPid > 0) {
-        ::kill(FPid, SIGTERM);
-        ::waitpid(FPid, nullptr, 0);
+        ::kill(FPid, ASignal);
+        int status = 0;
+        if (::waitpid(FPid, &status, 0) == FPid && WIFEXITED(status))
+            code = WEXITSTATUS(status);
         FPid = -1;
     }
+    return code;
 }
 
 bool TEmulatorProcess::Alive()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -23,20 +24,24 @@ private:
 class TEmulatorProcess {
 public:
     // AArguments are added to "--address 127.0.0.1 --port 0 --port-file ... --journal ...".
-    explicit TEmulatorProcess(const std::vector<std::string>& AArguments = {});
+    // ANetns, when given, is the path of the network namespace the emulator runs in.
+    explicit TEmulatorProcess(const std::vector<std::string>& AArguments = {}, const std::string& ANetns = {});
     ~TEmulatorProcess();
     TEmulatorProcess(const TEmulatorProcess&) = delete;
     TEmulatorProcess& operator=(const TEmulatorProcess&) = delete;
 
+    // The TCP port it listens on; 0 when it started without network.
     std::uint16_t Port() const { return FPort; }
     // The journal's lines so far.
     std::vector<std::string> Journal() const;
     // Still running (has not exited or crashed).
     bool Alive();
+    // The emulator's private folder (journal, port file); a test may put its control file there.
+    const std::string& Folder() const { return FFolder.Path(); }
+    // Ends it with ASignal and waits for it; the exit code, or -1 when the signal ended it.
+    int Stop(int ASignal = SIGTERM);
 
 private:
-    void Stop();
-
     TTempFolder FFolder;
     pid_t FPid = -1;
     std::uint16_t FPort = 0;

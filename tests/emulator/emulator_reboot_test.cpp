@@ -1,0 +1,295 @@
+// kkt-emulator as a process: after RebootKKT it comes back on the link its tables select and
+// announces itself there; the faults of its network and of its control file reach the driver.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EmulatorProcess.h"
+#include "RegisterPeers.h"
+
+namespace {
+
+using TValue = std::variant<std::int32_t, std::string>;
+
+struct TWrite {
+    int Table, Row, Field;
+    TValue Value;
+};
+
+std::vector<TWrite> AddressWrites(int ARow, const std::string& AAddress)
+{
+    std::vector<TWrite> writes;
+    int octet[4] = {};
+    std::sscanf(AAddress.c_str(), "%d.%d.%d.%d", &octet[0], &octet[1], &octet[2], &octet[3]);
+    for (int i = 0; i < 4; ++i)
+        writes.emplace_back(16, ARow, 3 + i, octet[i]);
+    return writes;
+}
+
+std::vector<TWrite> operator+(std::vector<TWrite> AFirst, const std::vector<TWrite>& ASecond)
+{
+    AFirst.insert(AFirst.end(), ASecond.begin(), ASecond.end());
+    return AFirst;
+}
+
+std::string SerialOf(const std::string& AFamily)
+{
+    if (AFamily == "mh")
+        return "0020698765432";
+    if (AFamily == "unknown")
+        return "0030655555555";
+    return "00001770100042";
+}
+
+void WriteAll(TDriverSession& ASession, const std::vector<TWrite>& AWrites)
+{
+    for (const auto& w : AWrites)
+        ASSERT_EQ(ASession.Write(w.Table, w.Row, w.Field, w.Value), 0)
+            << w.Table << "." << w.Row << "." << w.Field << ": " << ASession.Driver().ResultCodeDescription();
+}
+
+// An environment variable set for the life of the object.
+class TEnvironment {
+public:
+    TEnvironment(const char* AName, const std::string& AValue) : FName(AName) { ::setenv(AName, AValue.c_str(), 1); }
+    ~TEnvironment() { ::unsetenv(FName); }
+
+private:
+    const char* FName;
+};
+
+// A control file written whole and renamed into place, as the README asks.
+void WriteControl(const std::string& AFile, const std::string& AText)
+{
+    std::ofstream(AFile + ".new") << AText;
+    std::filesystem::rename(AFile + ".new", AFile);
+}
+
+} // namespace
+
+struct TRebootCase {
+    const char* Name;
+    std::string Family;
+    std::vector<std::string> Arguments;
+    std::vector<TWrite> Writes; // table 21 field 4 is written last with the case's port
+    std::string Address;        // where the register comes back
+};
+
+TEST(EmulatorReboot, ComesBackWhereItsTablesSayAndAnnouncesItself)
+{
+    const std::string ssid = "Касса";
+    const std::vector<TRebootCase> cases{
+        {"W, Ethernet with a static address", "w", {}, std::vector<TWrite>{{16, 1, 1, 1}} + AddressWrites(1, "127.0.0.2"),
+         "127.0.0.2"},
+        {"unknown register, Ethernet by DHCP", "unknown", {"--dhcp-address", "127.0.0.3"}, {{16, 1, 1, 0}}, "127.0.0.3"},
+        {"MH, Ethernet", "mh", {}, std::vector<TWrite>{{21, 1, 1, 5}} + AddressWrites(1, "127.0.0.4"), "127.0.0.4"},
+        {"W, Wi-Fi client with a static address",
+         "w",
+         {"--wifi-connect-time", "100"},
+         std::vector<TWrite>{{21, 1, 6, 1}, {21, 1, 7, ssid}, {21, 1, 8, std::string("пароль")}, {16, 3, 1, 1}}
+             + AddressWrites(3, "127.0.0.5"),
+         "127.0.0.5"},
+        {"W, Wi-Fi client by DHCP",
+         "w",
+         {"--wifi-connect-time", "100", "--wifi-address-time", "100", "--wifi-address", "127.0.0.6"},
+         {{21, 1, 6, 2}, {21, 1, 7, ssid}, {16, 3, 1, 0}},
+         "127.0.0.6"},
+        {"W, Wi-Fi access point", "w", {"--wifi-ap-address", "127.0.0.7"}, {{21, 1, 6, 3}, {21, 1, 7, ssid}}, "127.0.0.7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAnnouncementListener announcements;
+        auto arguments = c.Arguments;
+        arguments.insert(arguments.end(), {"--family", c.Family, "--reboot-time", "200", "--announce-to", "127.0.0.1",
+                                           "--announce-port", std::to_string(announcements.Port()),
+                                           "--announce-interval", "20"});
+        TEmulatorProcess emulator(arguments);
+        EXPECT_TRUE(announcements.Receives(
+            "SN:" + SerialOf(c.Family) + ";IP:127.0.0.1; port:" + std::to_string(emulator.Port())));
+
+        TDriverSession session;
+        session.UseTcp("127.0.0.1", emulator.Port());
+        const auto port = FreePort("127.0.0.1");
+        WriteAll(session, c.Writes + std::vector<TWrite>{{21, 1, 4, port}});
+        ASSERT_EQ(session.Driver().RebootKKT(), 0);
+
+        TDriverSession there;
+        there.UseTcp(c.Address, port);
+        EXPECT_TRUE(there.Answers()) << "on " << c.Address << ":" << port;
+        EXPECT_TRUE(announcements.Receives("SN:" + SerialOf(c.Family) + ";IP:" + c.Address + "; port:" + std::to_string(port)))
+            << announcements.Last();
+        session.Driver().Disconnect();
+        EXPECT_EQ(session.Status(), -3) << "the link of the factory tables is gone";
+        EXPECT_TRUE(emulator.Alive());
+    }
+}
+
+TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
+{
+    TEmulatorProcess emulator({"--reboot-time", "100", "--wifi-connect-time", "150", "--wifi-address-time", "150",
+                               "--wifi-address", "127.0.0.6", "--wifi-network", "Касса", "--wifi-password", "secret"});
+    TDriverSession session;
+    session.UseTcp("127.0.0.1", emulator.Port());
+    ASSERT_EQ(session.ReadInteger(21, 1, 5), 1) << "a module, not joined";
+    WriteAll(session, {{21, 1, 6, 1}, {21, 1, 7, std::string("Касса")}, {21, 1, 8, std::string("secret")}, {16, 3, 1, 0}});
+    ASSERT_EQ(session.Driver().RebootKKT(), 0);
+
+    // Ethernet stays on a W register; the wizard polls field 5, then the address state.
+    ASSERT_TRUE(session.Answers());
+    std::optional<std::int32_t> state;
+    for (int i = 0; i < 200 && state != 2; ++i) {
+        state = session.ReadInteger(21, 1, 5);
+        ASSERT_TRUE(state == 1 || state == 2) << state.value_or(-1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(state, 2);
+    std::optional<std::int32_t> address;
+    for (int i = 0; i < 200 && address != 10; ++i) {
+        address = session.ReadInteger(16, 3, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(address, 10);
+    std::vector<std::int32_t> octets;
+    for (int field = 3; field <= 6; ++field)
+        octets.push_back(session.ReadInteger(16, 3, field).value_or(-1));
+    EXPECT_EQ(octets, (std::vector<std::int32_t>{127, 0, 0, 6}));
+
+    TDriverSession wifi;
+    wifi.UseTcp("127.0.0.6", emulator.Port());
+    EXPECT_TRUE(wifi.Answers());
+}
+
+class EmulatorRebootSerial : public ::testing::Test {
+protected:
+    TTempFolder FFolder;
+    TEnvironment FSerialFolder{"VANTREL_SERIAL_DIR", FFolder.Path()};
+};
+
+TEST_F(EmulatorRebootSerial, NetworkOffLeavesTheSerialLineOnly)
+{
+    TEmulatorProcess emulator({"--com", "7", "--baud", "9600", "--reboot-time", "150"});
+    TDriverSession tcp;
+    tcp.UseTcp("127.0.0.1", emulator.Port());
+    WriteAll(tcp, {{21, 1, 3, 0}});
+    ASSERT_EQ(tcp.Driver().RebootKKT(), 0);
+
+    TDriverSession serial;
+    serial.UseSerial(7, 2);
+    EXPECT_TRUE(serial.Answers());
+    tcp.Driver().Disconnect();
+    EXPECT_EQ(tcp.Status(), -3);
+}
+
+TEST_F(EmulatorRebootSerial, ARegisterOnTheSerialLineComesBackOnTheNetwork)
+{
+    TAnnouncementListener announcements;
+    TEmulatorProcess emulator({"--com", "7", "--baud", "115200", "--no-tcp", "--reboot-time", "150", "--announce-to",
+                               "127.0.0.1", "--announce-port", std::to_string(announcements.Port()),
+                               "--announce-interval", "20"});
+    TDriverSession serial;
+    serial.UseSerial(7, 6);
+    const auto port = FreePort("127.0.0.8");
+    WriteAll(serial, std::vector<TWrite>{{21, 1, 3, 1}, {16, 1, 1, 1}} + AddressWrites(1, "127.0.0.8")
+                         + std::vector<TWrite>{{21, 1, 4, port}});
+    ASSERT_EQ(serial.Driver().RebootKKT(), 0);
+
+    TDriverSession tcp;
+    tcp.UseTcp("127.0.0.8", port);
+    EXPECT_TRUE(tcp.Answers());
+    EXPECT_TRUE(announcements.Receives("SN:00001770100042;IP:127.0.0.8; port:" + std::to_string(port)));
+    EXPECT_TRUE(serial.Answers()) << "the serial line stays";
+}
+
+TEST_F(EmulatorRebootSerial, TheAnswerSpeedFaultMovesTheLineWhileItRuns)
+{
+    TTempFolder control;
+    const auto file = control.Path() + "/control";
+    TEmulatorProcess emulator({"--com", "7", "--baud", "9600", "--answer-speed", "19200", "--control", file});
+    TDriverSession serial;
+    serial.Driver().SetTimeout(150);
+    serial.UseSerial(7, 2);
+    EXPECT_EQ(serial.Status(), -1) << "9600 is the register's own speed, but not the one it answers at";
+    serial.UseSerial(7, 3);
+    EXPECT_EQ(serial.Status(), 0);
+
+    WriteControl(file, "--answer-speed 57600\n");
+    serial.UseSerial(7, 3);
+    EXPECT_EQ(serial.Status(), -1);
+    serial.UseSerial(7, 5);
+    EXPECT_EQ(serial.Status(), 0);
+
+    WriteControl(file, "");
+    serial.UseSerial(7, 2);
+    EXPECT_EQ(serial.Status(), 0) << "without the fault, the register's own speed";
+}
+
+struct TWifiFaultCase {
+    const char* Name;
+    std::vector<std::string> Faults;
+    std::int32_t State;
+    std::int32_t Address;
+};
+
+TEST(EmulatorFaults, WifiFaultsGiveTheStatesTheWizardReads)
+{
+    const std::vector<TWifiFaultCase> cases{
+        {"none", {}, 2, 10},
+        {"no Wi-Fi module", {"--no-wifi-module"}, 0, 0},
+        {"Wi-Fi never connects", {"--wifi-never-connects"}, 1, 0},
+        {"Wi-Fi never gets an address", {"--wifi-no-address"}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Joining and DHCP take no time, so each state is there as soon as the register is back.
+        auto arguments = c.Faults;
+        arguments.insert(arguments.end(), {"--reboot-time", "100", "--wifi-connect-time", "0", "--wifi-address-time", "0",
+                                           "--wifi-address", "127.0.0.9"});
+        TEmulatorProcess emulator(arguments);
+        TDriverSession session;
+        session.UseTcp("127.0.0.1", emulator.Port());
+        WriteAll(session, {{21, 1, 6, 2}, {21, 1, 7, std::string("Касса")}, {16, 3, 1, 0}});
+        ASSERT_EQ(session.Driver().RebootKKT(), 0);
+        ASSERT_TRUE(session.Answers());
+        EXPECT_EQ(session.ReadInteger(21, 1, 5), c.State);
+        EXPECT_EQ(session.ReadInteger(16, 3, 2), c.Address);
+    }
+}
+
+TEST(EmulatorFaults, AControlFileChangesTheFaultsWhileTheRegisterRuns)
+{
+    TTempFolder control;
+    const auto file = control.Path() + "/control";
+    TEmulatorProcess emulator({"--control", file, "--reboot-time", "100", "--wifi-connect-time", "0",
+                               "--wifi-address-time", "0", "--wifi-address", "127.0.0.10"});
+    TDriverSession session;
+    session.UseTcp("127.0.0.1", emulator.Port());
+    session.Driver().SetTimeout(200);
+    EXPECT_EQ(session.Status(), 0);
+
+    WriteControl(file, "--mute");
+    EXPECT_EQ(session.Status(), -1);
+    WriteControl(file, "# settings damaged, twice\n--fail GetECRStatus=116:2\n");
+    EXPECT_EQ(session.Status(), 116);
+    EXPECT_EQ(session.Status(), 116);
+    EXPECT_EQ(session.Status(), 0);
+
+    // A Wi-Fi client held back by a fault joins once the fault is gone.
+    WriteControl(file, "--wifi-never-connects");
+    WriteAll(session, {{21, 1, 6, 2}, {21, 1, 7, std::string("Касса")}, {16, 3, 1, 0}});
+    ASSERT_EQ(session.Driver().RebootKKT(), 0);
+    ASSERT_TRUE(session.Answers());
+    EXPECT_EQ(session.ReadInteger(21, 1, 5), 1);
+    TDriverSession wifi;
+    wifi.UseTcp("127.0.0.10", emulator.Port());
+    wifi.Driver().SetTimeout(200);
+    EXPECT_EQ(wifi.Status(), -3);
+
+    std::filesystem::remove(file);
+    EXPECT_EQ(session.ReadInteger(21, 1, 5), 2);
+    EXPECT_TRUE(wifi.Answers());
+}
