@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/Clock.h"
 
@@ -34,6 +35,10 @@ void TRegisterLinks::Start()
 {
     FStopped = false;
     Boot();
+    if (!FUnbound.empty()) {
+        const auto& point = FUnbound.front().Endpoint;
+        throw std::runtime_error("cannot listen on " + point.address().to_string() + ":" + std::to_string(point.port()));
+    }
 }
 
 void TRegisterLinks::Stop()
@@ -131,8 +136,11 @@ void TRegisterLinks::Update()
         }
 
     std::vector<std::pair<TListenPoint, TActiveLink>> up;
+    FUnbound.clear();
     for (const auto& entry : wanted)
-        if (std::find(bound.begin(), bound.end(), entry.first) != bound.end()) {
+        if (std::find(bound.begin(), bound.end(), entry.first) == bound.end())
+            FUnbound.push_back(entry.first);
+        else {
             up.push_back(entry);
             if (std::find(FListening.begin(), FListening.end(), entry.first) == FListening.end())
                 std::printf("kkt-emulator: %s link on %s:%u\n", std::string(NetworkKindName(entry.second.Kind)).c_str(),
@@ -143,7 +151,7 @@ void TRegisterLinks::Update()
     FListening = bound;
     Announce(up);
 
-    if (bound.size() < points.size())
+    if (!FUnbound.empty())
         UpdateAfter(BindRetryMs);
     else if (FModel.LinksPending())
         UpdateAfter(PendingPollMs);

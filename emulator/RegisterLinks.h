@@ -35,7 +35,8 @@ public:
     TRegisterLinks(const TRegisterLinks&) = delete;
     TRegisterLinks& operator=(const TRegisterLinks&) = delete;
 
-    // The register's first start.
+    // The register's first start; throws std::runtime_error when it cannot listen where its
+    // factory tables say (later starts keep trying instead, as a register would).
     void Start();
     // Drops every link and the USB network.
     void Stop();
@@ -65,6 +66,7 @@ private:
     TTcpServer FTcp;
     std::unique_ptr<TUsbNetwork> FUsb;
     std::vector<TListenPoint> FListening;
+    std::vector<TListenPoint> FUnbound; // wanted, but could not be bound
     std::vector<TAnnounced> FAnnouncers;
     asio::steady_timer FRebootTimer;
     asio::steady_timer FUpdateTimer;

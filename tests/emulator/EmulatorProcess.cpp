@@ -1,5 +1,6 @@
 #include "EmulatorProcess.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
@@ -32,8 +33,12 @@ TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments, c
 {
     const auto portFile = FFolder.Path() + "/port";
 
-    std::vector<std::string> args{KKT_EMULATOR_PATH, "--address", "127.0.0.1", "--port", "0",
-                                  "--port-file", portFile, "--journal", FFolder.Path() + "/journal"};
+    std::vector<std::string> args{KKT_EMULATOR_PATH, "--port-file", portFile, "--journal", FFolder.Path() + "/journal"};
+    auto given = [&](const char* AOption) { return std::find(AArguments.begin(), AArguments.end(), AOption) != AArguments.end(); };
+    if (!given("--address"))
+        args.insert(args.end(), {"--address", "127.0.0.1"});
+    if (!given("--port"))
+        args.insert(args.end(), {"--port", "0"});
     args.insert(args.end(), AArguments.begin(), AArguments.end());
     std::vector<char*> argv;
     for (auto& arg : args)

@@ -23,7 +23,8 @@ private:
 // journal into a private temporary folder, and is ended when the object goes.
 class TEmulatorProcess {
 public:
-    // AArguments are added to "--address 127.0.0.1 --port 0 --port-file ... --journal ...".
+    // AArguments are added to "--port-file ... --journal ...", and to "--address 127.0.0.1" and
+    // "--port 0" unless they give their own.
     // ANetns, when given, is the path of the network namespace the emulator runs in.
     explicit TEmulatorProcess(const std::vector<std::string>& AArguments = {}, const std::string& ANetns = {});
     ~TEmulatorProcess();

@@ -127,6 +127,15 @@ TEST(EmulatorLink, BadCommandLineIsRefused)
 {
     EXPECT_THROW(TEmulatorProcess({"--fail", "NoSuchCommand=5"}), std::runtime_error);
     EXPECT_THROW(TEmulatorProcess({"--family", "zz"}), std::runtime_error);
+    EXPECT_THROW(TEmulatorProcess({"--address", "::1"}), std::runtime_error) << "table 16 holds IPv4 addresses";
+    EXPECT_THROW(TEmulatorProcess({"--usb-ifname", "a/b"}), std::runtime_error);
+}
+
+TEST(EmulatorLink, AFactoryPortInUseIsRefusedAtStart)
+{
+    TEmulatorProcess first;
+    EXPECT_THROW(TEmulatorProcess({"--port", std::to_string(first.Port())}), std::runtime_error);
+    EXPECT_TRUE(first.Alive());
 }
 
 TEST(EmulatorLink, AnnouncesItselfByUdpAtItsInterval)
