@@ -127,13 +127,19 @@ void TRegisterLinks::Update()
         points.push_back(point);
     const auto bound = FTcp.ListenOn(points);
 
-    // A factory port of 0 is the one the first listener got; the register keeps it.
-    for (auto& [point, link] : wanted)
-        if (point.Endpoint.port() == 0 && !bound.empty()) {
-            FModel.AdoptPort(bound.front().Endpoint.port());
-            point.Endpoint.port(bound.front().Endpoint.port());
-            link.Port = point.Endpoint.port();
-        }
+    // A factory port of 0 is the one its listener got; the register keeps it.
+    for (auto& [point, link] : wanted) {
+        if (point.Endpoint.port() != 0)
+            continue;
+        const auto got = std::find_if(bound.begin(), bound.end(), [&](const TListenPoint& ABound) {
+            return ABound.Netns == point.Netns && ABound.Endpoint.address() == point.Endpoint.address();
+        });
+        if (got == bound.end())
+            continue;
+        FModel.AdoptPort(got->Endpoint.port());
+        point.Endpoint.port(got->Endpoint.port());
+        link.Port = got->Endpoint.port();
+    }
 
     std::vector<std::pair<TListenPoint, TActiveLink>> up;
     FUnbound.clear();
