@@ -41,6 +41,7 @@ void TLogFile::SetEnabled(bool AValue)
     if (AValue == FEnabled)
         return;
     FEnabled = AValue;
+    FEnabledHint.store(AValue, std::memory_order_relaxed);
     CloseFile();
 }
 
@@ -103,67 +104,80 @@ std::string TLogFile::GetLineHeader()
 
 void TLogFile::Trace(std::string_view Data)
 {
-    WriteLine(fmt::format("[TRACE] {}", Data));
+    if (MayWrite())
+        WriteLine(fmt::format("[TRACE] {}", Data));
 }
 
 void TLogFile::Debug(std::string_view Data)
 {
-    WriteLine(fmt::format("[DEBUG] {}", Data));
+    if (MayWrite())
+        WriteLine(fmt::format("[DEBUG] {}", Data));
 }
 
 void TLogFile::Info(std::string_view Data)
 {
-    WriteLine(fmt::format("[ INFO] {}", Data));
+    if (MayWrite())
+        WriteLine(fmt::format("[ INFO] {}", Data));
 }
 
 void TLogFile::Warning(std::string_view Data)
 {
-    WriteLine(fmt::format("[ WARN] {}", Data));
+    if (MayWrite())
+        WriteLine(fmt::format("[ WARN] {}", Data));
 }
 
 void TLogFile::Error(std::string_view Data)
 {
-    WriteLine(fmt::format("[ERROR] {}", Data));
+    if (MayWrite())
+        WriteLine(fmt::format("[ERROR] {}", Data));
 }
 
 void TLogFile::Critical(std::string_view Data)
 {
-    WriteLine(fmt::format("[ CRIT] {}", Data));
+    if (MayWrite())
+        WriteLine(fmt::format("[ CRIT] {}", Data));
 }
 
 void TLogFile::Error(std::string_view Data, const std::exception& E)
 {
-    WriteLine(fmt::format("[ERROR] {} {}", Data, E.what()));
+    if (MayWrite())
+        WriteLine(fmt::format("[ERROR] {} {}", Data, E.what()));
 }
 
 void TLogFile::Info(std::string_view Data, const TVariantArray& Params)
 {
-    WriteLine(fmt::format("[ INFO] {}{}", Data, FormatParams(Params)));
+    if (MayWrite())
+        WriteLine(fmt::format("[ INFO] {}{}", Data, FormatParams(Params)));
 }
 
 void TLogFile::Trace(std::string_view Data, const TVariantArray& Params)
 {
-    WriteLine(fmt::format("[TRACE] {}{}", Data, FormatParams(Params)));
+    if (MayWrite())
+        WriteLine(fmt::format("[TRACE] {}{}", Data, FormatParams(Params)));
 }
 
 void TLogFile::Error(std::string_view Data, const TVariantArray& Params)
 {
-    WriteLine(fmt::format("[ERROR] {}{}", Data, FormatParams(Params)));
+    if (MayWrite())
+        WriteLine(fmt::format("[ERROR] {}{}", Data, FormatParams(Params)));
 }
 
 void TLogFile::Debug(std::string_view Data, const TVariantArray& Params)
 {
-    WriteLine(fmt::format("[DEBUG] {}{}", Data, FormatParams(Params)));
+    if (MayWrite())
+        WriteLine(fmt::format("[DEBUG] {}{}", Data, FormatParams(Params)));
 }
 
 void TLogFile::Debug(std::string_view Data, const TLogValue& Result)
 {
-    WriteLine(fmt::format("[DEBUG] {}={}", Data, FormatValue(Result)));
+    if (MayWrite())
+        WriteLine(fmt::format("[DEBUG] {}={}", Data, FormatValue(Result)));
 }
 
 void TLogFile::Debug(std::string_view Data, const TVariantArray& Params, const TLogValue& Result)
 {
-    WriteLine(fmt::format("[DEBUG] {}{}={}", Data, FormatParams(Params), FormatValue(Result)));
+    if (MayWrite())
+        WriteLine(fmt::format("[DEBUG] {}{}={}", Data, FormatParams(Params), FormatValue(Result)));
 }
 
 void TLogFile::Info(std::string_view Data, std::initializer_list<TLogValue> Params)

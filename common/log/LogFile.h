@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -104,6 +105,9 @@ public:
     static std::string QuoteText(std::string_view Text);
 
 private:
+    // A lock-free early test so that a switched-off log costs no formatting; WriteText decides
+    // under the lock.
+    bool MayWrite() const { return FEnabledHint.load(std::memory_order_relaxed); }
     void WriteLine(std::string_view ALevelAndText);
     void WriteText(const std::string& ALine);
     void OpenFile();
@@ -116,6 +120,7 @@ private:
     std::intptr_t FHandle = InvalidHandle;
     std::string FFileName;
     bool FEnabled = false;
+    std::atomic<bool> FEnabledHint{false};
     std::int32_t FMaxFileSize = 0;
     std::int32_t FMaxFileCount = 0;
     mutable std::recursive_mutex FLock;
