@@ -43,8 +43,9 @@ std::optional<TSocksRequest> ParseSocksRequest(std::span<const std::uint8_t> ADa
         addressLength = 1 + std::size_t{AData[RequestHeaderLength]};
         break;
     default:
+        // The length of such a request is unknown; the command is judged first, as always.
         request.Length = RequestHeaderLength;
-        request.Code = SocksReplyAtypNotSupported;
+        request.Code = AData[1] != SocksCmdConnect ? SocksReplyCmdNotSupported : SocksReplyAtypNotSupported;
         return request;
     }
 
