@@ -80,11 +80,15 @@ void TPtySerialPort::Start()
     ::cfmakeraw(&tio);
     ::tcsetattr(FSlave, TCSANOW, &tio);
 
+    // The registration names the terminal through this process's own descriptor of it, so that
+    // it dangles once the process is gone, killed or not: the terminal number a killed emulator
+    // leaves registered soon belongs to someone else's terminal.
+    FLinkTarget = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(FSlave);
     fs::create_directories(FFolder);
     FLinkPath = (fs::path(FFolder) / ("COM" + std::to_string(FComNumber))).string();
     const auto temp = FLinkPath + ".new";
     fs::remove(temp);
-    fs::create_symlink(FDevicePath, temp);
+    fs::create_symlink(FLinkTarget, temp);
     fs::rename(temp, FLinkPath);
 
     const int master = ::dup(FMaster);
@@ -101,7 +105,7 @@ void TPtySerialPort::Stop()
         FSession.reset();
     }
     std::error_code ec;
-    if (!FLinkPath.empty() && fs::read_symlink(FLinkPath, ec) == FDevicePath)
+    if (!FLinkPath.empty() && fs::read_symlink(FLinkPath, ec) == FLinkTarget)
         fs::remove(FLinkPath, ec);
     FLinkPath.clear();
     if (FSlave >= 0)

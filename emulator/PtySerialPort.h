@@ -56,6 +56,7 @@ private:
     std::string FFolder;
     std::string FDevicePath;
     std::string FLinkPath;
+    std::string FLinkTarget;
     int FMaster = -1;
     int FSlave = -1; // kept open so that the line stays up while no driver has it open
     std::shared_ptr<ILinkSession> FSession;

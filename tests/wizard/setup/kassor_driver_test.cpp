@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <tuple>
 #include <memory>
 #include <thread>
+#include <tuple>
+#include <unistd.h>
 
 #include "EmulatorProcess.h"
+#include "SerialRegistry.h"
 #include "setup/KassorDriverConfig.h"
 #include "setup/KassorEmulatorBackend.h"
 #include "setup/KassorLib_TLB.h"
@@ -596,4 +600,30 @@ TEST_F(KassorDriverSerial, TheLineIsSilentWhileTheRegisterRestarts)
     for (int attempt = 0; attempt < 50 && rc != 0; ++attempt)
         rc = driver.GetECRStatus();
     EXPECT_EQ(rc, 0);
+}
+
+TEST_F(KassorDriverSerial, ARegistrationLeftByAKilledEmulatorReachesNoOtherTerminal)
+{
+    auto& driver = StartSerial(9600, 2);
+    ASSERT_EQ(driver.GetECRStatus(), 0);
+    driver.Disconnect();
+    FEmulator->Stop(SIGKILL);
+    ASSERT_TRUE(std::filesystem::is_symlink(kktlink::SerialLinkPath(5))) << "a killed emulator cleans nothing up";
+
+    // A terminal opened now may well get the number the emulator's line had.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+
+    driver.SetTimeout(100);
+    EXPECT_EQ(driver.GetECRStatus(), -3);
+    EXPECT_EQ(driver.ResultCodeDescription().rfind("Нет связи: порт COM5 недоступен", 0), 0u)
+        << driver.ResultCodeDescription();
+    char byte = 0;
+    EXPECT_LT(::read(master, &byte, 1), 0) << "the driver wrote into another terminal";
+    ::close(slave);
+    ::close(master);
 }
