@@ -29,6 +29,16 @@ TTempFolder::~TTempFolder()
     fs::remove_all(FPath, ec);
 }
 
+TEnvironmentVariable::TEnvironmentVariable(const char* AName, const std::string& AValue) : FName(AName)
+{
+    ::setenv(AName, AValue.c_str(), 1);
+}
+
+TEnvironmentVariable::~TEnvironmentVariable()
+{
+    ::unsetenv(FName);
+}
+
 TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments, const std::string& ANetns)
 {
     const auto portFile = FFolder.Path() + "/port";

@@ -19,6 +19,18 @@ private:
     std::string FPath;
 };
 
+// An environment variable set for the life of the object.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* AName, const std::string& AValue);
+    ~TEnvironmentVariable();
+    TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+    TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+private:
+    const char* FName;
+};
+
 // kkt-emulator run as a separate process for a test: listens on a free loopback port, writes its
 // journal into a private temporary folder, and is ended when the object goes.
 class TEmulatorProcess {

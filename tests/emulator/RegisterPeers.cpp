@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "setup/KassorDriverConfig.h"
 #include "setup/KassorEmulatorBackend.h"
@@ -33,19 +34,28 @@ std::uint16_t BoundPort(int ASocket)
     return ntohs(addr.sin_port);
 }
 
+// Closes its socket unless it has been handed on.
+struct TSocket {
+    explicit TSocket(int AFd) : Fd(AFd) {}
+    ~TSocket()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TSocket(const TSocket&) = delete;
+    TSocket& operator=(const TSocket&) = delete;
+    int Fd;
+};
+
 } // namespace
 
 std::uint16_t FreePort(const std::string& AAddress)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     auto addr = Endpoint(AAddress, 0);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        ::close(fd);
+    const TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
         throw std::runtime_error("cannot bind " + AAddress);
-    }
-    const auto port = BoundPort(fd);
-    ::close(fd);
-    return port;
+    return BoundPort(socket.Fd);
 }
 
 TDriverSession::TDriverSession()
@@ -117,14 +127,15 @@ std::optional<std::int32_t> TDriverSession::ReadInteger(int ATable, int ARow, in
 }
 
 TAnnouncementListener::TAnnouncementListener(const std::string& AAddress)
-    : FSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
 {
     auto addr = Endpoint(AAddress, 0);
-    if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+    TSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
         throw std::runtime_error("cannot bind a UDP socket to " + AAddress);
-    FPort = BoundPort(FSocket);
+    FPort = BoundPort(socket.Fd);
     timeval tv{3, 0};
-    ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    ::setsockopt(socket.Fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    FSocket = std::exchange(socket.Fd, -1);
 }
 
 TAnnouncementListener::~TAnnouncementListener()

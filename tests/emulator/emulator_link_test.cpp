@@ -26,8 +26,10 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         timeval tv{5, 0};
         ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ::close(FSocket);
             throw std::runtime_error("connect failed");
+        }
     }
     ~TRawClient() { ::close(FSocket); }
 

@@ -53,16 +53,6 @@ void WriteAll(TDriverSession& ASession, const std::vector<TWrite>& AWrites)
             << w.Table << "." << w.Row << "." << w.Field << ": " << ASession.Driver().ResultCodeDescription();
 }
 
-// An environment variable set for the life of the object.
-class TEnvironment {
-public:
-    TEnvironment(const char* AName, const std::string& AValue) : FName(AName) { ::setenv(AName, AValue.c_str(), 1); }
-    ~TEnvironment() { ::unsetenv(FName); }
-
-private:
-    const char* FName;
-};
-
 // A control file written whole and renamed into place, as the README asks.
 void WriteControl(const std::string& AFile, const std::string& AText)
 {
@@ -167,7 +157,7 @@ TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
 class EmulatorRebootSerial : public ::testing::Test {
 protected:
     TTempFolder FFolder;
-    TEnvironment FSerialFolder{"VANTREL_SERIAL_DIR", FFolder.Path()};
+    TEnvironmentVariable FSerialFolder{"VANTREL_SERIAL_DIR", FFolder.Path()};
 };
 
 TEST_F(EmulatorRebootSerial, NetworkOffLeavesTheSerialLineOnly)

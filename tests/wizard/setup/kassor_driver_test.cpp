@@ -82,16 +82,6 @@ protected:
     std::unique_ptr<TKassor> FDriver;
 };
 
-// Sets an environment variable for the life of the object.
-class TEnvironmentVariable {
-public:
-    TEnvironmentVariable(const char* AName, const std::string& AValue) : FName(AName) { ::setenv(AName, AValue.c_str(), 1); }
-    ~TEnvironmentVariable() { ::unsetenv(FName); }
-
-private:
-    const char* FName;
-};
-
 class TDriverConfigVariable : public TEnvironmentVariable {
 public:
     explicit TDriverConfigVariable(const std::string& AFileName) : TEnvironmentVariable("KASSOR_DRIVER_CONF", AFileName) {}
