@@ -111,7 +111,8 @@ void TSearchDeviceTCP::Start()
     FServer.Activate();
     FStopFlag = false;
     FChecking = true;
-    FThread = std::thread([this] { CheckAnnouncedDevices(); });
+    // The thread's window is counted from Start, not from when the thread first runs.
+    FThread = std::thread([this, startTime = FStartTime.load()] { CheckAnnouncedDevices(startTime); });
 }
 
 void TSearchDeviceTCP::Stop()
@@ -152,14 +153,13 @@ void TSearchDeviceTCP::DatagramReceived(std::string_view APayload)
     FCandidatesChanged.notify_all();
 }
 
-void TSearchDeviceTCP::CheckAnnouncedDevices()
+void TSearchDeviceTCP::CheckAnnouncedDevices(std::uint64_t AStartTime)
 {
-    const auto startTime = platform::Clock().NowMs();
     try {
         platform::TComInit com(platform::caSingleThreaded);
         TKassor driver;
         while (!FStopFlag) {
-            if (platform::Clock().NowMs() - startTime > SearchTimeMs)
+            if (platform::Clock().NowMs() - AStartTime > SearchTimeMs)
                 break;
             std::size_t count = 0;
             {

@@ -57,7 +57,7 @@ public:
 
 private:
     void DatagramReceived(std::string_view APayload);
-    void CheckAnnouncedDevices();
+    void CheckAnnouncedDevices(std::uint64_t AStartTime);
     void CheckCandidate(TKassor& ADriver, TSearchDeviceRec ACandidate);
     // Joins the checking thread of an earlier Start.
     void ReleaseThread();
