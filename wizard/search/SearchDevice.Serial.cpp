@@ -89,6 +89,14 @@ void TSearchDeviceSerial::Start()
     FTask = FPool.Run([this](TPoolTask& ATask) { Probe(ATask); });
 }
 
+void TSearchDeviceSerial::RequestStop()
+{
+    for (const auto& task : FEarlierTasks)
+        task->Cancel();
+    if (FTask)
+        FTask->Cancel();
+}
+
 void TSearchDeviceSerial::Stop()
 {
     for (const auto& task : FEarlierTasks) {

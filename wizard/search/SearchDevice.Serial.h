@@ -38,6 +38,8 @@ public:
     void Start() override;
     // Cancels the probe and waits for it to end.
     void Stop() override;
+    // Cancels the probe without waiting.
+    void RequestStop() override;
 
     std::int32_t ComPortNumber() const { return FComPortNumber; }
     const std::vector<std::int32_t>& Baudrates() const { return FBaudrates; }

@@ -38,6 +38,9 @@ void TSearchDeviceMulti::Start()
 
 void TSearchDeviceMulti::Stop()
 {
+    // Workers of all engines end together: the wait is one exchange, not one per port.
+    for (const auto& item : FItems)
+        item->RequestStop();
     for (const auto& item : FItems)
         item->Stop();
 }
@@ -52,5 +55,7 @@ bool TSearchDeviceMulti::Finished()
 
 void TSearchDeviceMulti::Clear()
 {
+    for (const auto& item : FItems)
+        item->RequestStop();
     FItems.clear();
 }

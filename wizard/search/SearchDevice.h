@@ -27,6 +27,9 @@ public:
     virtual void Start() = 0;
     // Asks the engine to end its search (see each engine for whether it waits).
     virtual void Stop() = 0;
+    // Asks the engine's workers to end without waiting for them, so that several engines can end
+    // at once before each one's Stop waits. Nothing to do for an engine whose Stop does not wait.
+    virtual void RequestStop() {}
 
     // A copy of the result list, taken under the lock.
     TSearchDeviceRecList Devices() const;
@@ -58,7 +61,7 @@ public:
     void Stop();
     // True when every engine has finished; engines after the first unfinished one are not asked.
     bool Finished();
-    // Frees every engine (each stops itself first).
+    // Frees every engine (each stops itself first; all are asked to end before any is waited for).
     void Clear();
 
     std::size_t Count() const { return FItems.size(); }

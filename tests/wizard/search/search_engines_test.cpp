@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "search/SearchDevice.h"
@@ -19,6 +20,7 @@ public:
         int FinishedAsked = 0;
         int Started = 0;
         int Stopped = 0;
+        int StopRequested = 0;
         bool Freed = false;
     };
 
@@ -30,7 +32,19 @@ public:
         return FFinished;
     }
     void Start() override { ++FLog.Started; }
-    void Stop() override { ++FLog.Stopped; }
+    void Stop() override
+    {
+        ++FLog.Stopped;
+        if (FOrder)
+            FOrder->push_back("stop");
+    }
+    void RequestStop() override
+    {
+        ++FLog.StopRequested;
+        if (FOrder)
+            FOrder->push_back("request");
+    }
+    std::vector<std::string>* FOrder = nullptr;
 
 private:
     bool FFinished;
@@ -68,16 +82,22 @@ TEST(SearchDeviceMulti, FinishedAsksEnginesInOrderUntilOneIsStillSearching)
 TEST(SearchDeviceMulti, StartsStopsAndFreesEveryEngine)
 {
     std::vector<TScriptedEngine::TLog> logs(2);
+    std::vector<std::string> order;
     {
         TSearchDeviceMulti search;
-        for (auto& log : logs)
-            search.AddItem(std::make_unique<TScriptedEngine>(false, log));
+        for (auto& log : logs) {
+            auto engine = std::make_unique<TScriptedEngine>(false, log);
+            engine->FOrder = &order;
+            search.AddItem(std::move(engine));
+        }
         search.AddItem(nullptr);
         EXPECT_EQ(search.Count(), 2u);
         search.Start();
         search.Stop();
         for (const auto& log : logs)
             EXPECT_EQ((std::pair{log.Started, log.Stopped}), (std::pair{1, 1}));
+        EXPECT_EQ(order, (std::vector<std::string>{"request", "request", "stop", "stop"}))
+            << "every engine is asked to end before the first is waited for";
         search.Clear();
         for (const auto& log : logs)
             EXPECT_TRUE(log.Freed);
