@@ -18,6 +18,7 @@ constexpr std::uint32_t AdapterUnknownFailure = 65;
 constexpr std::uint32_t AdapterInvalidSubnetMask = 66;
 constexpr std::uint32_t AdapterInvalidIPAddress = 70;
 constexpr std::uint32_t AdapterAccessDenied = 91;
+constexpr std::uint32_t AdapterOutOfMemory = 92;
 constexpr std::uint32_t AdapterNotFound = 94;
 constexpr std::uint32_t AdapterIPConflict = 0x80071392u;
 
