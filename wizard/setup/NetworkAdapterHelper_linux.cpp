@@ -137,13 +137,34 @@ std::string DriverOf(int AIoctlSocket, const char* AInterface)
     return std::string(info.driver, strnlen(info.driver, sizeof(info.driver)));
 }
 
-std::string NameOf(rtnl_link* ALink, int AIoctlSocket)
+struct TLink {
+    std::string Name;
+    int Index = 0;
+    unsigned Flags = 0;
+};
+
+// Every link of the namespace under its adapter name.
+std::vector<TLink> ListLinks()
 {
-    const char* interface = rtnl_link_get_name(ALink);
-    const char* alias = rtnl_link_get_ifalias(ALink);
-    const std::string interfaceName = interface ? interface : "";
-    return LinuxAdapterName(alias ? alias : "", AIoctlSocket >= 0 ? DriverOf(AIoctlSocket, interfaceName.c_str()) : "",
-                            interfaceName);
+    const auto socket = ConnectRoute();
+    const auto cache = LinkCache(socket.get());
+    // Without an ioctl socket adapters are still listed, under their aliases or interface names.
+    const TFd ioctlSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    std::vector<TLink> links;
+    std::vector<TLinuxLink> names;
+    ForEach<rtnl_link>(cache.get(), [&](rtnl_link* ALink) {
+        const char* interface = rtnl_link_get_name(ALink);
+        const char* alias = rtnl_link_get_ifalias(ALink);
+        TLinuxLink name{alias ? alias : "", "", interface ? interface : ""};
+        if (ioctlSocket.Get() >= 0)
+            name.Driver = DriverOf(ioctlSocket.Get(), name.Interface.c_str());
+        names.push_back(std::move(name));
+        links.push_back({{}, rtnl_link_get_ifindex(ALink), rtnl_link_get_flags(ALink)});
+    });
+    auto adapterNames = LinuxAdapterNames(names);
+    for (std::size_t i = 0; i < links.size(); ++i)
+        links[i].Name = std::move(adapterNames[i]);
+    return links;
 }
 
 using TIPv4 = std::array<std::uint8_t, 4>;
@@ -243,43 +264,48 @@ std::optional<int> HolderOfAddress(nl_cache* AAddresses, const TIPv4& AAddress, 
 
 } // namespace
 
-std::string LinuxAdapterName(const std::string& AAlias, const std::string& ADriver, const std::string& AInterface)
+std::vector<std::string> LinuxAdapterNames(const std::vector<TLinuxLink>& ALinks)
 {
-    if (!AAlias.empty())
-        return AAlias;
-    if (ADriver.empty())
-        return AInterface;
-    std::string_view description = ADriver;
-    if (ADriver == RndisDriver)
-        description = RndisDescription;
-    else if (ADriver == NcmDriver)
-        description = NcmDescription;
-    return fmt::format("{} ({})", description, AInterface);
+    std::vector<std::string> names;
+    for (const auto& link : ALinks) {
+        std::string_view description = link.Driver;
+        if (link.Driver == RndisDriver)
+            description = RndisDescription;
+        else if (link.Driver == NcmDriver)
+            description = NcmDescription;
+        if (!link.Alias.empty())
+            names.push_back(link.Alias);
+        else if (!link.Driver.empty())
+            names.push_back(fmt::format("{} ({})", description, link.Interface));
+        else
+            names.push_back(link.Interface);
+    }
+    for (std::size_t i = 0; i < ALinks.size(); ++i) {
+        const auto& alias = ALinks[i].Alias;
+        const bool shared = !alias.empty() && std::count_if(ALinks.begin(), ALinks.end(), [&](const TLinuxLink& AOther) {
+                                                  return AOther.Alias == alias;
+                                              }) > 1;
+        if (shared)
+            names[i] = fmt::format("{} ({})", alias, ALinks[i].Interface);
+    }
+    return names;
 }
 
 std::vector<TAdapter> EnumAdapters()
 {
-    const auto socket = ConnectRoute();
-    const auto links = LinkCache(socket.get());
-    // Without an ioctl socket adapters are still listed, under their aliases or interface names.
-    const TFd ioctlSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     std::vector<TAdapter> adapters;
-    ForEach<rtnl_link>(links.get(), [&](rtnl_link* ALink) {
-        adapters.push_back({NameOf(ALink, ioctlSocket.Get()), (rtnl_link_get_flags(ALink) & IFF_UP) != 0});
-    });
+    for (const auto& link : ListLinks())
+        adapters.push_back({link.Name, (link.Flags & IFF_UP) != 0});
     return adapters;
 }
 
 std::vector<TAdapterConfiguration> EnumConfigurations()
 {
-    const auto socket = ConnectRoute();
-    const auto links = LinkCache(socket.get());
-    const TFd ioctlSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     std::vector<TAdapterConfiguration> configurations;
-    ForEach<rtnl_link>(links.get(), [&](rtnl_link* ALink) {
-        if (!IsLoopback(ALink))
-            configurations.push_back({NameOf(ALink, ioctlSocket.Get()), rtnl_link_get_ifindex(ALink)});
-    });
+    for (const auto& link : ListLinks()) {
+        if ((link.Flags & IFF_LOOPBACK) == 0)
+            configurations.push_back({link.Name, link.Index});
+    }
     return configurations;
 }
 

@@ -43,20 +43,20 @@ TEST(AdapterResultText, GivesTheTextOfEveryKindOfCode)
         EXPECT_EQ(AdapterResultText(code), text) << code;
 }
 
-TEST(LinuxAdapterName, IsTheAliasElseADescriptionOfTheDriver)
+TEST(LinuxAdapterNames, AreTheAliasElseADescriptionOfTheDriverAndNeverShared)
 {
-    struct TCase {
-        std::string Alias, Driver, Interface, Name;
+    const std::vector<adapterplatform::TLinuxLink> links{
+        {"My adapter", "rndis_host", "usb0"},
+        {"", "rndis_host", "usb1"},
+        {"", "cdc_ncm", "usb2"},
+        {"", "e1000e", "eth0"},
+        {"", "", "tun0"},
+        {"Twin", "cdc_ncm", "usb3"},
+        {"Twin", "", "usb4"},
     };
-    const std::vector<TCase> cases{
-        {"My adapter", "rndis_host", "usb0", "My adapter"},
-        {"", "rndis_host", "usb0", "Remote NDIS based Internet Sharing Device (usb0)"},
-        {"", "cdc_ncm", "usb1", "UsbNcm Host Device (usb1)"},
-        {"", "e1000e", "eth0", "e1000e (eth0)"},
-        {"", "", "tun0", "tun0"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(adapterplatform::LinuxAdapterName(c.Alias, c.Driver, c.Interface), c.Name) << c.Interface;
+    EXPECT_EQ(adapterplatform::LinuxAdapterNames(links),
+              (TStrings{"My adapter", "Remote NDIS based Internet Sharing Device (usb1)", "UsbNcm Host Device (usb2)",
+                        "e1000e (eth0)", "tun0", "Twin (usb3)", "Twin (usb4)"}));
 }
 
 // Clears CAP_NET_ADMIN from the calling thread only (capabilities are per thread on Linux).
@@ -180,7 +180,11 @@ TEST_F(NetworkAdapters, UnusualNamesNeitherCrashNorConfuseMatching)
     AddAdapter("u3", longest);
     AddAdapter("u4", russian);
 
-    EXPECT_EQ(Enum("USBNCM"), (TStrings{quoted, stray, strayTwin, longest, russian}));
+    AddAdapter("t0", "UsbNcm twin");
+    AddAdapter("t1", "UsbNcm twin");
+
+    EXPECT_EQ(Enum("USBNCM"),
+              (TStrings{quoted, stray, strayTwin, longest, russian, "UsbNcm twin (t0)", "UsbNcm twin (t1)"}));
     EXPECT_EQ(Enum("адаптер ёлка"), TStrings{russian});
 
     // Names that differ only in bytes that are not text still pick exactly their own adapter.
@@ -189,6 +193,10 @@ TEST_F(NetworkAdapters, UnusualNamesNeitherCrashNorConfuseMatching)
     EXPECT_EQ(AddressesOf("u2"), TStrings{});
     EXPECT_EQ(Enable(quoted, "10.9.1.1").first, AdapterSuccess);
     EXPECT_EQ(AddressesOf("u0"), TStrings{"10.9.1.1/24"});
+    // Adapters that share an alias are told apart by their interface names.
+    EXPECT_EQ(Enable("UsbNcm twin (t1)", "10.9.2.1").first, AdapterSuccess);
+    EXPECT_EQ(AddressesOf("t1"), TStrings{"10.9.2.1/24"});
+    EXPECT_EQ(AddressesOf("t0"), TStrings{});
 }
 
 TEST_F(NetworkAdapters, StaticAddressReplacesTheOldOnesAndBringsTheAdapterUp)
