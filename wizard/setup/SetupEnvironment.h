@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,4 +30,21 @@ public:
     // Raises with "<code>, <text>" when the adapter cannot be given the address.
     virtual void SetAdapterStaticIP(const std::string& ADescription, const std::string& AIPAddress,
                                     const std::string& AMask) = 0;
+};
+
+// The real run: the wizard's network discovery and the PC's adapter routines.
+class TSetupEnvironment final : public ISetupEnvironment {
+public:
+    static constexpr std::uint16_t AnnouncementPort = 16327;
+
+    // AAnnouncementPort: where registers' announcements are taken (tests give their own).
+    explicit TSetupEnvironment(std::uint16_t AAnnouncementPort = AnnouncementPort);
+
+    std::unique_ptr<ISetupNetworkSearch> CreateNetworkSearch() override;
+    void EnumEnabledAdapters(const std::string& ANamePart, std::vector<std::string>& AList) override;
+    void SetAdapterStaticIP(const std::string& ADescription, const std::string& AIPAddress,
+                            const std::string& AMask) override;
+
+private:
+    std::uint16_t FAnnouncementPort;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What NetworkAdapterHelper asks of the operating system, one source per OS
+// (NetworkAdapterHelper_<os>.cpp). Matching names, choosing adapters and result texts stay in
+// NetworkAdapterHelper.cpp.
+//
+// Threading: each call opens and closes its own system handles. On Linux a call sees the network
+// namespace of the calling thread.
+namespace adapterplatform {
+
+struct TAdapter {
+    std::string Name;
+    bool Enabled = false;
+};
+
+// An adapter that can take a static IPv4 address: its name and the system's key for it.
+struct TAdapterConfiguration {
+    std::string Description;
+    std::int32_t Index = 0;
+};
+
+// Every adapter of the PC. Raises EOrvaneError.
+std::vector<TAdapter> EnumAdapters();
+// Every adapter that EnableStatic can configure. Raises EOrvaneError.
+std::vector<TAdapterConfiguration> EnumConfigurations();
+// Replaces the adapter's IPv4 addresses with AIPAddress/AMask (dotted text) and brings it up;
+// returns a result code of NetworkAdapterHelper.h. Raises EOrvaneError only when the system cannot
+// be asked at all.
+std::uint32_t EnableStatic(const TAdapterConfiguration& AConfiguration, const std::string& AIPAddress,
+                           const std::string& AMask);
+// The PC's IPv4 addresses as dotted text, loopback left out. Raises EOrvaneError.
+std::vector<std::string> LocalAddresses();
+
+} // namespace adapterplatform
