@@ -64,7 +64,7 @@ public:
     std::uint16_t TargetPort() const override { return FTargetPort; }
 
 private:
-    // The life of a connection. Every phase is entered once at most, in this order:
+    // The life of a connection. Phases only move down this list, never back:
     //   phGreeting      the method selection is awaited
     //   phRequest       method 00 agreed, the request is awaited          <- phGreeting
     //   phConnecting    the name is resolved and the target connected    <- phRequest
@@ -76,8 +76,8 @@ private:
     //   phLingerRemote  the client is closed; the target is drained      <- phRelaying (the client
     //                   the same way                                         ended)
     //   phClosed        both sides closed                                <- any phase
-    // The client socket is open in every phase before phLingerRemote and phClosed. Completions
-    // check the phase they were started in and do nothing once it has been left.
+    // The client socket is open in every phase before phLingerRemote and phClosed. A completion
+    // that finds the connection past the phase it belongs to does nothing.
     enum class TPhase { phGreeting, phRequest, phConnecting, phRelaying, phLingerClient, phLingerRemote, phClosed };
 
     template <class TOwner, class FThen>
