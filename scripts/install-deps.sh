@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config
-  libasio-dev libfmt-dev libcli11-dev libinih-dev libnl-3-dev libnl-route-3-dev
+  libasio-dev libfmt-dev libcli11-dev nlohmann-json3-dev libinih-dev libnl-3-dev libnl-route-3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl microsocks python3 iproute2 procps psmisc systemd util-linux locales
 )

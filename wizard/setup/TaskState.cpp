@@ -98,6 +98,13 @@ void TTaskState::Finish(const std::string& AText, bool ASucceeded, const std::st
     FCompleted = true;
 }
 
+void TTaskState::SetText(const std::string& AValue)
+{
+    FText.SetValue(AValue);
+    if (FOnText)
+        FOnText(AValue);
+}
+
 void TTaskState::Stop(const std::string& AText, bool ASucceeded)
 {
     Finish(AText, ASucceeded, AText);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -56,7 +57,12 @@ public:
     void RequestStop(const std::string& AText);
 
     std::string Text() const { return FText.Value(); }
-    void SetText(const std::string& AValue) { FText.SetValue(AValue); }
+    void SetText(const std::string& AValue);
+    // Told every status text SetText puts in place, on the thread that sets it (mostly the
+    // worker), for a reader that must see every step rather than what a timer happens to find.
+    // Set it before a run starts; the outcome's own text (Fail, Success, Stop) is not told.
+    using TOnText = std::function<void(const std::string& AText)>;
+    void SetOnText(TOnText AValue) { FOnText = std::move(AValue); }
     std::string FailedInfo() const { return FFailedInfo.Value(); }
     void SetFailedInfo(const std::string& AValue) { FFailedInfo.SetValue(AValue); }
     const std::string& SuccessText() const { return FSuccessText; }
@@ -100,4 +106,5 @@ private:
     TThreadString FFailedInfo;
     std::atomic<bool> FUserCancelled{false};
     std::string FSuccessText;
+    TOnText FOnText;
 };
