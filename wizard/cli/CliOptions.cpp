@@ -127,6 +127,20 @@ void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven
         throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
 }
 
+// The first argument that is neither an option nor the value of --log: what was meant as the command.
+std::optional<std::string> FirstWord(const std::vector<std::string>& AArgs)
+{
+    for (std::size_t I = 0; I < AArgs.size(); ++I) {
+        if (AArgs[I] == "--log") {
+            ++I;
+            continue;
+        }
+        if (!AArgs[I].empty() && AArgs[I].front() != '-')
+            return AArgs[I];
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<TIPAddress> ParseIPAddress(const std::string& AText)
@@ -261,7 +275,14 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
         App.exit(E, AOut, AErr);
         return {std::nullopt, ExitSuccess};
     } catch (const std::exception& E) {
-        AErr << "orvane-cli: " << E.what() << "\nRun 'orvane-cli --help' for usage.\n";
+        std::string Message = E.what();
+        std::string Help = "orvane-cli --help";
+        const auto Commands = App.get_subcommands();
+        if (!Commands.empty())
+            Help = "orvane-cli " + Commands.front()->get_name() + " --help";
+        else if (const auto Unknown = FirstWord(AArgs))
+            Message = "unknown command '" + *Unknown + "'; the commands are search, identify, read and setup";
+        AErr << "orvane-cli: " << Message << "\nRun '" << Help << "' for usage.\n";
         return {std::nullopt, ExitUsage};
     }
     return {Options, ExitSuccess};
