@@ -94,7 +94,7 @@ TEST_F(CliEndToEnd, EthernetWithAStaticAddress)
                             SetupLimit, Pc());
     EXPECT_EQ(ExitSuccess, Run.ExitCode) << Run.Out << Run.Err;
     EXPECT_EQ((std::vector<std::string>{"Запись параметров обмена", "Перезагрузка ККТ", "Ожидание устройства",
-                                        LinkTest, Succeeded}),
+                                        LinkTest, "Настройка успешно завершена", Succeeded}),
               Run.OutLines());
     ExpectLinkKept(Register);
 }
