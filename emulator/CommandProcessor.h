@@ -5,7 +5,7 @@
 
 #include "CommandJournal.h"
 #include "FaultControl.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 #include "RegisterModel.h"
 
 // Between a link and the register: journals each request, applies the faults and decides what

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 // Who the emulated register is: its hardware family and everything that follows from it.
 namespace kktemu {

@@ -8,7 +8,7 @@
 
 #include "FaultOptions.h"
 #include "PtySerialPort.h"
-#include "SerialRegistry.h"
+#include "kktlink/SerialRegistry.h"
 
 namespace kktemu {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 // Faults the emulated register is told to show, from its command line or its control file.
 namespace kktemu {

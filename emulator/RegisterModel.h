@@ -9,13 +9,13 @@
 #include "DeviceIdentity.h"
 #include "FaultControl.h"
 #include "LinkPlan.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 #include "SettingsTables.h"
 
 // The emulated register: what it answers to each command of the link protocol.
 namespace kktemu {
 
-// The register's state as it matters to a status query (PROTOCOL.md, "Modes").
+// The register's state as it matters to a status query (kktlink/PROTOCOL.md, "Modes").
 enum class TCondition {
     Ready,              // mode 4
     AwaitingReset,      // mode 9

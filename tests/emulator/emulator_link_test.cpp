@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "EmulatorProcess.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 using namespace kktlink;
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "EmulatorProcess.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 #include "RegisterPeers.h"
 #include "TestNetns.h"
 

@@ -56,7 +56,7 @@ struct TKassorProperties {
     std::int32_t DriverBuild = 0;
 };
 
-// The driver on Linux: speaks the register link protocol (emulator/PROTOCOL.md) to kkt-emulator.
+// The driver on Linux: speaks the register link protocol (common/kktlink/PROTOCOL.md) to kkt-emulator.
 // Each attempt of a method, connecting included, ends within Timeout ms (the connection itself
 // also within TCPConnectionTimeout); an attempt that gets no answer or loses the link is made
 // again up to CommandRetryCount attempts in all. MaxCommandSendCount, MaxAnswerReadCount,

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "SerialRegistry.h"
+#include "kktlink/SerialRegistry.h"
 #include "setup/KassorStreamLink.h"
 
 namespace {

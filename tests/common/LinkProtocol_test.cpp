@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 using namespace kktlink;
 
