@@ -27,49 +27,13 @@ struct TPropertyEntry {
     bool Writable;
 };
 
-constexpr bool RW = true;
-constexpr bool RO = false;
-
-const std::array<TPropertyEntry, 38> Properties{{
-    {"ConnectionType", &P::ConnectionType, RW},
-    {"ComNumber", &P::ComNumber, RW},
-    {"BaudRate", &P::BaudRate, RW},
-    {"TCPPort", &P::TCPPort, RW},
-    {"IPAddress", &P::IPAddress, RW},
-    {"UseIPAddress", &P::UseIPAddress, RW},
-    {"ProtocolType", &P::ProtocolType, RW},
-    {"PlainTransferMode", &P::PlainTransferMode, RW},
-    {"Timeout", &P::Timeout, RW},
-    {"TCPConnectionTimeout", &P::TCPConnectionTimeout, RW},
-    {"CommandRetryCount", &P::CommandRetryCount, RW},
-    {"MaxCommandSendCount", &P::MaxCommandSendCount, RW},
-    {"MaxAnswerReadCount", &P::MaxAnswerReadCount, RW},
-    {"Password", &P::Password, RW},
-    {"OFDExchangeSuspended", &P::OFDExchangeSuspended, RW},
-    {"TableNumber", &P::TableNumber, RW},
-    {"RowNumber", &P::RowNumber, RW},
-    {"FieldNumber", &P::FieldNumber, RW},
-    {"ValueOfFieldInteger", &P::ValueOfFieldInteger, RW},
-    {"ValueOfFieldString", &P::ValueOfFieldString, RW},
-    {"FieldType", &P::FieldType, RO},
-    {"ModelParamNumber", &P::ModelParamNumber, RW},
-    {"ModelParamValue", &P::ModelParamValue, RO},
-    {"UDescription", &P::UDescription, RO},
-    {"SerialNumber", &P::SerialNumber, RO},
-    {"ECRSoftVersion", &P::ECRSoftVersion, RO},
-    {"UModel", &P::UModel, RO},
-    {"ECRMode", &P::ECRMode, RO},
-    {"ECRBuild", &P::ECRBuild, RO},
-    {"ECRSoftDate", &P::ECRSoftDate, RO},
-    {"Date", &P::Date, RW},
-    {"Time", &P::Time, RW},
-    {"DriverDescription", &P::DriverDescription, RO},
-    {"ResultCodeDescription", &P::ResultCodeDescription, RO},
-    {"DriverMajorVersion", &P::DriverMajorVersion, RO},
-    {"DriverMinorVersion", &P::DriverMinorVersion, RO},
-    {"DriverRelease", &P::DriverRelease, RO},
-    {"DriverBuild", &P::DriverBuild, RO},
-}};
+const std::array Properties{
+#define KASSOR_PROPERTY_ENTRY(NAME, TYPE) TPropertyEntry{#NAME, &P::NAME, true},
+#define KASSOR_READONLY_ENTRY(NAME, TYPE) TPropertyEntry{#NAME, &P::NAME, false},
+    KASSOR_PROPERTIES(KASSOR_PROPERTY_ENTRY, KASSOR_READONLY_ENTRY)
+#undef KASSOR_READONLY_ENTRY
+#undef KASSOR_PROPERTY_ENTRY
+};
 
 const TPropertyEntry* FindProperty(std::string_view AName)
 {
@@ -92,8 +56,40 @@ TKassorDate FromLinkDate(const kktlink::TDate& ADate)
 }
 
 constexpr std::string_view NoError = "Ошибок нет";
+constexpr std::int32_t DefaultComNumber = 1;
+constexpr std::int32_t DefaultBaudRate = 6; // 115200 bit/s
+constexpr std::int32_t DefaultTCPPort = 7778;
+constexpr const char* DefaultIPAddress = "192.168.137.111";
+constexpr std::int32_t DefaultTimeoutMs = 1000;
+constexpr std::int32_t DefaultTCPConnectionTimeoutMs = 5000;
+constexpr std::int32_t DefaultPassword = 30;
+constexpr TKassorDate NoDate{std::chrono::year{2000}, std::chrono::January, std::chrono::day{1}};
 
 } // namespace
+
+TKassorProperties DefaultKassorProperties()
+{
+    TKassorProperties props;
+    props.ConnectionType = ctSerial;
+    props.ComNumber = DefaultComNumber;
+    props.BaudRate = DefaultBaudRate;
+    props.TCPPort = DefaultTCPPort;
+    props.IPAddress = DefaultIPAddress;
+    props.UseIPAddress = true;
+    props.Timeout = DefaultTimeoutMs;
+    props.TCPConnectionTimeout = DefaultTCPConnectionTimeoutMs;
+    props.CommandRetryCount = 1;
+    props.MaxCommandSendCount = 1;
+    props.MaxAnswerReadCount = 1;
+    props.Password = DefaultPassword;
+    props.TableNumber = 1;
+    props.RowNumber = 1;
+    props.FieldNumber = 1;
+    props.ECRSoftDate = NoDate;
+    props.Date = NoDate;
+    props.ResultCodeDescription = NoError;
+    return props;
+}
 
 TKassorEmulatorBackend::TKassorEmulatorBackend(const TKassorDriverConfig& AConfig)
 {
@@ -137,24 +133,11 @@ void TKassorEmulatorBackend::SetProperty(std::string_view AName, const TKassorVa
 std::int32_t TKassorEmulatorBackend::Invoke(std::string_view AMethod)
 {
     using TMethod = std::int32_t (TKassorEmulatorBackend::*)();
-    static constexpr std::array<std::pair<std::string_view, TMethod>, 16> Methods{{
-        {"Disconnect", &TKassorEmulatorBackend::Disconnect},
-        {"GetDeviceMetrics", &TKassorEmulatorBackend::GetDeviceMetrics},
-        {"GetECRStatus", &TKassorEmulatorBackend::GetECRStatus},
-        {"ReadSerialNumber", &TKassorEmulatorBackend::ReadSerialNumber},
-        {"GetFieldStruct", &TKassorEmulatorBackend::GetFieldStruct},
-        {"ReadTable", &TKassorEmulatorBackend::ReadTable},
-        {"WriteTable", &TKassorEmulatorBackend::WriteTable},
-        {"ReadModelParamValue", &TKassorEmulatorBackend::ReadModelParamValue},
-        {"ResetECR", &TKassorEmulatorBackend::ResetECR},
-        {"RebootKKT", &TKassorEmulatorBackend::RebootKKT},
-        {"SaveParams", &TKassorEmulatorBackend::SaveParams},
-        {"ResetSettings", &TKassorEmulatorBackend::ResetSettings},
-        {"SetDate", &TKassorEmulatorBackend::SetDate},
-        {"ConfirmDate", &TKassorEmulatorBackend::ConfirmDate},
-        {"SetTime", &TKassorEmulatorBackend::SetTime},
-        {"WriteLog", &TKassorEmulatorBackend::WriteLog},
-    }};
+    static constexpr std::array Methods{
+#define KASSOR_METHOD_ENTRY(NAME) std::pair<std::string_view, TMethod>{#NAME, &TKassorEmulatorBackend::NAME},
+        KASSOR_METHODS(KASSOR_METHOD_ENTRY)
+#undef KASSOR_METHOD_ENTRY
+    };
     for (const auto& [name, method] : Methods)
         if (name == AMethod)
             return (this->*method)();
@@ -191,7 +174,7 @@ TLinkAnswer TKassorEmulatorBackend::OpenLink(std::uint32_t ATimeoutMs)
 {
     TLinkAnswer failure;
     switch (FProps.ConnectionType) {
-    case 6: {
+    case ctTCP: {
         auto connectTimeout = ATimeoutMs;
         if (FProps.TCPConnectionTimeout > 0)
             connectTimeout = std::min<std::uint32_t>(connectTimeout, static_cast<std::uint32_t>(FProps.TCPConnectionTimeout));
@@ -201,7 +184,7 @@ TLinkAnswer TKassorEmulatorBackend::OpenLink(std::uint32_t ATimeoutMs)
         failure.Description = std::move(opened.Description);
         return failure;
     }
-    case 0: {
+    case ctSerial: {
         auto opened = OpenKassorSerialLink(FProps.ComNumber, FProps.BaudRate);
         FLink = std::move(opened.Link);
         failure.Code = opened.Code;
