@@ -13,8 +13,8 @@
 namespace kktemu {
 
 struct TReply {
-    enum TAction { Answer, Silence, Drop };
-    TAction Action = Silence;
+    enum class TAction { raAnswer, raSilence, raDrop };
+    TAction Action = TAction::raSilence;
     kktlink::TBytes Bytes;       // the encoded answer frame
     std::uint32_t DelayMs = 0;   // how long the answer waits before it leaves
     bool Reboot = false;         // restart the register once the answer is out

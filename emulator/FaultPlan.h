@@ -12,7 +12,7 @@ namespace kktemu {
 
 // Answer Command with Result instead of carrying it out, Count times (0: every time).
 struct TCommandFault {
-    kktlink::TCommand Command = kktlink::TCommand::GetECRStatus;
+    kktlink::TCommand Command = kktlink::TCommand::cmGetECRStatus;
     std::int32_t Result = 0;
     std::uint32_t Count = 0;
 };

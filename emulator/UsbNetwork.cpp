@@ -15,14 +15,14 @@ constexpr const char* RegisterInterface = "usb0";
 bool IsOurs(const TInterfaceInfo& AInfo)
 {
     return AInfo.Kind == "veth"
-        && (AInfo.Alias == UsbAdapterAlias(TNetworkKind::RNDIS) || AInfo.Alias == UsbAdapterAlias(TNetworkKind::NCM));
+        && (AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkRNDIS) || AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkNCM));
 }
 
 } // namespace
 
 std::string UsbAdapterAlias(TNetworkKind AKind)
 {
-    return AKind == TNetworkKind::NCM ? "UsbNcm Host Device" : "Remote NDIS based Internet Sharing Device";
+    return AKind == TNetworkKind::nkNCM ? "UsbNcm Host Device" : "Remote NDIS based Internet Sharing Device";
 }
 
 TUsbNetwork::TUsbNetwork(const TUsbNetworkOptions& AOptions, TNetworkKind AKind, const TIPv4& AAddress, int APrefix)

@@ -245,7 +245,7 @@ std::int32_t TKassorEmulatorBackend::Disconnect()
 
 std::int32_t TKassorEmulatorBackend::GetDeviceMetrics()
 {
-    const auto call = Call(TCommand::GetDeviceMetrics);
+    const auto call = Call(TCommand::cmGetDeviceMetrics);
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         const auto model = reader.Int();
@@ -260,7 +260,7 @@ std::int32_t TKassorEmulatorBackend::GetDeviceMetrics()
 
 std::int32_t TKassorEmulatorBackend::GetECRStatus()
 {
-    const auto call = Call(TCommand::GetECRStatus);
+    const auto call = Call(TCommand::cmGetECRStatus);
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         const auto mode = reader.Int();
@@ -279,7 +279,7 @@ std::int32_t TKassorEmulatorBackend::GetECRStatus()
 
 std::int32_t TKassorEmulatorBackend::ReadSerialNumber()
 {
-    const auto call = Call(TCommand::ReadSerialNumber);
+    const auto call = Call(TCommand::cmReadSerialNumber);
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         auto serial = reader.String();
@@ -291,7 +291,7 @@ std::int32_t TKassorEmulatorBackend::ReadSerialNumber()
 
 std::int32_t TKassorEmulatorBackend::GetFieldStruct()
 {
-    const auto call = Call(TCommand::GetFieldStruct,
+    const auto call = Call(TCommand::cmGetFieldStruct,
                            TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
@@ -304,7 +304,7 @@ std::int32_t TKassorEmulatorBackend::GetFieldStruct()
 
 std::int32_t TKassorEmulatorBackend::ReadTable()
 {
-    const auto call = Call(TCommand::ReadTable,
+    const auto call = Call(TCommand::cmReadTable,
                            TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
     TPayloadReader reader(call.Outputs);
     bool failed = false;
@@ -336,12 +336,12 @@ std::int32_t TKassorEmulatorBackend::WriteTable()
         payload.Byte(kktlink::ValueString).String(FProps.ValueOfFieldString);
     else
         payload.Byte(kktlink::ValueInteger).Int(FProps.ValueOfFieldInteger);
-    return Finish(Call(TCommand::WriteTable, payload.Take()));
+    return Finish(Call(TCommand::cmWriteTable, payload.Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::ReadModelParamValue()
 {
-    const auto call = Call(TCommand::ReadModelParam, TPayloadWriter().Int(FProps.ModelParamNumber).Take());
+    const auto call = Call(TCommand::cmReadModelParam, TPayloadWriter().Int(FProps.ModelParamNumber).Take());
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         const auto value = reader.Int();
@@ -353,12 +353,12 @@ std::int32_t TKassorEmulatorBackend::ReadModelParamValue()
 
 std::int32_t TKassorEmulatorBackend::ResetECR()
 {
-    return Finish(Call(TCommand::ResetECR));
+    return Finish(Call(TCommand::cmResetECR));
 }
 
 std::int32_t TKassorEmulatorBackend::RebootKKT()
 {
-    const auto result = Finish(Call(TCommand::RebootKKT));
+    const auto result = Finish(Call(TCommand::cmRebootKKT));
     // The register drops every link when it restarts.
     FLink.reset();
     return result;
@@ -366,29 +366,29 @@ std::int32_t TKassorEmulatorBackend::RebootKKT()
 
 std::int32_t TKassorEmulatorBackend::SaveParams()
 {
-    return Finish(Call(TCommand::SaveParams));
+    return Finish(Call(TCommand::cmSaveParams));
 }
 
 std::int32_t TKassorEmulatorBackend::ResetSettings()
 {
-    return Finish(Call(TCommand::ResetSettings));
+    return Finish(Call(TCommand::cmResetSettings));
 }
 
 std::int32_t TKassorEmulatorBackend::SetDate()
 {
-    return Finish(Call(TCommand::SetDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
+    return Finish(Call(TCommand::cmSetDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::ConfirmDate()
 {
-    return Finish(Call(TCommand::ConfirmDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
+    return Finish(Call(TCommand::cmConfirmDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::SetTime()
 {
     const kktlink::TTime time{static_cast<int>(FProps.Time.hours().count()), static_cast<int>(FProps.Time.minutes().count()),
                               static_cast<int>(FProps.Time.seconds().count())};
-    return Finish(Call(TCommand::SetTime, TPayloadWriter().Time(time).Take()));
+    return Finish(Call(TCommand::cmSetTime, TPayloadWriter().Time(time).Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::WriteLog()
