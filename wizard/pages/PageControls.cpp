@@ -1,5 +1,7 @@
 #include "pages/PageControls.h"
 
+#include <QFontMetrics>
+
 #include "setup/untDriver.h"
 #include "shell/Abort.h"
 #include "shell/UiText.h"
@@ -16,6 +18,24 @@ void ConfirmSettingsOrAbort()
 {
     if (!Controller().Query(ConfirmSettingsText))
         Abort();
+}
+
+QString WrapToWidth(const QString& AText, const QFont& AFont, int AWidth)
+{
+    const QFontMetrics Metrics(AFont);
+    QString Result;
+    qsizetype LineStart = 0;
+    qsizetype LastBlank = -1;
+    for (qsizetype I = 0; I < AText.size(); ++I) {
+        if (AText[I] == u' ')
+            LastBlank = I;
+        const bool TooWide = Metrics.horizontalAdvance(AText.mid(LineStart, I - LineStart + 1)) > AWidth;
+        if (TooWide && LastBlank > LineStart) {
+            Result += AText.mid(LineStart, LastBlank - LineStart) + u'\n';
+            LineStart = LastBlank + 1;
+        }
+    }
+    return Result + AText.mid(LineStart);
 }
 
 QLabel* MakeLabel(QWidget* AParent, const char* AName, const std::string& AText, const QFont& AFont)

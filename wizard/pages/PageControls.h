@@ -15,6 +15,10 @@ inline constexpr const char* ConfirmSettingsText = "Выбранные наст�
 // Asks ConfirmSettingsText through the controller and aborts silently on Cancel.
 void ConfirmSettingsOrAbort();
 
+// AText broken into lines at blanks so that each fits AWidth pixels in AFont; for controls that
+// cannot wrap by themselves (radio buttons). Replacing each line break by a blank gives AText.
+QString WrapToWidth(const QString& AText, const QFont& AFont, int AWidth);
+
 QLabel* MakeLabel(QWidget* AParent, const char* AName, const std::string& AText, const QFont& AFont);
 
 // A one-choice list: rows 30 px high, no border, the window's face as background, Arial 16 px

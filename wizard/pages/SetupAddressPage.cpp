@@ -130,7 +130,8 @@ void TSetupAddressPage::UpdateView()
         ipGateway->SetText(DefaultAdapterAddress());
     else
         ipGateway->SetAddress(P.Gateway);
-    chkProxy->setChecked(P.SocksEnabled);
+    // USB networking always goes through the proxy, whatever an older record says.
+    chkProxy->setChecked(IsUsbNetwork() || P.SocksEnabled);
     if (HasModeChoice())
         ApplyAddressMode();
 }

@@ -33,6 +33,8 @@ constexpr int ApplyWidth = 273;
 constexpr int CancelWidth = 75;
 constexpr int ButtonHeight = 25;
 constexpr int ButtonGap = 8;
+// Room the radio button's own circle takes before its text.
+constexpr int RadioIndicatorWidth = 28;
 
 constexpr const char* DefaultMask = "255.255.255.0";
 
@@ -106,7 +108,8 @@ int ExecuteAdapterParamsDlg(std::string& AIP, std::string& AMask)
     const std::string Proposal = DefaultAdapterAddress();
     TfmAdapterParamsDlg Dialog(QApplication::activeWindow());
     Dialog.ipStatic->SetText(Proposal);
-    Dialog.rbDefault->setText(UiText("Сконфигурировать адаптер параметрами по умолчанию  (IP:" + Proposal + ")"));
+    Dialog.rbDefault->setText(WrapToWidth(UiText("Сконфигурировать адаптер параметрами по умолчанию  (IP:" + Proposal + ")"),
+                                          Dialog.rbDefault->font(), Dialog.rbDefault->width() - RadioIndicatorWidth));
     const int Shown = UserDialogs().ExecModal(Dialog);
     // Closing the window counts as Cancel.
     const int Result = Shown == AdapterDialogApply ? AdapterDialogApply : AdapterDialogCancel;
