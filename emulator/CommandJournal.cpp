@@ -33,14 +33,14 @@ std::string Arguments(const kktlink::TFrame& ARequest)
     kktlink::TPayloadReader reader(ARequest.Payload);
     std::string text;
     switch (static_cast<TCommand>(ARequest.Command)) {
-    case TCommand::GetFieldStruct:
-    case TCommand::ReadTable:
-    case TCommand::WriteTable: {
+    case TCommand::cmGetFieldStruct:
+    case TCommand::cmReadTable:
+    case TCommand::cmWriteTable: {
         const auto table = reader.Int();
         const auto row = reader.Int();
         const auto field = reader.Int();
         text = fmt::format(" table={} row={} field={}", table, row, field);
-        if (static_cast<TCommand>(ARequest.Command) == TCommand::WriteTable) {
+        if (static_cast<TCommand>(ARequest.Command) == TCommand::cmWriteTable) {
             const auto kind = reader.Byte();
             if (kind == kktlink::ValueInteger)
                 text += fmt::format(" value={}", reader.Int());
@@ -49,14 +49,14 @@ std::string Arguments(const kktlink::TFrame& ARequest)
         }
         break;
     }
-    case TCommand::ReadModelParam: text = fmt::format(" param={}", reader.Int()); break;
-    case TCommand::SetDate:
-    case TCommand::ConfirmDate: {
+    case TCommand::cmReadModelParam: text = fmt::format(" param={}", reader.Int()); break;
+    case TCommand::cmSetDate:
+    case TCommand::cmConfirmDate: {
         const auto d = reader.Date();
         text = fmt::format(" date={:04}-{:02}-{:02}", d.Year, d.Month, d.Day);
         break;
     }
-    case TCommand::SetTime: {
+    case TCommand::cmSetTime: {
         const auto t = reader.Time();
         text = fmt::format(" time={:02}:{:02}:{:02}", t.Hour, t.Minute, t.Second);
         break;

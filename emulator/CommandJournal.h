@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 // The journal of every command the register received, one line each, written as it happens:
 //   <n> <command> [arguments] result=<code>|none

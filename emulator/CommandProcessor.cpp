@@ -31,7 +31,7 @@ TReply TCommandProcessor::Process(const kktlink::TFrame& ARequest)
     if (plan.DropAfter && !FDropped && FCommands > *plan.DropAfter) {
         FDropped = true;
         journal(std::nullopt);
-        reply.Action = TReply::Drop;
+        reply.Action = TReply::TAction::raDrop;
         return reply;
     }
     if (plan.Mute) {
@@ -56,7 +56,7 @@ TReply TCommandProcessor::Process(const kktlink::TFrame& ARequest)
         outcome = FModel.Execute(ARequest);
 
     journal(outcome.Result);
-    reply.Action = TReply::Answer;
+    reply.Action = TReply::TAction::raAnswer;
     reply.Bytes = kktlink::EncodeFrame(kktlink::MakeAnswer(ARequest, outcome.Result, std::move(outcome.Payload)));
     reply.DelayMs = plan.AnswerDelayMs;
     reply.Reboot = outcome.Reboot;

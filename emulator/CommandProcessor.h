@@ -5,7 +5,7 @@
 
 #include "CommandJournal.h"
 #include "FaultControl.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 #include "RegisterModel.h"
 
 // Between a link and the register: journals each request, applies the faults and decides what
@@ -13,8 +13,8 @@
 namespace kktemu {
 
 struct TReply {
-    enum TAction { Answer, Silence, Drop };
-    TAction Action = Silence;
+    enum class TAction { raAnswer, raSilence, raDrop };
+    TAction Action = TAction::raSilence;
     kktlink::TBytes Bytes;       // the encoded answer frame
     std::uint32_t DelayMs = 0;   // how long the answer waits before it leaves
     bool Reboot = false;         // restart the register once the answer is out

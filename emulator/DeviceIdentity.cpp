@@ -5,23 +5,23 @@ namespace kktemu {
 std::optional<TDeviceFamily> FamilyByName(std::string_view AName)
 {
     if (AName == "nxp")
-        return TDeviceFamily::NXP;
+        return TDeviceFamily::dfNXP;
     if (AName == "mh")
-        return TDeviceFamily::MH;
+        return TDeviceFamily::dfMH;
     if (AName == "w")
-        return TDeviceFamily::W;
+        return TDeviceFamily::dfW;
     if (AName == "unknown")
-        return TDeviceFamily::Unknown;
+        return TDeviceFamily::dfUnknown;
     return std::nullopt;
 }
 
 std::string_view FamilyName(TDeviceFamily AFamily)
 {
     switch (AFamily) {
-    case TDeviceFamily::NXP: return "nxp";
-    case TDeviceFamily::MH: return "mh";
-    case TDeviceFamily::W: return "w";
-    case TDeviceFamily::Unknown: break;
+    case TDeviceFamily::dfNXP: return "nxp";
+    case TDeviceFamily::dfMH: return "mh";
+    case TDeviceFamily::dfW: return "w";
+    case TDeviceFamily::dfUnknown: break;
     }
     return "unknown";
 }
@@ -31,7 +31,7 @@ TDeviceIdentity DefaultIdentity(TDeviceFamily AFamily)
     TDeviceIdentity id;
     id.Family = AFamily;
     switch (AFamily) {
-    case TDeviceFamily::NXP:
+    case TDeviceFamily::dfNXP:
         id.ModelCode = 42;
         id.UIN = "420001234";
         id.SerialNumber = "0010612345678";
@@ -40,7 +40,7 @@ TDeviceIdentity DefaultIdentity(TDeviceFamily AFamily)
         id.FirmwareDate = {2022, 6, 14};
         id.FirmwareBuild = 1185;
         break;
-    case TDeviceFamily::MH:
+    case TDeviceFamily::dfMH:
         id.ModelCode = 142;
         id.UIN = "1420005678";
         id.SerialNumber = "0020698765432";
@@ -49,7 +49,7 @@ TDeviceIdentity DefaultIdentity(TDeviceFamily AFamily)
         id.FirmwareDate = {2023, 3, 2};
         id.FirmwareBuild = 2047;
         break;
-    case TDeviceFamily::W:
+    case TDeviceFamily::dfW:
         // Characters 6 to 9 of the serial number read 7701.
         id.ModelCode = 200;
         id.UIN = "2000009012";
@@ -63,7 +63,7 @@ TDeviceIdentity DefaultIdentity(TDeviceFamily AFamily)
         id.KeyServerTable = 26;
         id.OfdExchangeTable = 27;
         break;
-    case TDeviceFamily::Unknown:
+    case TDeviceFamily::dfUnknown:
         id.ModelCode = 77;
         id.UIN = "770003456";
         id.SerialNumber = "0030655555555";

@@ -8,7 +8,8 @@
 
 #include "FaultOptions.h"
 #include "PtySerialPort.h"
-#include "SerialRegistry.h"
+#include "kktlink/RegisterTables.h"
+#include "kktlink/SerialRegistry.h"
 
 namespace kktemu {
 
@@ -47,7 +48,7 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
     std::optional<std::string> uin, serial, description, firmware, firmwareDate;
     std::optional<std::int32_t> model, build;
     std::string address = "0.0.0.0", dhcpAddress = "127.0.0.1", wifiAddress = "127.0.0.1", apAddress = "192.168.4.1";
-    std::uint16_t port = 7778;
+    std::uint16_t port = kktlink::DefaultTcpPort;
     bool noTcp = false;
     auto& network = options.Register.Network;
 

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 // Faults the emulated register is told to show, from its command line or its control file.
 namespace kktemu {
 
 // Answer Command with Result instead of carrying it out, Count times (0: every time).
 struct TCommandFault {
-    kktlink::TCommand Command = kktlink::TCommand::GetECRStatus;
+    kktlink::TCommand Command = kktlink::TCommand::cmGetECRStatus;
     std::int32_t Result = 0;
     std::uint32_t Count = 0;
 };

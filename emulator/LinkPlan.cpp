@@ -7,6 +7,8 @@
 
 namespace kktemu {
 
+using namespace kktlink; // the table coordinates
+
 namespace {
 
 std::int32_t IntegerField(const TSettingsTables& ATables, int ATable, int ARow, int AField)
@@ -30,8 +32,8 @@ std::string StringField(const TSettingsTables& ATables, int ATable, int ARow, in
 TIPv4 Octets(const TSettingsTables& ATables, int ARow, int AFirstField)
 {
     TIPv4 address{};
-    for (int i = 0; i < 4; ++i)
-        address[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(IntegerField(ATables, 16, ARow, AFirstField + i));
+    for (int i = 0; i < AddressFields; ++i)
+        address[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(IntegerField(ATables, stNetwork, ARow, AFirstField + i));
     return address;
 }
 
@@ -40,13 +42,13 @@ TNetworkLink Interface(const TSettingsTables& ATables, TNetworkKind AKind, int A
     TNetworkLink link;
     link.Kind = AKind;
     link.Row = ARow;
-    link.Static = IntegerField(ATables, 16, ARow, 1) != 0;
-    link.Address = Octets(ATables, ARow, 3);
-    link.Mask = Octets(ATables, ARow, 11);
-    link.Port = static_cast<std::uint16_t>(IntegerField(ATables, 21, 1, 4));
-    if (AKind == TNetworkKind::WifiClient || AKind == TNetworkKind::WifiAccessPoint) {
-        link.AccessPoint = StringField(ATables, 21, 1, 7);
-        link.Password = StringField(ATables, 21, 1, 8);
+    link.Static = IntegerField(ATables, stNetwork, ARow, nfStatic) != 0;
+    link.Address = Octets(ATables, ARow, nfAddress);
+    link.Mask = Octets(ATables, ARow, nfMask);
+    link.Port = static_cast<std::uint16_t>(IntegerField(ATables, stCommunication, CommunicationRow, cfTcpPort));
+    if (AKind == TNetworkKind::nkWifiClient || AKind == TNetworkKind::nkWifiAccessPoint) {
+        link.AccessPoint = StringField(ATables, stCommunication, CommunicationRow, cfAccessPoint);
+        link.Password = StringField(ATables, stCommunication, CommunicationRow, cfAccessPointPassword);
     }
     return link;
 }
@@ -84,18 +86,18 @@ int PrefixLength(const TIPv4& AMask)
 std::string_view NetworkKindName(TNetworkKind AKind)
 {
     switch (AKind) {
-    case TNetworkKind::Ethernet: return "Ethernet";
-    case TNetworkKind::NCM: return "NCM";
-    case TNetworkKind::RNDIS: return "RNDIS";
-    case TNetworkKind::WifiClient: return "Wi-Fi";
-    case TNetworkKind::WifiAccessPoint: break;
+    case TNetworkKind::nkEthernet: return "Ethernet";
+    case TNetworkKind::nkNCM: return "NCM";
+    case TNetworkKind::nkRNDIS: return "RNDIS";
+    case TNetworkKind::nkWifiClient: return "Wi-Fi";
+    case TNetworkKind::nkWifiAccessPoint: break;
     }
     return "Wi-Fi access point";
 }
 
 bool IsUsbNetwork(TNetworkKind AKind)
 {
-    return AKind == TNetworkKind::NCM || AKind == TNetworkKind::RNDIS;
+    return AKind == TNetworkKind::nkNCM || AKind == TNetworkKind::nkRNDIS;
 }
 
 const TNetworkLink* TLinkPlan::Find(TNetworkKind AKind) const
@@ -109,39 +111,39 @@ const TNetworkLink* TLinkPlan::Find(TNetworkKind AKind) const
 TLinkPlan SelectLinks(const TSettingsTables& ATables, TDeviceFamily AFamily)
 {
     TLinkPlan plan;
-    plan.NetworkEnabled = IntegerField(ATables, 21, 1, 3) != 0;
+    plan.NetworkEnabled = IntegerField(ATables, stCommunication, CommunicationRow, cfNetwork) != 0;
     if (!plan.NetworkEnabled)
         return plan;
 
-    const auto selector = IntegerField(ATables, 21, 1, 1);
-    const auto usb = IntegerField(ATables, 21, 1, 9);
-    const auto wifi = IntegerField(ATables, 21, 1, 6);
+    const auto selector = IntegerField(ATables, stCommunication, CommunicationRow, cfInterface);
+    const auto usb = IntegerField(ATables, stCommunication, CommunicationRow, cfUsbNetwork);
+    const auto wifi = IntegerField(ATables, stCommunication, CommunicationRow, cfWifiMode);
     auto add = [&](TNetworkKind AKind, int ARow) { plan.Links.push_back(Interface(ATables, AKind, ARow)); };
     switch (AFamily) {
-    case TDeviceFamily::NXP:
-        add(usb == 1 ? TNetworkKind::RNDIS : TNetworkKind::Ethernet, 1);
+    case TDeviceFamily::dfNXP:
+        add(usb == usNXPRNDIS ? TNetworkKind::nkRNDIS : TNetworkKind::nkEthernet, nrEthernet);
         break;
-    case TDeviceFamily::MH:
-        if (selector == 0)
-            add(TNetworkKind::NCM, 1);
-        else if (selector == 7)
-            add(TNetworkKind::RNDIS, 1);
-        else if (selector == 5)
-            add(TNetworkKind::Ethernet, 1);
+    case TDeviceFamily::dfMH:
+        if (selector == isNCM)
+            add(TNetworkKind::nkNCM, nrEthernet);
+        else if (selector == isRNDIS)
+            add(TNetworkKind::nkRNDIS, nrEthernet);
+        else if (selector == isEthernet)
+            add(TNetworkKind::nkEthernet, nrEthernet);
         break;
-    case TDeviceFamily::W:
-        add(TNetworkKind::Ethernet, 1);
-        if (usb == 1)
-            add(TNetworkKind::NCM, 2);
-        else if (usb == 2)
-            add(TNetworkKind::RNDIS, 2);
-        if (wifi == 1 || wifi == 2)
-            add(TNetworkKind::WifiClient, 3);
-        else if (wifi == 3)
-            add(TNetworkKind::WifiAccessPoint, 3);
+    case TDeviceFamily::dfW:
+        add(TNetworkKind::nkEthernet, nrEthernet);
+        if (usb == usNCM)
+            add(TNetworkKind::nkNCM, nrUsbNetwork);
+        else if (usb == usRNDIS)
+            add(TNetworkKind::nkRNDIS, nrUsbNetwork);
+        if (wifi == wmPowerSaving || wifi == wmNoPowerSaving)
+            add(TNetworkKind::nkWifiClient, nrWifi);
+        else if (wifi == wmAccessPoint)
+            add(TNetworkKind::nkWifiAccessPoint, nrWifi);
         break;
-    case TDeviceFamily::Unknown:
-        add(TNetworkKind::Ethernet, 1);
+    case TDeviceFamily::dfUnknown:
+        add(TNetworkKind::nkEthernet, nrEthernet);
         break;
     }
     return plan;

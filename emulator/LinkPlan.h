@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DeviceIdentity.h"
+#include "kktlink/RegisterTables.h"
 #include "SettingsTables.h"
 
 // Which network links the register brings up when it starts, read from its settings tables the
@@ -21,7 +22,7 @@ std::string IPv4Text(const TIPv4& AAddress);
 // The number of leading one bits of a mask (255.255.255.0 gives 24).
 int PrefixLength(const TIPv4& AMask);
 
-enum class TNetworkKind { Ethernet, NCM, RNDIS, WifiClient, WifiAccessPoint };
+enum class TNetworkKind { nkEthernet, nkNCM, nkRNDIS, nkWifiClient, nkWifiAccessPoint };
 
 // "Ethernet", "NCM", "RNDIS", "Wi-Fi", "Wi-Fi access point".
 std::string_view NetworkKindName(TNetworkKind AKind);
@@ -29,12 +30,12 @@ bool IsUsbNetwork(TNetworkKind AKind);
 
 // One network interface of the register with its settings as the tables held them at its start.
 struct TNetworkLink {
-    TNetworkKind Kind = TNetworkKind::Ethernet;
+    TNetworkKind Kind = TNetworkKind::nkEthernet;
     int Row = 1;               // its row of table 16
     bool Static = true;        // table 16 field 1
     TIPv4 Address{};           // table 16 fields 3-6
     TIPv4 Mask{};              // table 16 fields 11-14
-    std::uint16_t Port = 7778; // table 21 field 4
+    std::uint16_t Port = kktlink::DefaultTcpPort; // table 21 field 4
     std::string AccessPoint;   // Wi-Fi only: table 21 fields 7 and 8
     std::string Password;
 

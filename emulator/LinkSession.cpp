@@ -86,11 +86,11 @@ void TLinkSession<AStream>::OnData(std::size_t ASize)
         if (!frame)
             break;
         auto reply = FHost.Processor().Process(*frame);
-        if (reply.Action == TReply::Drop && FHost.CanDrop()) {
+        if (reply.Action == TReply::TAction::raDrop && FHost.CanDrop()) {
             End();
             return;
         }
-        if (reply.Action == TReply::Answer) {
+        if (reply.Action == TReply::TAction::raAnswer) {
             FRebootQueued = reply.Reboot;
             if (reply.Reboot)
                 FHost.BeginReboot(*this);

@@ -8,7 +8,7 @@
 #include <asio.hpp>
 
 #include "CommandProcessor.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 // One link of the register, whatever carries it (a TCP connection, a serial line): reads
 // requests, has them carried out one after another and writes the answers in order, each at

@@ -13,7 +13,7 @@
 #include "RegisterModel.h"
 
 // The register's serial line: a pseudo-terminal whose other end the driver opens as COM<n>.
-// The port is registered in a serial folder as SerialRegistry.h says. The register hears only
+// The port is registered in a serial folder as kktlink/SerialRegistry.h says. The register hears only
 // what the driver sends at the register's own line speed (the speed the driver set on its end;
 // the fault --answer-speed puts another in its place), and nothing while it restarts. The line
 // stays through every restart.

@@ -10,6 +10,7 @@ namespace kktemu {
 using kktlink::TCommand;
 using kktlink::TPayloadReader;
 using kktlink::TPayloadWriter;
+using namespace kktlink; // the table coordinates
 
 namespace {
 
@@ -36,15 +37,15 @@ bool ValidTime(const kktlink::TTime& ATime)
 std::optional<TCondition> ConditionByName(std::string_view AName)
 {
     if (AName == "ready")
-        return TCondition::Ready;
+        return TCondition::cnReady;
     if (AName == "mode9")
-        return TCondition::AwaitingReset;
+        return TCondition::cnAwaitingReset;
     if (AName == "116")
-        return TCondition::SettingsDamaged;
+        return TCondition::cnSettingsDamaged;
     if (AName == "120")
-        return TCondition::MemoryError;
+        return TCondition::cnMemoryError;
     if (AName == "121")
-        return TCondition::Uninitialised;
+        return TCondition::cnUninitialised;
     return std::nullopt;
 }
 
@@ -60,21 +61,21 @@ TRegisterModel::TRegisterModel(TRegisterSettings ASettings, TFaultControl* AFaul
 void TRegisterModel::SetFactoryNetwork()
 {
     const auto& network = FSettings.Network;
-    FTables.SetFactoryValue(21, 1, 3, network.FactoryNetwork ? 1 : 0);
+    FTables.SetFactoryValue(stCommunication, CommunicationRow, cfNetwork, network.FactoryNetwork ? 1 : 0);
     if (!network.FactoryNetwork)
         return;
-    FTables.SetFactoryValue(16, 1, 1, 1);
-    for (int i = 0; i < 4; ++i)
-        FTables.SetFactoryValue(16, 1, 3 + i, network.FactoryAddress[static_cast<std::size_t>(i)]);
-    FTables.SetFactoryValue(21, 1, 4, network.FactoryPort);
-    if (FSettings.Identity.Family == TDeviceFamily::MH)
-        FTables.SetFactoryValue(21, 1, 1, 5);
+    FTables.SetFactoryValue(stNetwork, nrEthernet, nfStatic, 1);
+    for (int i = 0; i < AddressFields; ++i)
+        FTables.SetFactoryValue(stNetwork, nrEthernet, nfAddress + i, network.FactoryAddress[static_cast<std::size_t>(i)]);
+    FTables.SetFactoryValue(stCommunication, CommunicationRow, cfTcpPort, network.FactoryPort);
+    if (FSettings.Identity.Family == TDeviceFamily::dfMH)
+        FTables.SetFactoryValue(stCommunication, CommunicationRow, cfInterface, isEthernet);
 }
 
 void TRegisterModel::AdoptPort(std::uint16_t APort)
 {
     FSettings.Network.FactoryPort = APort;
-    FTables.SetFactoryValue(21, 1, 4, APort);
+    FTables.SetFactoryValue(stCommunication, CommunicationRow, cfTcpPort, APort);
     for (auto& link : FPlan.Links)
         link.Port = APort;
 }
@@ -84,38 +85,38 @@ TRegisterModel::TWifiNow TRegisterModel::Wifi(std::uint64_t ANowMs)
     static const TFaultPlan NoFaults;
     const auto& faults = FFaults ? FFaults->Current() : NoFaults;
     if (!FSettings.Identity.HasWifiModule || faults.NoWifiModule)
-        return {WifiNoModule, std::nullopt};
+        return {wsNoModule, std::nullopt};
 
     const auto& network = FSettings.Network;
-    const auto* client = FPlan.Find(TNetworkKind::WifiClient);
+    const auto* client = FPlan.Find(TNetworkKind::nkWifiClient);
     const bool inReach = client && !client->AccessPoint.empty()
         && (!network.WifiNetwork || *network.WifiNetwork == client->AccessPoint)
         && (!network.WifiPassword || *network.WifiPassword == client->Password);
     const auto joinedMs = FBootMs + network.WifiConnectMs;
     if (!inReach || Rebooting() || faults.WifiNeverConnects || ANowMs < joinedMs)
-        return {WifiConnecting, std::nullopt};
+        return {wsConnecting, std::nullopt};
     if (faults.WifiNoAddress)
-        return {WifiConnected, std::nullopt};
+        return {wsConnected, std::nullopt};
     if (client->Static)
-        return {WifiConnected, client->Address};
+        return {wsConnected, client->Address};
     if (ANowMs < joinedMs + network.WifiAddressMs)
-        return {WifiConnected, std::nullopt};
-    return {WifiConnected, network.WifiDhcpAddress};
+        return {wsConnected, std::nullopt};
+    return {wsConnected, network.WifiDhcpAddress};
 }
 
 std::optional<TActiveLink> TRegisterModel::Active(const TNetworkLink& ALink, const TWifiNow& AWifi) const
 {
     const auto& network = FSettings.Network;
     switch (ALink.Kind) {
-    case TNetworkKind::Ethernet:
+    case TNetworkKind::nkEthernet:
         return TActiveLink{ALink.Kind, ALink.Static ? ALink.Address : network.DhcpAddress, ALink.Mask, ALink.Port};
-    case TNetworkKind::NCM:
-    case TNetworkKind::RNDIS: return TActiveLink{ALink.Kind, ALink.Address, ALink.Mask, ALink.Port};
-    case TNetworkKind::WifiClient:
+    case TNetworkKind::nkNCM:
+    case TNetworkKind::nkRNDIS: return TActiveLink{ALink.Kind, ALink.Address, ALink.Mask, ALink.Port};
+    case TNetworkKind::nkWifiClient:
         if (!AWifi.Address)
             return std::nullopt;
         return TActiveLink{ALink.Kind, *AWifi.Address, ALink.Mask, ALink.Port};
-    case TNetworkKind::WifiAccessPoint: break;
+    case TNetworkKind::nkWifiAccessPoint: break;
     }
     return TActiveLink{ALink.Kind, network.AccessPointAddress, TIPv4{255, 255, 255, 0}, ALink.Port};
 }
@@ -123,12 +124,12 @@ std::optional<TActiveLink> TRegisterModel::Active(const TNetworkLink& ALink, con
 void TRegisterModel::Refresh()
 {
     const auto wifi = Wifi(platform::Clock().NowMs());
-    FTables.Set(21, 1, 5, wifi.State);
-    std::array<bool, 4> rowUp{};
+    FTables.Set(stCommunication, CommunicationRow, cfWifiState, wifi.State);
+    std::array<bool, NetworkRows + 1> rowUp{};
     if (!Rebooting())
         for (const auto& link : FPlan.Links) {
             const auto active = Active(link, wifi);
-            if (!active || link.Kind == TNetworkKind::WifiAccessPoint)
+            if (!active || link.Kind == TNetworkKind::nkWifiAccessPoint)
                 continue;
             const auto row = static_cast<std::size_t>(link.Row);
             rowUp[row] = true;
@@ -136,12 +137,12 @@ void TRegisterModel::Refresh()
             // the row afterwards is the next start's business.
             if (!link.Static && !FDhcpShown[row]) {
                 FDhcpShown[row] = true;
-                for (int i = 0; i < 4; ++i)
-                    FTables.Set(16, link.Row, 3 + i, active->Address[static_cast<std::size_t>(i)]);
+                for (int i = 0; i < AddressFields; ++i)
+                    FTables.Set(stNetwork, link.Row, nfAddress + i, active->Address[static_cast<std::size_t>(i)]);
             }
         }
-    for (int row = 1; row <= 3; ++row)
-        FTables.Set(16, row, 2, rowUp[static_cast<std::size_t>(row)] ? AddressObtained : 0);
+    for (int row = 1; row <= NetworkRows; ++row)
+        FTables.Set(stNetwork, row, nfAddressState, rowUp[static_cast<std::size_t>(row)] ? asObtained : asNone);
 }
 
 std::vector<TActiveLink> TRegisterModel::ActiveLinks()
@@ -159,7 +160,7 @@ std::vector<TActiveLink> TRegisterModel::ActiveLinks()
 
 bool TRegisterModel::LinksPending()
 {
-    return FPlan.Find(TNetworkKind::WifiClient) && !Rebooting() && !Wifi(platform::Clock().NowMs()).Address;
+    return FPlan.Find(TNetworkKind::nkWifiClient) && !Rebooting() && !Wifi(platform::Clock().NowMs()).Address;
 }
 
 TOutcome TRegisterModel::Failure(std::int32_t AResult)
@@ -175,8 +176,8 @@ bool TRegisterModel::Rebooting() const
 std::int32_t TRegisterModel::Mode() const
 {
     switch (FCondition) {
-    case TCondition::AwaitingReset: return 9;
-    case TCondition::AfterReset: return 3;
+    case TCondition::cnAwaitingReset: return 9;
+    case TCondition::cnAfterReset: return 3;
     default: return 4;
     }
 }
@@ -192,22 +193,22 @@ TOutcome TRegisterModel::Execute(const kktlink::TFrame& ARequest)
         return reader.AtEnd() ? (this->*AStep)() : Failure(rcBadLength);
     };
     switch (static_cast<TCommand>(ARequest.Command)) {
-    case TCommand::GetDeviceMetrics: return noArguments(&TRegisterModel::GetDeviceMetrics);
-    case TCommand::GetECRStatus: return noArguments(&TRegisterModel::GetECRStatus);
-    case TCommand::ReadSerialNumber:
+    case TCommand::cmGetDeviceMetrics: return noArguments(&TRegisterModel::GetDeviceMetrics);
+    case TCommand::cmGetECRStatus: return noArguments(&TRegisterModel::GetECRStatus);
+    case TCommand::cmReadSerialNumber:
         return reader.AtEnd() ? Success(TPayloadWriter().String(FSettings.Identity.SerialNumber).Take())
                               : Failure(rcBadLength);
-    case TCommand::GetFieldStruct:
-    case TCommand::ReadTable:
-    case TCommand::WriteTable: return FieldCommand(ARequest);
-    case TCommand::ReadModelParam: return ReadModelParam(reader);
-    case TCommand::ResetECR:
-    case TCommand::SaveParams: return reader.AtEnd() ? Success() : Failure(rcBadLength);
-    case TCommand::RebootKKT: return noArguments(&TRegisterModel::Reboot);
-    case TCommand::ResetSettings: return noArguments(&TRegisterModel::ResetSettings);
-    case TCommand::SetDate: return SetDate(reader, false);
-    case TCommand::ConfirmDate: return SetDate(reader, true);
-    case TCommand::SetTime: return SetTime(reader);
+    case TCommand::cmGetFieldStruct:
+    case TCommand::cmReadTable:
+    case TCommand::cmWriteTable: return FieldCommand(ARequest);
+    case TCommand::cmReadModelParam: return ReadModelParam(reader);
+    case TCommand::cmResetECR:
+    case TCommand::cmSaveParams: return reader.AtEnd() ? Success() : Failure(rcBadLength);
+    case TCommand::cmRebootKKT: return noArguments(&TRegisterModel::Reboot);
+    case TCommand::cmResetSettings: return noArguments(&TRegisterModel::ResetSettings);
+    case TCommand::cmSetDate: return SetDate(reader, false);
+    case TCommand::cmConfirmDate: return SetDate(reader, true);
+    case TCommand::cmSetTime: return SetTime(reader);
     }
     return Failure(rcUnknownCommand);
 }
@@ -220,9 +221,9 @@ TOutcome TRegisterModel::GetDeviceMetrics()
 TOutcome TRegisterModel::GetECRStatus()
 {
     switch (FCondition) {
-    case TCondition::SettingsDamaged: return Failure(rcSettingsDamaged);
-    case TCondition::MemoryError: return Failure(rcSettingsMemoryError);
-    case TCondition::Uninitialised: return Failure(rcSettingsUninitialised);
+    case TCondition::cnSettingsDamaged: return Failure(rcSettingsDamaged);
+    case TCondition::cnMemoryError: return Failure(rcSettingsMemoryError);
+    case TCondition::cnUninitialised: return Failure(rcSettingsUninitialised);
     default: break;
     }
     const auto& id = FSettings.Identity;
@@ -242,7 +243,7 @@ TOutcome TRegisterModel::FieldCommand(const kktlink::TFrame& ARequest)
     const int field = reader.Int();
     const auto command = static_cast<TCommand>(ARequest.Command);
 
-    if (command == TCommand::WriteTable) {
+    if (command == TCommand::cmWriteTable) {
         TFieldValue value;
         const auto kind = reader.Byte();
         if (kind == kktlink::ValueInteger)
@@ -264,7 +265,7 @@ TOutcome TRegisterModel::FieldCommand(const kktlink::TFrame& ARequest)
         return Failure(rc);
 
     TPayloadWriter out;
-    if (command == TCommand::GetFieldStruct) {
+    if (command == TCommand::cmGetFieldStruct) {
         out.Byte(def->IsString ? kktlink::ValueString : kktlink::ValueInteger)
             .Word(static_cast<std::uint16_t>(def->Size))
             .Int(def->Min)
@@ -289,9 +290,9 @@ TOutcome TRegisterModel::ReadModelParam(TPayloadReader& AReader)
     const auto& id = FSettings.Identity;
     std::int32_t value = 0;
     switch (number) {
-    case 72: value = id.OfdServerTable; break;
-    case 73: value = id.KeyServerTable; break;
-    case 75: value = id.OfdExchangeTable; break;
+    case mpOfdServerTable: value = id.OfdServerTable; break;
+    case mpKeyServerTable: value = id.KeyServerTable; break;
+    case mpOfdExchangeTable: value = id.OfdExchangeTable; break;
     default: return Failure(rcBadModelParam);
     }
     return Success(TPayloadWriter().Int(value).Take());
@@ -300,7 +301,7 @@ TOutcome TRegisterModel::ReadModelParam(TPayloadReader& AReader)
 TOutcome TRegisterModel::ResetSettings()
 {
     FTables.ResetToDefaults();
-    FCondition = TCondition::AfterReset;
+    FCondition = TCondition::cnAfterReset;
     FEnteredDate.reset();
     FDateConfirmed = false;
     FTimeSet = false;
@@ -340,8 +341,8 @@ TOutcome TRegisterModel::SetTime(TPayloadReader& AReader)
 
 void TRegisterModel::LeaveAfterResetWhenClockSet()
 {
-    if (FCondition == TCondition::AfterReset && FDateConfirmed && FTimeSet)
-        FCondition = TCondition::Ready;
+    if (FCondition == TCondition::cnAfterReset && FDateConfirmed && FTimeSet)
+        FCondition = TCondition::cnReady;
 }
 
 TOutcome TRegisterModel::Reboot()

@@ -9,20 +9,21 @@
 #include "DeviceIdentity.h"
 #include "FaultControl.h"
 #include "LinkPlan.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
+#include "kktlink/RegisterTables.h"
 #include "SettingsTables.h"
 
 // The emulated register: what it answers to each command of the link protocol.
 namespace kktemu {
 
-// The register's state as it matters to a status query (PROTOCOL.md, "Modes").
+// The register's state as it matters to a status query (kktlink/PROTOCOL.md, "Modes").
 enum class TCondition {
-    Ready,              // mode 4
-    AwaitingReset,      // mode 9
-    SettingsDamaged,    // GetECRStatus fails with 116
-    MemoryError,        // ... with 120
-    Uninitialised,      // ... with 121
-    AfterReset,         // mode 3 until date and time are set
+    cnReady,            // mode 4
+    cnAwaitingReset,    // mode 9
+    cnSettingsDamaged,  // GetECRStatus fails with 116
+    cnMemoryError,      // ... with 120
+    cnUninitialised,    // ... with 121
+    cnAfterReset,       // mode 3 until date and time are set
 };
 
 std::optional<TCondition> ConditionByName(std::string_view AName); // ready, mode9, 116, 120, 121
@@ -34,7 +35,7 @@ struct TNetworkSettings {
     // address of the machine) and port; without network, the serial line only.
     bool FactoryNetwork = true;
     TIPv4 FactoryAddress{0, 0, 0, 0};
-    std::uint16_t FactoryPort = 7778; // 0: the first start takes a free port and keeps it
+    std::uint16_t FactoryPort = kktlink::DefaultTcpPort; // 0: the first start takes a free port and keeps it
     TIPv4 DhcpAddress{127, 0, 0, 1};     // what DHCP gives the Ethernet interface
     TIPv4 WifiDhcpAddress{127, 0, 0, 1}; // ... and the Wi-Fi client
     TIPv4 AccessPointAddress{192, 168, 4, 1};
@@ -47,28 +48,22 @@ struct TNetworkSettings {
 };
 
 struct TRegisterSettings {
-    TDeviceIdentity Identity = DefaultIdentity(TDeviceFamily::W);
+    TDeviceIdentity Identity = DefaultIdentity(TDeviceFamily::dfW);
     std::uint32_t Password = 30;
-    TCondition Condition = TCondition::Ready;
+    TCondition Condition = TCondition::cnReady;
     std::uint32_t RebootTimeMs = 3000;
     TNetworkSettings Network;
 };
 
 // A network link that is up: where the register answers on it.
 struct TActiveLink {
-    TNetworkKind Kind = TNetworkKind::Ethernet;
+    TNetworkKind Kind = TNetworkKind::nkEthernet;
     TIPv4 Address{};
     TIPv4 Mask{};
     std::uint16_t Port = 0;
 
     friend bool operator==(const TActiveLink&, const TActiveLink&) = default;
 };
-
-// The Wi-Fi states of table 21 field 5 and the address state of table 16 field 2.
-constexpr std::int32_t WifiNoModule = 0;
-constexpr std::int32_t WifiConnecting = 1;
-constexpr std::int32_t WifiConnected = 2;
-constexpr std::int32_t AddressObtained = 10;
 
 struct TOutcome {
     std::int32_t Result = rcOk;
@@ -120,7 +115,7 @@ private:
 
     // The Wi-Fi client at a moment: its state and, once it has one, its address.
     struct TWifiNow {
-        std::int32_t State = WifiNoModule;
+        std::int32_t State = kktlink::wsNoModule;
         std::optional<TIPv4> Address;
     };
     TWifiNow Wifi(std::uint64_t ANowMs);
@@ -132,7 +127,7 @@ private:
     TSettingsTables FTables;
     TLinkPlan FPlan;
     std::uint64_t FBootMs = 0;
-    std::array<bool, 4> FDhcpShown{}; // per row of table 16
+    std::array<bool, kktlink::NetworkRows + 1> FDhcpShown{}; // per row of the network table, from 1
     TCondition FCondition;
     std::optional<kktlink::TDate> FEnteredDate;
     bool FDateConfirmed = false;

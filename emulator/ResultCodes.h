@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The register's result codes and their descriptions (PROTOCOL.md, "Result codes of the register").
+// The register's result codes and their descriptions (kktlink/PROTOCOL.md, "Result codes of the register").
 namespace kktemu {
 
 enum TResultCode : std::int32_t {

@@ -44,12 +44,12 @@ TNlAddrPtr MakeAddress(const TIPv4& AAddress, int APrefix)
 
 } // namespace
 
-void TRtnl::TSocketFree::operator()(nl_sock* ASocket) const
+void TRtnetlink::TSocketFree::operator()(nl_sock* ASocket) const
 {
     nl_socket_free(ASocket);
 }
 
-TRtnl::TRtnl(const TNetns& ANetns)
+TRtnetlink::TRtnetlink(const TNetns& ANetns)
 {
     // The socket belongs to the namespace it was connected in.
     ANetns.RunInside([&] {
@@ -60,9 +60,9 @@ TRtnl::TRtnl(const TNetns& ANetns)
     });
 }
 
-TRtnl::~TRtnl() = default;
+TRtnetlink::~TRtnetlink() = default;
 
-std::optional<TInterfaceInfo> TRtnl::Find(const std::string& AName)
+std::optional<TInterfaceInfo> TRtnetlink::Find(const std::string& AName)
 {
     rtnl_link* raw = nullptr;
     const int rc = rtnl_link_get_kernel(FSocket.get(), 0, AName.c_str(), &raw);
@@ -79,7 +79,7 @@ std::optional<TInterfaceInfo> TRtnl::Find(const std::string& AName)
     return info;
 }
 
-void TRtnl::AddVethPair(const std::string& AName, const std::string& APeerName)
+void TRtnetlink::AddVethPair(const std::string& AName, const std::string& APeerName)
 {
     TLinkPtr link(rtnl_link_veth_alloc());
     if (!link)
@@ -93,30 +93,30 @@ void TRtnl::AddVethPair(const std::string& AName, const std::string& APeerName)
           fmt::format("cannot create the interface pair {} / {}", AName, APeerName));
 }
 
-void TRtnl::MoveTo(const std::string& AName, const TNetns& ATarget)
+void TRtnetlink::MoveTo(const std::string& AName, const TNetns& ATarget)
 {
     Change(AName, [&](rtnl_link* AChange) { rtnl_link_set_ns_fd(AChange, ATarget.Fd()); }, "cannot move interface ");
 }
 
-void TRtnl::SetAlias(const std::string& AName, const std::string& AAlias)
+void TRtnetlink::SetAlias(const std::string& AName, const std::string& AAlias)
 {
     Change(AName, [&](rtnl_link* AChange) { rtnl_link_set_ifalias(AChange, AAlias.c_str()); },
            "cannot name interface ");
 }
 
-void TRtnl::Delete(const std::string& AName)
+void TRtnetlink::Delete(const std::string& AName)
 {
     TLinkPtr link(rtnl_link_alloc());
     rtnl_link_set_name(link.get(), AName.c_str());
     Check(rtnl_link_delete(FSocket.get(), link.get()), "cannot delete interface " + AName);
 }
 
-void TRtnl::SetUp(const std::string& AName)
+void TRtnetlink::SetUp(const std::string& AName)
 {
     Change(AName, [](rtnl_link* AChange) { rtnl_link_set_flags(AChange, IFF_UP); }, "cannot set up interface ");
 }
 
-void TRtnl::Change(const std::string& AName, const std::function<void(rtnl_link*)>& ASet, const std::string& AWhat)
+void TRtnetlink::Change(const std::string& AName, const std::function<void(rtnl_link*)>& ASet, const std::string& AWhat)
 {
     rtnl_link* raw = nullptr;
     Check(rtnl_link_get_kernel(FSocket.get(), 0, AName.c_str(), &raw), "cannot look up interface " + AName);
@@ -128,7 +128,7 @@ void TRtnl::Change(const std::string& AName, const std::function<void(rtnl_link*
     Check(rtnl_link_change(FSocket.get(), current.get(), change.get(), 0), AWhat + AName);
 }
 
-void TRtnl::AddAddress(const std::string& AName, const TIPv4& AAddress, int APrefix)
+void TRtnetlink::AddAddress(const std::string& AName, const TIPv4& AAddress, int APrefix)
 {
     const auto interface = Find(AName);
     if (!interface)

@@ -21,13 +21,13 @@ struct TInterfaceInfo {
     std::string Alias; // ifalias
 };
 
-class TRtnl {
+class TRtnetlink {
 public:
     // A netlink socket inside ANetns.
-    explicit TRtnl(const TNetns& ANetns);
-    ~TRtnl();
-    TRtnl(const TRtnl&) = delete;
-    TRtnl& operator=(const TRtnl&) = delete;
+    explicit TRtnetlink(const TNetns& ANetns);
+    ~TRtnetlink();
+    TRtnetlink(const TRtnetlink&) = delete;
+    TRtnetlink& operator=(const TRtnetlink&) = delete;
 
     std::optional<TInterfaceInfo> Find(const std::string& AName);
     // A veth pair in this namespace, both ends down.

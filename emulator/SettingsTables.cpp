@@ -5,9 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "kktlink/RegisterTables.h"
+
 namespace kktemu {
 
 namespace {
+
+using namespace kktlink;
 
 TFieldDef IntField(int ANumber, std::string AName, std::int32_t AMin, std::int32_t AMax, std::int32_t ADefault,
                    int ASize = 1)
@@ -34,48 +38,49 @@ void AddOctets(std::vector<TFieldDef>& AFields, int AFirst, const std::string& A
 
 TTableDef NetworkTable()
 {
-    TTableDef t{16, "Сетевые настройки интерфейса", 3, {}};
-    t.Fields.push_back(IntField(1, "Статический адрес", 0, 1, 0));
-    t.Fields.push_back(ReadOnly(IntField(2, "Состояние адреса", 0, 255, 0)));
-    AddOctets(t.Fields, 3, "IP адрес", {0, 0, 0, 0});
-    AddOctets(t.Fields, 7, "Шлюз", {0, 0, 0, 0});
-    AddOctets(t.Fields, 11, "Маска подсети", {255, 255, 255, 0});
-    AddOctets(t.Fields, 15, "DNS", {0, 0, 0, 0});
-    t.Fields.push_back(IntField(19, "Использовать SOCKS5 proxy", 0, 1, 0));
-    AddOctets(t.Fields, 20, "Адрес proxy", {0, 0, 0, 0});
-    t.Fields.push_back(IntField(24, "Порт proxy", 0, 65535, 1080, 2));
+    TTableDef t{stNetwork, "Сетевые настройки интерфейса", NetworkRows, {}};
+    t.Fields.push_back(IntField(nfStatic, "Статический адрес", 0, 1, 0));
+    t.Fields.push_back(ReadOnly(IntField(nfAddressState, "Состояние адреса", 0, 255, asNone)));
+    AddOctets(t.Fields, nfAddress, "IP адрес", {0, 0, 0, 0});
+    AddOctets(t.Fields, nfGateway, "Шлюз", {0, 0, 0, 0});
+    AddOctets(t.Fields, nfMask, "Маска подсети", {255, 255, 255, 0});
+    AddOctets(t.Fields, nfDns, "DNS", {0, 0, 0, 0});
+    t.Fields.push_back(IntField(nfProxyEnabled, "Использовать SOCKS5 proxy", 0, 1, 0));
+    AddOctets(t.Fields, nfProxyAddress, "Адрес proxy", {0, 0, 0, 0});
+    t.Fields.push_back(IntField(nfProxyPort, "Порт proxy", 0, 65535, DefaultProxyPort, 2));
     return t;
 }
 
 TTableDef CommunicationTable(const TDeviceIdentity& AIdentity)
 {
-    TTableDef t{21, "Параметры обмена", 1, {}};
-    t.Fields.push_back(IntField(1, "Интерфейс обмена", 0, 255, 0));
-    t.Fields.push_back(IntField(2, "Обмен по USB", 0, 255, 0));
-    t.Fields.push_back(IntField(3, "Обмен по сети", 0, 1, 1));
-    t.Fields.push_back(IntField(4, "TCP порт", 1, 65535, 7778, 2));
-    t.Fields.push_back(ReadOnly(IntField(5, "Состояние Wi-Fi", 0, 2, AIdentity.HasWifiModule ? 1 : 0)));
-    t.Fields.push_back(IntField(6, "Режим Wi-Fi", 0, 3, 0));
-    t.Fields.push_back(StrField(7, "Имя точки доступа", 32));
-    t.Fields.push_back(StrField(8, "Пароль точки доступа", 64));
-    t.Fields.push_back(IntField(9, "Сеть по USB", 0, 2, 0));
+    TTableDef t{stCommunication, "Параметры обмена", 1, {}};
+    t.Fields.push_back(IntField(cfInterface, "Интерфейс обмена", 0, 255, 0));
+    t.Fields.push_back(IntField(cfUsb, "Обмен по USB", 0, 255, 0));
+    t.Fields.push_back(IntField(cfNetwork, "Обмен по сети", 0, 1, 1));
+    t.Fields.push_back(IntField(cfTcpPort, "TCP порт", 1, 65535, DefaultTcpPort, 2));
+    t.Fields.push_back(ReadOnly(IntField(cfWifiState, "Состояние Wi-Fi", wsNoModule, wsConnected,
+                                         AIdentity.HasWifiModule ? wsConnecting : wsNoModule)));
+    t.Fields.push_back(IntField(cfWifiMode, "Режим Wi-Fi", wmOff, wmAccessPoint, wmOff));
+    t.Fields.push_back(StrField(cfAccessPoint, "Имя точки доступа", 32));
+    t.Fields.push_back(StrField(cfAccessPointPassword, "Пароль точки доступа", 64));
+    t.Fields.push_back(IntField(cfUsbNetwork, "Сеть по USB", usNone, usRNDIS, usNone));
     return t;
 }
 
 TTableDef IdentityTable(const TDeviceIdentity& AIdentity)
 {
-    TTableDef t{23, "Сведения об устройстве", 1, {}};
-    t.Fields.push_back(ReadOnly(StrField(1, "Модель", 64, AIdentity.Description)));
-    t.Fields.push_back(ReadOnly(IntField(2, "Код модели", 0, 65535, AIdentity.ModelCode, 2)));
-    t.Fields.push_back(ReadOnly(StrField(3, "Версия прошивки", 16, AIdentity.FirmwareVersion)));
-    t.Fields.push_back(ReadOnly(IntField(4, "Сборка прошивки", 0, 65535, AIdentity.FirmwareBuild, 2)));
-    t.Fields.push_back(ReadOnly(StrField(5, "Заводской номер", 20, AIdentity.SerialNumber)));
-    t.Fields.push_back(IntField(6, "Звуковой сигнал", 0, 1, 1));
-    t.Fields.push_back(IntField(7, "Яркость печати", 1, 15, 8));
-    t.Fields.push_back(IntField(8, "Часовой пояс", -12, 14, 3));
-    t.Fields.push_back(StrField(9, "Наименование точки продаж", 64));
-    t.Fields.push_back(StrField(10, "Адрес точки продаж", 128));
-    t.Fields.push_back(ReadOnly(StrField(11, "УИН", 20, AIdentity.UIN)));
+    TTableDef t{stIdentity, "Сведения об устройстве", 1, {}};
+    t.Fields.push_back(ReadOnly(StrField(ifModel, "Модель", 64, AIdentity.Description)));
+    t.Fields.push_back(ReadOnly(IntField(ifModelCode, "Код модели", 0, 65535, AIdentity.ModelCode, 2)));
+    t.Fields.push_back(ReadOnly(StrField(ifFirmwareVersion, "Версия прошивки", 16, AIdentity.FirmwareVersion)));
+    t.Fields.push_back(ReadOnly(IntField(ifFirmwareBuild, "Сборка прошивки", 0, 65535, AIdentity.FirmwareBuild, 2)));
+    t.Fields.push_back(ReadOnly(StrField(ifSerialNumber, "Заводской номер", 20, AIdentity.SerialNumber)));
+    t.Fields.push_back(IntField(ifBeep, "Звуковой сигнал", 0, 1, 1));
+    t.Fields.push_back(IntField(ifPrintBrightness, "Яркость печати", 1, 15, 8));
+    t.Fields.push_back(IntField(ifTimeZone, "Часовой пояс", -12, 14, 3));
+    t.Fields.push_back(StrField(ifPointName, "Наименование точки продаж", 64));
+    t.Fields.push_back(StrField(ifPointAddress, "Адрес точки продаж", 128));
+    t.Fields.push_back(ReadOnly(StrField(ifUIN, "УИН", 20, AIdentity.UIN)));
     return t;
 }
 

@@ -15,14 +15,14 @@ constexpr const char* RegisterInterface = "usb0";
 bool IsOurs(const TInterfaceInfo& AInfo)
 {
     return AInfo.Kind == "veth"
-        && (AInfo.Alias == UsbAdapterAlias(TNetworkKind::RNDIS) || AInfo.Alias == UsbAdapterAlias(TNetworkKind::NCM));
+        && (AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkRNDIS) || AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkNCM));
 }
 
 } // namespace
 
 std::string UsbAdapterAlias(TNetworkKind AKind)
 {
-    return AKind == TNetworkKind::NCM ? "UsbNcm Host Device" : "Remote NDIS based Internet Sharing Device";
+    return AKind == TNetworkKind::nkNCM ? "UsbNcm Host Device" : "Remote NDIS based Internet Sharing Device";
 }
 
 TUsbNetwork::TUsbNetwork(const TUsbNetworkOptions& AOptions, TNetworkKind AKind, const TIPv4& AAddress, int APrefix)
@@ -32,7 +32,7 @@ TUsbNetwork::TUsbNetwork(const TUsbNetworkOptions& AOptions, TNetworkKind AKind,
     // The pair is made and named inside the register's namespace, so that the PC sees its
     // adapter only once it has its name; until the move, a failure takes the pair away with
     // the namespace.
-    TRtnl inside(*FRegister);
+    TRtnetlink inside(*FRegister);
     inside.AddVethPair(RegisterInterface, FPcInterface);
     inside.SetAlias(FPcInterface, UsbAdapterAlias(AKind));
     inside.SetUp("lo");
@@ -40,7 +40,7 @@ TUsbNetwork::TUsbNetwork(const TUsbNetworkOptions& AOptions, TNetworkKind AKind,
     inside.SetUp(RegisterInterface);
     inside.MoveTo(FPcInterface, *FPc);
     try {
-        TRtnl(*FPc).SetUp(FPcInterface);
+        TRtnetlink(*FPc).SetUp(FPcInterface);
     } catch (...) {
         inside.Delete(RegisterInterface);
         throw;
@@ -50,7 +50,7 @@ TUsbNetwork::TUsbNetwork(const TUsbNetworkOptions& AOptions, TNetworkKind AKind,
 TUsbNetwork::~TUsbNetwork()
 {
     try {
-        TRtnl(*FPc).Delete(FPcInterface);
+        TRtnetlink(*FPc).Delete(FPcInterface);
     } catch (const std::exception& e) {
         // Closing the register's namespace removes the pair all the same, only later.
         std::fprintf(stderr, "kkt-emulator: %s\n", e.what());
@@ -59,7 +59,7 @@ TUsbNetwork::~TUsbNetwork()
 
 void TUsbNetwork::RemoveLeftover(const TUsbNetworkOptions& AOptions)
 {
-    TRtnl pc(*TNetns::Open(AOptions.PcNetns));
+    TRtnetlink pc(*TNetns::Open(AOptions.PcNetns));
     const auto found = pc.Find(AOptions.InterfaceName);
     if (!found)
         return;

@@ -8,6 +8,7 @@ packages=(
   libasio-dev libfmt-dev libcli11-dev nlohmann-json3-dev libinih-dev libnl-3-dev libnl-route-3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl microsocks python3 iproute2 procps psmisc systemd util-linux locales
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
 )
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi

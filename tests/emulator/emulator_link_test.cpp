@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "EmulatorProcess.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 using namespace kktlink;
 
@@ -55,7 +55,7 @@ private:
 
 TBytes Status(std::uint16_t ASequence)
 {
-    return EncodeFrame(MakeRequest(ASequence, TCommand::GetECRStatus, 30, {}));
+    return EncodeFrame(MakeRequest(ASequence, TCommand::cmGetECRStatus, 30, {}));
 }
 
 } // namespace
@@ -93,7 +93,7 @@ TEST(EmulatorLink, UnknownCommandAndBadPasswordGetResultCodes)
     TEmulatorProcess emulator;
     TRawClient client(emulator.Port());
 
-    auto unknown = MakeRequest(1, TCommand::GetECRStatus, 30, {});
+    auto unknown = MakeRequest(1, TCommand::cmGetECRStatus, 30, {});
     unknown.Command = 0x4242;
     client.Send(EncodeFrame(unknown));
     auto answer = client.Receive();
@@ -101,7 +101,7 @@ TEST(EmulatorLink, UnknownCommandAndBadPasswordGetResultCodes)
     EXPECT_EQ(answer->Result(), 1);
     EXPECT_EQ(TPayloadReader(answer->Payload).String(), "Неизвестная команда");
 
-    client.Send(EncodeFrame(MakeRequest(2, TCommand::GetECRStatus, 99, {})));
+    client.Send(EncodeFrame(MakeRequest(2, TCommand::cmGetECRStatus, 99, {})));
     answer = client.Receive();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->Result(), 3);

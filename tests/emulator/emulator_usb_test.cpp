@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "EmulatorProcess.h"
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 #include "RegisterPeers.h"
 #include "TestNetns.h"
 
@@ -45,7 +45,7 @@ std::optional<std::int32_t> RawStatus(const std::string& AAddress, std::uint16_t
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     std::optional<std::int32_t> result;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-        const auto request = kktlink::EncodeFrame(kktlink::MakeRequest(1, kktlink::TCommand::GetECRStatus, 30, {}));
+        const auto request = kktlink::EncodeFrame(kktlink::MakeRequest(1, kktlink::TCommand::cmGetECRStatus, 30, {}));
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         kktlink::TFrameDecoder decoder;
         std::uint8_t buffer[512];

@@ -43,7 +43,7 @@ kktlink::TBytes WriteStr(int ATable, int ARow, int AField, const std::string& AV
     return TPayloadWriter().Int(ATable).Int(ARow).Int(AField).Byte(kktlink::ValueString).String(AValue).Take();
 }
 
-TRegisterModel MakeModel(TDeviceFamily AFamily = TDeviceFamily::W, TCondition ACondition = TCondition::Ready)
+TRegisterModel MakeModel(TDeviceFamily AFamily = TDeviceFamily::dfW, TCondition ACondition = TCondition::cnReady)
 {
     TRegisterSettings settings;
     settings.Identity = DefaultIdentity(AFamily);
@@ -80,7 +80,7 @@ std::string Classify(const TDeviceIdentity& AId)
 
 TEST(RegisterIdentity, EachFamilyIsSortedIntoItself)
 {
-    for (const auto family : {TDeviceFamily::NXP, TDeviceFamily::MH, TDeviceFamily::W, TDeviceFamily::Unknown}) {
+    for (const auto family : {TDeviceFamily::dfNXP, TDeviceFamily::dfMH, TDeviceFamily::dfW, TDeviceFamily::dfUnknown}) {
         const auto id = DefaultIdentity(family);
         EXPECT_EQ(Classify(id), FamilyName(family)) << id.UIN << " " << id.SerialNumber;
         EXPECT_EQ(FamilyByName(FamilyName(family)), family);
@@ -89,18 +89,18 @@ TEST(RegisterIdentity, EachFamilyIsSortedIntoItself)
 
 TEST(RegisterModel, AnswersIdentityCommands)
 {
-    auto model = MakeModel(TDeviceFamily::MH);
-    auto metrics = model.Execute(Request(TCommand::GetDeviceMetrics));
+    auto model = MakeModel(TDeviceFamily::dfMH);
+    auto metrics = model.Execute(Request(TCommand::cmGetDeviceMetrics));
     ASSERT_EQ(metrics.Result, rcOk);
     TPayloadReader m(metrics.Payload);
     EXPECT_EQ(m.Int(), 142);
     EXPECT_EQ(m.String(), model.Identity().Description);
 
-    auto serial = model.Execute(Request(TCommand::ReadSerialNumber));
+    auto serial = model.Execute(Request(TCommand::cmReadSerialNumber));
     TPayloadReader s(serial.Payload);
     EXPECT_EQ(s.String(), "0020698765432");
 
-    auto uin = model.Execute(Request(TCommand::ReadTable, Address(23, 1, 11)));
+    auto uin = model.Execute(Request(TCommand::cmReadTable, Address(23, 1, 11)));
     TPayloadReader u(uin.Payload);
     EXPECT_EQ(u.Byte(), kktlink::ValueString);
     EXPECT_EQ(u.String(), "1420005678");
@@ -116,25 +116,25 @@ struct TFieldCase {
 TEST(RegisterModel, TableAccessChecksAddressTypeRangeAndAccess)
 {
     const std::vector<TFieldCase> cases{
-        {"integer write", WriteInt(16, 3, 5, 168), TCommand::WriteTable, rcOk},
-        {"string write", WriteStr(21, 1, 7, "Касса-1"), TCommand::WriteTable, rcOk},
-        {"string into integer field", WriteStr(16, 1, 3, "192"), TCommand::WriteTable, rcBadValueType},
-        {"integer into string field", WriteInt(21, 1, 8, 5), TCommand::WriteTable, rcBadValueType},
-        {"octet too big", WriteInt(16, 1, 3, 256), TCommand::WriteTable, rcValueOutOfRange},
-        {"negative port", WriteInt(21, 1, 4, -1), TCommand::WriteTable, rcValueOutOfRange},
-        {"string too long", WriteStr(21, 1, 7, std::string(33, 'x')), TCommand::WriteTable, rcValueOutOfRange},
-        {"read-only Wi-Fi state", WriteInt(21, 1, 5, 2), TCommand::WriteTable, rcFieldReadOnly},
-        {"read-only UIN", WriteStr(23, 1, 11, "1"), TCommand::WriteTable, rcFieldReadOnly},
-        {"no table 17", Address(17, 1, 1), TCommand::ReadTable, rcBadTable},
-        {"row 4 of table 16", Address(16, 4, 1), TCommand::ReadTable, rcBadRow},
-        {"row 0", Address(16, 0, 1), TCommand::GetFieldStruct, rcBadRow},
-        {"row 2 of table 21", Address(21, 2, 1), TCommand::ReadTable, rcBadRow},
-        {"field 25 of table 16", Address(16, 1, 25), TCommand::ReadTable, rcBadField},
-        {"field 0", Address(23, 1, 0), TCommand::ReadTable, rcBadField},
-        {"address cut short", TPayloadWriter().Int(16).Int(1).Take(), TCommand::ReadTable, rcBadLength},
-        {"unknown value kind", TPayloadWriter().Int(16).Int(1).Int(3).Byte(9).Int(1).Take(), TCommand::WriteTable,
+        {"integer write", WriteInt(16, 3, 5, 168), TCommand::cmWriteTable, rcOk},
+        {"string write", WriteStr(21, 1, 7, "Касса-1"), TCommand::cmWriteTable, rcOk},
+        {"string into integer field", WriteStr(16, 1, 3, "192"), TCommand::cmWriteTable, rcBadValueType},
+        {"integer into string field", WriteInt(21, 1, 8, 5), TCommand::cmWriteTable, rcBadValueType},
+        {"octet too big", WriteInt(16, 1, 3, 256), TCommand::cmWriteTable, rcValueOutOfRange},
+        {"negative port", WriteInt(21, 1, 4, -1), TCommand::cmWriteTable, rcValueOutOfRange},
+        {"string too long", WriteStr(21, 1, 7, std::string(33, 'x')), TCommand::cmWriteTable, rcValueOutOfRange},
+        {"read-only Wi-Fi state", WriteInt(21, 1, 5, 2), TCommand::cmWriteTable, rcFieldReadOnly},
+        {"read-only UIN", WriteStr(23, 1, 11, "1"), TCommand::cmWriteTable, rcFieldReadOnly},
+        {"no table 17", Address(17, 1, 1), TCommand::cmReadTable, rcBadTable},
+        {"row 4 of table 16", Address(16, 4, 1), TCommand::cmReadTable, rcBadRow},
+        {"row 0", Address(16, 0, 1), TCommand::cmGetFieldStruct, rcBadRow},
+        {"row 2 of table 21", Address(21, 2, 1), TCommand::cmReadTable, rcBadRow},
+        {"field 25 of table 16", Address(16, 1, 25), TCommand::cmReadTable, rcBadField},
+        {"field 0", Address(23, 1, 0), TCommand::cmReadTable, rcBadField},
+        {"address cut short", TPayloadWriter().Int(16).Int(1).Take(), TCommand::cmReadTable, rcBadLength},
+        {"unknown value kind", TPayloadWriter().Int(16).Int(1).Int(3).Byte(9).Int(1).Take(), TCommand::cmWriteTable,
          rcBadValueType},
-        {"trailing bytes", [] { auto b = WriteInt(16, 1, 3, 1); b.push_back(0); return b; }(), TCommand::WriteTable,
+        {"trailing bytes", [] { auto b = WriteInt(16, 1, 3, 1); b.push_back(0); return b; }(), TCommand::cmWriteTable,
          rcBadLength},
     };
     for (const auto& c : cases) {
@@ -151,64 +151,64 @@ TEST(RegisterModel, TableAccessChecksAddressTypeRangeAndAccess)
 TEST(RegisterModel, WrittenValuesReadBackAndFieldStructTellsTheType)
 {
     auto model = MakeModel();
-    ASSERT_EQ(model.Execute(Request(TCommand::WriteTable, WriteInt(16, 2, 3, 192))).Result, rcOk);
-    ASSERT_EQ(model.Execute(Request(TCommand::WriteTable, WriteStr(21, 1, 8, "пароль"))).Result, rcOk);
+    ASSERT_EQ(model.Execute(Request(TCommand::cmWriteTable, WriteInt(16, 2, 3, 192))).Result, rcOk);
+    ASSERT_EQ(model.Execute(Request(TCommand::cmWriteTable, WriteStr(21, 1, 8, "пароль"))).Result, rcOk);
 
-    TPayloadReader i(model.Execute(Request(TCommand::ReadTable, Address(16, 2, 3))).Payload);
+    TPayloadReader i(model.Execute(Request(TCommand::cmReadTable, Address(16, 2, 3))).Payload);
     EXPECT_EQ(i.Byte(), kktlink::ValueInteger);
     EXPECT_EQ(i.Int(), 192);
-    TPayloadReader other(model.Execute(Request(TCommand::ReadTable, Address(16, 1, 3))).Payload);
+    TPayloadReader other(model.Execute(Request(TCommand::cmReadTable, Address(16, 1, 3))).Payload);
     other.Byte();
     EXPECT_EQ(other.Int(), 0) << "rows are separate";
-    TPayloadReader s(model.Execute(Request(TCommand::ReadTable, Address(21, 1, 8))).Payload);
+    TPayloadReader s(model.Execute(Request(TCommand::cmReadTable, Address(21, 1, 8))).Payload);
     EXPECT_EQ(s.Byte(), kktlink::ValueString);
     EXPECT_EQ(s.String(), "пароль");
 
-    TPayloadReader port(model.Execute(Request(TCommand::GetFieldStruct, Address(21, 1, 4))).Payload);
+    TPayloadReader port(model.Execute(Request(TCommand::cmGetFieldStruct, Address(21, 1, 4))).Payload);
     EXPECT_EQ(port.Byte(), kktlink::ValueInteger);
     EXPECT_EQ(port.Word(), 2);
     EXPECT_EQ(port.Int(), 1);
     EXPECT_EQ(port.Int(), 65535);
     EXPECT_EQ(port.String(), "TCP порт");
-    TPayloadReader name(model.Execute(Request(TCommand::GetFieldStruct, Address(21, 1, 7))).Payload);
+    TPayloadReader name(model.Execute(Request(TCommand::cmGetFieldStruct, Address(21, 1, 7))).Payload);
     EXPECT_EQ(name.Byte(), kktlink::ValueString);
     EXPECT_EQ(name.Word(), 32);
 }
 
 TEST(RegisterModel, ModelParametersNameExistingTables)
 {
-    for (const auto family : {TDeviceFamily::NXP, TDeviceFamily::W}) {
+    for (const auto family : {TDeviceFamily::dfNXP, TDeviceFamily::dfW}) {
         auto model = MakeModel(family);
         for (const int param : {72, 73, 75}) {
-            auto outcome = model.Execute(Request(TCommand::ReadModelParam, TPayloadWriter().Int(param).Take()));
+            auto outcome = model.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(param).Take()));
             ASSERT_EQ(outcome.Result, rcOk);
             const auto table = TPayloadReader(outcome.Payload).Int();
-            EXPECT_EQ(model.Execute(Request(TCommand::ReadTable, Address(table, 1, 1))).Result, rcOk)
+            EXPECT_EQ(model.Execute(Request(TCommand::cmReadTable, Address(table, 1, 1))).Result, rcOk)
                 << "param " << param << " -> table " << table;
         }
     }
-    auto w = MakeModel(TDeviceFamily::W);
-    EXPECT_EQ(TPayloadReader(w.Execute(Request(TCommand::ReadModelParam, TPayloadWriter().Int(72).Take())).Payload).Int(), 25);
-    auto nxp = MakeModel(TDeviceFamily::NXP);
-    EXPECT_EQ(TPayloadReader(nxp.Execute(Request(TCommand::ReadModelParam, TPayloadWriter().Int(73).Take())).Payload).Int(), 19);
-    EXPECT_EQ(nxp.Execute(Request(TCommand::ReadModelParam, TPayloadWriter().Int(74).Take())).Result, rcBadModelParam);
+    auto w = MakeModel(TDeviceFamily::dfW);
+    EXPECT_EQ(TPayloadReader(w.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(72).Take())).Payload).Int(), 25);
+    auto nxp = MakeModel(TDeviceFamily::dfNXP);
+    EXPECT_EQ(TPayloadReader(nxp.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(73).Take())).Payload).Int(), 19);
+    EXPECT_EQ(nxp.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(74).Take())).Result, rcBadModelParam);
 }
 
 TEST(RegisterModel, WrongPasswordAndUnknownCommandAreRefused)
 {
     auto model = MakeModel();
-    EXPECT_EQ(model.Execute(Request(TCommand::GetDeviceMetrics, {}, 31)).Result, rcBadPassword);
-    auto unknown = Request(TCommand::GetDeviceMetrics);
+    EXPECT_EQ(model.Execute(Request(TCommand::cmGetDeviceMetrics, {}, 31)).Result, rcBadPassword);
+    auto unknown = Request(TCommand::cmGetDeviceMetrics);
     unknown.Command = 0x0999;
     EXPECT_EQ(model.Execute(unknown).Result, rcUnknownCommand);
-    EXPECT_EQ(model.Execute(Request(TCommand::GetECRStatus, {1})).Result, rcBadLength);
+    EXPECT_EQ(model.Execute(Request(TCommand::cmGetECRStatus, {1})).Result, rcBadLength);
 }
 
 namespace {
 
 std::int32_t StatusResult(TRegisterModel& AModel, std::int32_t* AMode = nullptr)
 {
-    const auto outcome = AModel.Execute(Request(TCommand::GetECRStatus));
+    const auto outcome = AModel.Execute(Request(TCommand::cmGetECRStatus));
     if (AMode && outcome.Result == rcOk)
         *AMode = TPayloadReader(outcome.Payload).Int();
     return outcome.Result;
@@ -219,31 +219,31 @@ std::int32_t StatusResult(TRegisterModel& AModel, std::int32_t* AMode = nullptr)
 TEST(RegisterModel, StatusRecoveryLeadsBackToNormalWork)
 {
     const std::array<std::pair<TCondition, std::int32_t>, 4> starts{{
-        {TCondition::AwaitingReset, rcOk},
-        {TCondition::SettingsDamaged, 116},
-        {TCondition::MemoryError, 120},
-        {TCondition::Uninitialised, 121},
+        {TCondition::cnAwaitingReset, rcOk},
+        {TCondition::cnSettingsDamaged, 116},
+        {TCondition::cnMemoryError, 120},
+        {TCondition::cnUninitialised, 121},
     }};
     for (const auto& [condition, code] : starts) {
-        auto model = MakeModel(TDeviceFamily::W, condition);
+        auto model = MakeModel(TDeviceFamily::dfW, condition);
         std::int32_t mode = 0;
         EXPECT_EQ(StatusResult(model, &mode), code);
         if (code == rcOk) {
             EXPECT_EQ(mode, 9);
         }
 
-        ASSERT_EQ(model.Execute(Request(TCommand::WriteTable, WriteInt(16, 1, 3, 10))).Result, rcOk);
-        ASSERT_EQ(model.Execute(Request(TCommand::ResetSettings)).Result, rcOk);
+        ASSERT_EQ(model.Execute(Request(TCommand::cmWriteTable, WriteInt(16, 1, 3, 10))).Result, rcOk);
+        ASSERT_EQ(model.Execute(Request(TCommand::cmResetSettings)).Result, rcOk);
         EXPECT_EQ(StatusResult(model, &mode), rcOk);
         EXPECT_EQ(mode, 3);
-        TPayloadReader octet(model.Execute(Request(TCommand::ReadTable, Address(16, 1, 3))).Payload);
+        TPayloadReader octet(model.Execute(Request(TCommand::cmReadTable, Address(16, 1, 3))).Payload);
         octet.Byte();
         EXPECT_EQ(octet.Int(), 0) << "settings are back at factory values";
 
         const auto date = TPayloadWriter().Date({2025, 3, 14}).Take();
-        EXPECT_EQ(model.Execute(Request(TCommand::SetDate, date)).Result, rcOk);
-        EXPECT_EQ(model.Execute(Request(TCommand::ConfirmDate, date)).Result, rcOk);
-        EXPECT_EQ(model.Execute(Request(TCommand::SetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result, rcOk);
+        EXPECT_EQ(model.Execute(Request(TCommand::cmSetDate, date)).Result, rcOk);
+        EXPECT_EQ(model.Execute(Request(TCommand::cmConfirmDate, date)).Result, rcOk);
+        EXPECT_EQ(model.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result, rcOk);
         EXPECT_EQ(StatusResult(model, &mode), rcOk);
         EXPECT_EQ(mode, 4);
     }
@@ -253,11 +253,11 @@ TEST(RegisterModel, DateAndTimeAreChecked)
 {
     auto model = MakeModel();
     const auto date = [](int y, int m, int d) { return TPayloadWriter().Date({y, m, d}).Take(); };
-    EXPECT_EQ(model.Execute(Request(TCommand::ConfirmDate, date(2025, 1, 1))).Result, rcDateMismatch);
-    EXPECT_EQ(model.Execute(Request(TCommand::SetDate, date(2025, 2, 30))).Result, rcBadDate);
-    EXPECT_EQ(model.Execute(Request(TCommand::SetDate, date(2025, 1, 1))).Result, rcOk);
-    EXPECT_EQ(model.Execute(Request(TCommand::ConfirmDate, date(2025, 1, 2))).Result, rcDateMismatch);
-    EXPECT_EQ(model.Execute(Request(TCommand::SetTime, TPayloadWriter().Time({24, 0, 0}).Take())).Result, rcBadTime);
+    EXPECT_EQ(model.Execute(Request(TCommand::cmConfirmDate, date(2025, 1, 1))).Result, rcDateMismatch);
+    EXPECT_EQ(model.Execute(Request(TCommand::cmSetDate, date(2025, 2, 30))).Result, rcBadDate);
+    EXPECT_EQ(model.Execute(Request(TCommand::cmSetDate, date(2025, 1, 1))).Result, rcOk);
+    EXPECT_EQ(model.Execute(Request(TCommand::cmConfirmDate, date(2025, 1, 2))).Result, rcDateMismatch);
+    EXPECT_EQ(model.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({24, 0, 0}).Take())).Result, rcBadTime);
 }
 
 TEST(RegisterModel, RebootKeepsTheRegisterDownForItsRebootTime)
@@ -268,7 +268,7 @@ TEST(RegisterModel, RebootKeepsTheRegisterDownForItsRebootTime)
     settings.RebootTimeMs = 5000;
     TRegisterModel model(settings);
     EXPECT_FALSE(model.Rebooting());
-    const auto outcome = model.Execute(Request(TCommand::RebootKKT));
+    const auto outcome = model.Execute(Request(TCommand::cmRebootKKT));
     EXPECT_EQ(outcome.Result, rcOk);
     EXPECT_TRUE(outcome.Reboot);
     clock.Advance(4999);
@@ -281,7 +281,7 @@ TEST(RegisterModel, RebootKeepsTheRegisterDownForItsRebootTime)
 TEST(FaultPlan, ParsesCommandFaults)
 {
     const auto always = ParseCommandFault("WriteTable=120");
-    EXPECT_EQ(always.Command, TCommand::WriteTable);
+    EXPECT_EQ(always.Command, TCommand::cmWriteTable);
     EXPECT_EQ(always.Result, 120);
     EXPECT_EQ(always.Count, 0u);
     const auto once = ParseCommandFault("ResetSettings=147:1");
@@ -304,15 +304,15 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
     TFaultControl faults(plan);
     TCommandProcessor processor(model, faults, &journal);
 
-    auto r1 = processor.Process(Request(TCommand::ResetSettings));
-    EXPECT_EQ(r1.Action, TReply::Answer);
+    auto r1 = processor.Process(Request(TCommand::cmResetSettings));
+    EXPECT_EQ(r1.Action, TReply::TAction::raAnswer);
     EXPECT_EQ(r1.DelayMs, 25u);
-    EXPECT_EQ(processor.Process(Request(TCommand::ResetSettings)).Action, TReply::Answer);
-    EXPECT_EQ(processor.Process(Request(TCommand::WriteTable, WriteStr(21, 1, 7, "a \"b\\"))).Action, TReply::Answer);
-    EXPECT_EQ(processor.Process(Request(TCommand::SetDate, TPayloadWriter().Date({2025, 3, 4}).Take())).Action,
-              TReply::Answer);
-    EXPECT_EQ(processor.Process(Request(TCommand::GetECRStatus)).Action, TReply::Drop);
-    EXPECT_EQ(processor.Process(Request(TCommand::GetECRStatus)).Action, TReply::Answer) << "the drop happens once";
+    EXPECT_EQ(processor.Process(Request(TCommand::cmResetSettings)).Action, TReply::TAction::raAnswer);
+    EXPECT_EQ(processor.Process(Request(TCommand::cmWriteTable, WriteStr(21, 1, 7, "a \"b\\"))).Action, TReply::TAction::raAnswer);
+    EXPECT_EQ(processor.Process(Request(TCommand::cmSetDate, TPayloadWriter().Date({2025, 3, 4}).Take())).Action,
+              TReply::TAction::raAnswer);
+    EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raDrop);
+    EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raAnswer) << "the drop happens once";
 
     auto answer = kktlink::TFrameDecoder();
     answer.Feed(r1.Bytes.data(), r1.Bytes.size());
@@ -340,12 +340,12 @@ TEST(CommandProcessor, MuteJournalsButNeverAnswers)
     plan.Mute = true;
     TFaultControl faults(plan);
     TCommandProcessor processor(model, faults, nullptr);
-    EXPECT_EQ(processor.Process(Request(TCommand::GetDeviceMetrics)).Action, TReply::Silence);
-    auto answerKind = Request(TCommand::GetDeviceMetrics);
+    EXPECT_EQ(processor.Process(Request(TCommand::cmGetDeviceMetrics)).Action, TReply::TAction::raSilence);
+    auto answerKind = Request(TCommand::cmGetDeviceMetrics);
     answerKind.Kind = kktlink::KindAnswer;
     TFaultControl none;
     TCommandProcessor plain(model, none, nullptr);
-    EXPECT_EQ(plain.Process(answerKind).Action, TReply::Silence) << "answers sent to the register are ignored";
+    EXPECT_EQ(plain.Process(answerKind).Action, TReply::TAction::raSilence) << "answers sent to the register are ignored";
 }
 
 TEST(Announcer, TextCarriesSerialAddressAndPort)

@@ -22,18 +22,18 @@ using kktlink::TPayloadWriter;
 
 namespace {
 
-enum class TWork { NCM, RNDIS, Ethernet, Wifi };
+enum class TWork { wkNCM, wkRNDIS, wkEthernet, wkWifi };
 
 // The wizard's row of table 16 for a family and an interface.
 int InterfaceRow(TDeviceFamily AFamily, TWork AWork)
 {
-    if (AFamily != TDeviceFamily::W)
+    if (AFamily != TDeviceFamily::dfW)
         return 1;
     switch (AWork) {
-    case TWork::NCM:
-    case TWork::RNDIS: return 2;
-    case TWork::Ethernet: return 1;
-    case TWork::Wifi: break;
+    case TWork::wkNCM:
+    case TWork::wkRNDIS: return 2;
+    case TWork::wkEthernet: return 1;
+    case TWork::wkWifi: break;
     }
     return 3;
 }
@@ -55,7 +55,7 @@ void WriteAsTheWizard(TSettingsTables& ATables, TDeviceFamily AFamily, TWork AWo
                       bool AStatic = true, TIPv4 AAddress = {192, 168, 137, 111})
 {
     const int row = InterfaceRow(AFamily, AWork);
-    if (!(AWork == TWork::Wifi && AWifiMode == 3)) {
+    if (!(AWork == TWork::wkWifi && AWifiMode == 3)) {
         Put(ATables, 16, row, 1, AStatic ? 1 : 0);
         Put(ATables, 16, row, 19, 1);
         Put(ATables, 16, row, 24, 1080);
@@ -63,32 +63,32 @@ void WriteAsTheWizard(TSettingsTables& ATables, TDeviceFamily AFamily, TWork AWo
             PutAddress(ATables, row, 3, AAddress);
             PutAddress(ATables, row, 11, {255, 255, 255, 0});
         }
-        if (AWork != TWork::Ethernet)
+        if (AWork != TWork::wkEthernet)
             PutAddress(ATables, row, 7, {192, 168, 137, 1});
     }
     Put(ATables, 21, 1, 3, 1);
     Put(ATables, 21, 1, 4, 7778);
     switch (AFamily) {
-    case TDeviceFamily::NXP:
+    case TDeviceFamily::dfNXP:
         Put(ATables, 21, 1, 1, 0);
         Put(ATables, 21, 1, 2, 1);
         Put(ATables, 21, 1, 6, 0);
-        Put(ATables, 21, 1, 9, AWork == TWork::RNDIS ? 1 : 0);
+        Put(ATables, 21, 1, 9, AWork == TWork::wkRNDIS ? 1 : 0);
         break;
-    case TDeviceFamily::MH:
-        if (AWork != TWork::Wifi)
-            Put(ATables, 21, 1, 1, AWork == TWork::NCM ? 0 : AWork == TWork::RNDIS ? 7 : 5);
+    case TDeviceFamily::dfMH:
+        if (AWork != TWork::wkWifi)
+            Put(ATables, 21, 1, 1, AWork == TWork::wkNCM ? 0 : AWork == TWork::wkRNDIS ? 7 : 5);
         break;
-    case TDeviceFamily::W:
-        if (AWork == TWork::NCM || AWork == TWork::RNDIS)
-            Put(ATables, 21, 1, 9, AWork == TWork::NCM ? 1 : 2);
-        if (AWork == TWork::Wifi) {
+    case TDeviceFamily::dfW:
+        if (AWork == TWork::wkNCM || AWork == TWork::wkRNDIS)
+            Put(ATables, 21, 1, 9, AWork == TWork::wkNCM ? 1 : 2);
+        if (AWork == TWork::wkWifi) {
             Put(ATables, 21, 1, 6, AWifiMode);
             Put(ATables, 21, 1, 7, std::string("Касса"));
             Put(ATables, 21, 1, 8, std::string("secret"));
         }
         break;
-    case TDeviceFamily::Unknown: break;
+    case TDeviceFamily::dfUnknown: break;
     }
 }
 
@@ -123,7 +123,7 @@ kktlink::TFrame Request(TCommand ACommand, kktlink::TBytes APayload = {})
 
 std::int32_t ReadInteger(TRegisterModel& AModel, int ATable, int ARow, int AField)
 {
-    const auto outcome = AModel.Execute(Request(TCommand::ReadTable, TPayloadWriter().Int(ATable).Int(ARow).Int(AField).Take()));
+    const auto outcome = AModel.Execute(Request(TCommand::cmReadTable, TPayloadWriter().Int(ATable).Int(ARow).Int(AField).Take()));
     EXPECT_EQ(outcome.Result, rcOk);
     TPayloadReader reader(outcome.Payload);
     reader.Byte();
@@ -140,7 +140,7 @@ TIPv4 ReadAddress(TRegisterModel& AModel, int ARow)
 
 void Reboot(TRegisterModel& AModel)
 {
-    ASSERT_TRUE(AModel.Execute(Request(TCommand::RebootKKT)).Reboot);
+    ASSERT_TRUE(AModel.Execute(Request(TCommand::cmRebootKKT)).Reboot);
 }
 
 std::vector<TNetworkKind> ActiveKinds(TRegisterModel& AModel)
@@ -157,18 +157,18 @@ TEST(LinkPlan, EachFamilyReadsTheFieldsTheWizardWrites)
 {
     using K = TNetworkKind;
     const std::vector<TPlanCase> cases{
-        {"nxp rndis", TDeviceFamily::NXP, TWork::RNDIS, 0, {{K::RNDIS, 1}}},
-        {"nxp ethernet", TDeviceFamily::NXP, TWork::Ethernet, 0, {{K::Ethernet, 1}}},
-        {"mh ncm", TDeviceFamily::MH, TWork::NCM, 0, {{K::NCM, 1}}},
-        {"mh rndis", TDeviceFamily::MH, TWork::RNDIS, 0, {{K::RNDIS, 1}}},
-        {"mh ethernet", TDeviceFamily::MH, TWork::Ethernet, 0, {{K::Ethernet, 1}}},
-        {"w ncm", TDeviceFamily::W, TWork::NCM, 0, {{K::Ethernet, 1}, {K::NCM, 2}}},
-        {"w rndis", TDeviceFamily::W, TWork::RNDIS, 0, {{K::Ethernet, 1}, {K::RNDIS, 2}}},
-        {"w ethernet", TDeviceFamily::W, TWork::Ethernet, 0, {{K::Ethernet, 1}}},
-        {"w wi-fi power saving", TDeviceFamily::W, TWork::Wifi, 1, {{K::Ethernet, 1}, {K::WifiClient, 3}}},
-        {"w wi-fi", TDeviceFamily::W, TWork::Wifi, 2, {{K::Ethernet, 1}, {K::WifiClient, 3}}},
-        {"w wi-fi access point", TDeviceFamily::W, TWork::Wifi, 3, {{K::Ethernet, 1}, {K::WifiAccessPoint, 3}}},
-        {"unknown", TDeviceFamily::Unknown, TWork::Ethernet, 0, {{K::Ethernet, 1}}},
+        {"nxp rndis", TDeviceFamily::dfNXP, TWork::wkRNDIS, 0, {{K::nkRNDIS, 1}}},
+        {"nxp ethernet", TDeviceFamily::dfNXP, TWork::wkEthernet, 0, {{K::nkEthernet, 1}}},
+        {"mh ncm", TDeviceFamily::dfMH, TWork::wkNCM, 0, {{K::nkNCM, 1}}},
+        {"mh rndis", TDeviceFamily::dfMH, TWork::wkRNDIS, 0, {{K::nkRNDIS, 1}}},
+        {"mh ethernet", TDeviceFamily::dfMH, TWork::wkEthernet, 0, {{K::nkEthernet, 1}}},
+        {"w ncm", TDeviceFamily::dfW, TWork::wkNCM, 0, {{K::nkEthernet, 1}, {K::nkNCM, 2}}},
+        {"w rndis", TDeviceFamily::dfW, TWork::wkRNDIS, 0, {{K::nkEthernet, 1}, {K::nkRNDIS, 2}}},
+        {"w ethernet", TDeviceFamily::dfW, TWork::wkEthernet, 0, {{K::nkEthernet, 1}}},
+        {"w wi-fi power saving", TDeviceFamily::dfW, TWork::wkWifi, 1, {{K::nkEthernet, 1}, {K::nkWifiClient, 3}}},
+        {"w wi-fi", TDeviceFamily::dfW, TWork::wkWifi, 2, {{K::nkEthernet, 1}, {K::nkWifiClient, 3}}},
+        {"w wi-fi access point", TDeviceFamily::dfW, TWork::wkWifi, 3, {{K::nkEthernet, 1}, {K::nkWifiAccessPoint, 3}}},
+        {"unknown", TDeviceFamily::dfUnknown, TWork::wkEthernet, 0, {{K::nkEthernet, 1}}},
     };
     for (const auto& c : cases) {
         TSettingsTables tables(DefaultIdentity(c.Family));
@@ -178,7 +178,7 @@ TEST(LinkPlan, EachFamilyReadsTheFieldsTheWizardWrites)
         EXPECT_EQ(KindsAndRows(plan), c.Links) << c.Name;
         const auto& chosen = plan.Links.back();
         EXPECT_EQ(chosen.Port, 7778) << c.Name;
-        if (chosen.Kind != K::WifiAccessPoint && !(c.Family == TDeviceFamily::W && c.Work == TWork::Ethernet)) {
+        if (chosen.Kind != K::nkWifiAccessPoint && !(c.Family == TDeviceFamily::dfW && c.Work == TWork::wkEthernet)) {
             EXPECT_EQ(chosen.Address, (TIPv4{192, 168, 137, 111})) << c.Name;
             EXPECT_EQ(PrefixLength(chosen.Mask), 24) << c.Name;
         }
@@ -187,16 +187,16 @@ TEST(LinkPlan, EachFamilyReadsTheFieldsTheWizardWrites)
 
 TEST(LinkPlan, NetworkOffOrAnUnknownSelectorLeavesTheSerialLineOnly)
 {
-    TSettingsTables w(DefaultIdentity(TDeviceFamily::W));
-    WriteAsTheWizard(w, TDeviceFamily::W, TWork::RNDIS);
+    TSettingsTables w(DefaultIdentity(TDeviceFamily::dfW));
+    WriteAsTheWizard(w, TDeviceFamily::dfW, TWork::wkRNDIS);
     Put(w, 21, 1, 3, 0);
-    const auto off = SelectLinks(w, TDeviceFamily::W);
+    const auto off = SelectLinks(w, TDeviceFamily::dfW);
     EXPECT_FALSE(off.NetworkEnabled);
     EXPECT_TRUE(off.Links.empty());
 
-    TSettingsTables mh(DefaultIdentity(TDeviceFamily::MH));
+    TSettingsTables mh(DefaultIdentity(TDeviceFamily::dfMH));
     Put(mh, 21, 1, 1, 3);
-    EXPECT_TRUE(SelectLinks(mh, TDeviceFamily::MH).Links.empty());
+    EXPECT_TRUE(SelectLinks(mh, TDeviceFamily::dfMH).Links.empty());
 }
 
 TEST(LinkPlan, AddressesAndMasksConvert)
@@ -214,7 +214,7 @@ TEST(LinkPlan, AddressesAndMasksConvert)
 TEST_F(RegisterNetwork, FactoryTablesDescribeTheLinkTheRegisterStartsOn)
 {
     TRegisterSettings settings;
-    settings.Identity = DefaultIdentity(TDeviceFamily::MH);
+    settings.Identity = DefaultIdentity(TDeviceFamily::dfMH);
     settings.Network.FactoryAddress = {127, 0, 0, 1};
     settings.Network.FactoryPort = 0;
     TRegisterModel model(settings);
@@ -222,14 +222,14 @@ TEST_F(RegisterNetwork, FactoryTablesDescribeTheLinkTheRegisterStartsOn)
     EXPECT_EQ(ReadInteger(model, 16, 1, 1), 1) << "static";
     EXPECT_EQ(ReadAddress(model, 1), (TIPv4{127, 0, 0, 1}));
     model.AdoptPort(41000);
-    EXPECT_EQ(model.ActiveLinks(), (std::vector<TActiveLink>{{TNetworkKind::Ethernet, {127, 0, 0, 1}, {255, 255, 255, 0}, 41000}}));
+    EXPECT_EQ(model.ActiveLinks(), (std::vector<TActiveLink>{{TNetworkKind::nkEthernet, {127, 0, 0, 1}, {255, 255, 255, 0}, 41000}}));
 
     // A settings reset brings the factory link back, the adopted port included.
-    ASSERT_EQ(model.Execute(Request(TCommand::WriteTable,
+    ASSERT_EQ(model.Execute(Request(TCommand::cmWriteTable,
                                     TPayloadWriter().Int(16).Int(1).Int(3).Byte(kktlink::ValueInteger).Int(10).Take()))
                   .Result,
               rcOk);
-    ASSERT_EQ(model.Execute(Request(TCommand::ResetSettings)).Result, rcOk);
+    ASSERT_EQ(model.Execute(Request(TCommand::cmResetSettings)).Result, rcOk);
     EXPECT_EQ(ReadAddress(model, 1), (TIPv4{127, 0, 0, 1}));
     EXPECT_EQ(ReadInteger(model, 21, 1, 4), 41000);
     Reboot(model);
@@ -252,28 +252,28 @@ TEST_F(RegisterNetwork, WifiJoinsThenGetsItsAddressOnTheClock)
     settings.Network.WifiAddressMs = 2000;
     settings.Network.WifiDhcpAddress = {10, 1, 2, 3};
     TRegisterModel model(settings);
-    WriteAsTheWizard(model.Tables(), TDeviceFamily::W, TWork::Wifi, 2, false);
-    EXPECT_EQ(ReadInteger(model, 21, 1, 5), WifiConnecting) << "not yet told to join";
+    WriteAsTheWizard(model.Tables(), TDeviceFamily::dfW, TWork::wkWifi, 2, false);
+    EXPECT_EQ(ReadInteger(model, 21, 1, 5), kktlink::wsConnecting) << "not yet told to join";
     Reboot(model);
 
     FClock.Advance(1000 + 2999);
-    EXPECT_EQ(ReadInteger(model, 21, 1, 5), WifiConnecting);
+    EXPECT_EQ(ReadInteger(model, 21, 1, 5), kktlink::wsConnecting);
     EXPECT_EQ(ReadInteger(model, 16, 3, 2), 0);
     EXPECT_TRUE(model.LinksPending());
-    EXPECT_EQ(ActiveKinds(model), (std::vector<TNetworkKind>{TNetworkKind::Ethernet}));
+    EXPECT_EQ(ActiveKinds(model), (std::vector<TNetworkKind>{TNetworkKind::nkEthernet}));
 
     FClock.Advance(1);
-    EXPECT_EQ(ReadInteger(model, 21, 1, 5), WifiConnected);
+    EXPECT_EQ(ReadInteger(model, 21, 1, 5), kktlink::wsConnected);
     EXPECT_EQ(ReadInteger(model, 16, 3, 2), 0) << "joined, no address yet";
     FClock.Advance(1999);
     EXPECT_EQ(ReadInteger(model, 16, 3, 2), 0);
     FClock.Advance(1);
-    EXPECT_EQ(ReadInteger(model, 16, 3, 2), AddressObtained);
+    EXPECT_EQ(ReadInteger(model, 16, 3, 2), kktlink::asObtained);
     EXPECT_EQ(ReadAddress(model, 3), (TIPv4{10, 1, 2, 3})) << "the DHCP address is shown in row 3";
     EXPECT_FALSE(model.LinksPending());
     const auto links = model.ActiveLinks();
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[1], (TActiveLink{TNetworkKind::WifiClient, {10, 1, 2, 3}, {255, 255, 255, 0}, 7778}));
+    EXPECT_EQ(links[1], (TActiveLink{TNetworkKind::nkWifiClient, {10, 1, 2, 3}, {255, 255, 255, 0}, 7778}));
 
     // The row is the wizard's again once shown: a written address stays until the next start.
     ASSERT_EQ(model.Tables().Write(16, 3, 3, 172), rcOk);
@@ -286,13 +286,13 @@ TEST_F(RegisterNetwork, AStaticWifiAddressIsThereAsSoonAsTheRegisterHasJoined)
     settings.RebootTimeMs = 500;
     settings.Network.WifiConnectMs = 700;
     TRegisterModel model(settings);
-    WriteAsTheWizard(model.Tables(), TDeviceFamily::W, TWork::Wifi, 1, true, {192, 168, 1, 50});
+    WriteAsTheWizard(model.Tables(), TDeviceFamily::dfW, TWork::wkWifi, 1, true, {192, 168, 1, 50});
     Reboot(model);
     FClock.Advance(500 + 699);
     EXPECT_EQ(ReadInteger(model, 16, 3, 2), 0);
     FClock.Advance(1);
-    EXPECT_EQ(ReadInteger(model, 21, 1, 5), WifiConnected);
-    EXPECT_EQ(ReadInteger(model, 16, 3, 2), AddressObtained);
+    EXPECT_EQ(ReadInteger(model, 21, 1, 5), kktlink::wsConnected);
+    EXPECT_EQ(ReadInteger(model, 16, 3, 2), kktlink::asObtained);
     EXPECT_EQ(model.ActiveLinks().back().Address, (TIPv4{192, 168, 1, 50}));
 }
 
@@ -313,14 +313,14 @@ TEST_F(RegisterNetwork, WifiFaultsAndAccessPointsOutOfReachKeepTheClientOff)
         return plan;
     };
     const std::vector<TWifiFaultCase> cases{
-        {"no faults", {}, std::nullopt, std::nullopt, WifiConnected, AddressObtained},
-        {"no module", faults([](TFaultPlan& p) { p.NoWifiModule = true; }), std::nullopt, std::nullopt, WifiNoModule, 0},
+        {"no faults", {}, std::nullopt, std::nullopt, kktlink::wsConnected, kktlink::asObtained},
+        {"no module", faults([](TFaultPlan& p) { p.NoWifiModule = true; }), std::nullopt, std::nullopt, kktlink::wsNoModule, 0},
         {"never connects", faults([](TFaultPlan& p) { p.WifiNeverConnects = true; }), std::nullopt, std::nullopt,
-         WifiConnecting, 0},
-        {"no address", faults([](TFaultPlan& p) { p.WifiNoAddress = true; }), std::nullopt, std::nullopt, WifiConnected, 0},
-        {"the access point in reach", {}, "Касса", "secret", WifiConnected, AddressObtained},
-        {"another access point", {}, "Склад", std::nullopt, WifiConnecting, 0},
-        {"a wrong password", {}, "Касса", "other", WifiConnecting, 0},
+         kktlink::wsConnecting, 0},
+        {"no address", faults([](TFaultPlan& p) { p.WifiNoAddress = true; }), std::nullopt, std::nullopt, kktlink::wsConnected, 0},
+        {"the access point in reach", {}, "Касса", "secret", kktlink::wsConnected, kktlink::asObtained},
+        {"another access point", {}, "Склад", std::nullopt, kktlink::wsConnecting, 0},
+        {"a wrong password", {}, "Касса", "other", kktlink::wsConnecting, 0},
     };
     for (const auto& c : cases) {
         TFaultControl control(c.Faults);
@@ -328,34 +328,34 @@ TEST_F(RegisterNetwork, WifiFaultsAndAccessPointsOutOfReachKeepTheClientOff)
         settings.Network.WifiNetwork = c.Network;
         settings.Network.WifiPassword = c.Password;
         TRegisterModel model(settings, &control);
-        WriteAsTheWizard(model.Tables(), TDeviceFamily::W, TWork::Wifi, 1, false);
+        WriteAsTheWizard(model.Tables(), TDeviceFamily::dfW, TWork::wkWifi, 1, false);
         Reboot(model);
         FClock.Advance(60000);
         EXPECT_EQ(ReadInteger(model, 21, 1, 5), c.State) << c.Name;
         EXPECT_EQ(ReadInteger(model, 16, 3, 2), c.Address) << c.Name;
         const auto kinds = ActiveKinds(model);
-        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), TNetworkKind::WifiClient), c.Address == AddressObtained ? 1 : 0)
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), TNetworkKind::nkWifiClient), c.Address == kktlink::asObtained ? 1 : 0)
             << c.Name;
     }
 
     TRegisterSettings mh;
-    mh.Identity = DefaultIdentity(TDeviceFamily::MH);
+    mh.Identity = DefaultIdentity(TDeviceFamily::dfMH);
     TRegisterModel withoutModule(mh);
-    EXPECT_EQ(ReadInteger(withoutModule, 21, 1, 5), WifiNoModule) << "only a W register has a Wi-Fi module";
+    EXPECT_EQ(ReadInteger(withoutModule, 21, 1, 5), kktlink::wsNoModule) << "only a W register has a Wi-Fi module";
 }
 
 TEST_F(RegisterNetwork, EthernetByDhcpTakesTheNetworksAddressAtOnce)
 {
     TRegisterSettings settings;
-    settings.Identity = DefaultIdentity(TDeviceFamily::Unknown);
+    settings.Identity = DefaultIdentity(TDeviceFamily::dfUnknown);
     settings.Network.DhcpAddress = {127, 0, 0, 9};
     TRegisterModel model(settings);
-    WriteAsTheWizard(model.Tables(), TDeviceFamily::Unknown, TWork::Ethernet, 0, false);
+    WriteAsTheWizard(model.Tables(), TDeviceFamily::dfUnknown, TWork::wkEthernet, 0, false);
     Reboot(model);
     FClock.Advance(settings.RebootTimeMs);
-    EXPECT_EQ(model.ActiveLinks(), (std::vector<TActiveLink>{{TNetworkKind::Ethernet, {127, 0, 0, 9}, {255, 255, 255, 0}, 7778}}));
+    EXPECT_EQ(model.ActiveLinks(), (std::vector<TActiveLink>{{TNetworkKind::nkEthernet, {127, 0, 0, 9}, {255, 255, 255, 0}, 7778}}));
     EXPECT_EQ(ReadAddress(model, 1), (TIPv4{127, 0, 0, 9}));
-    EXPECT_EQ(ReadInteger(model, 16, 1, 2), AddressObtained);
+    EXPECT_EQ(ReadInteger(model, 16, 1, 2), kktlink::asObtained);
 }
 
 TEST_F(RegisterNetwork, AWifiAccessPointAnswersOnItsOwnAddress)
@@ -363,12 +363,12 @@ TEST_F(RegisterNetwork, AWifiAccessPointAnswersOnItsOwnAddress)
     TRegisterSettings settings;
     settings.Network.AccessPointAddress = {10, 42, 0, 1};
     TRegisterModel model(settings);
-    WriteAsTheWizard(model.Tables(), TDeviceFamily::W, TWork::Wifi, 3);
+    WriteAsTheWizard(model.Tables(), TDeviceFamily::dfW, TWork::wkWifi, 3);
     Reboot(model);
     FClock.Advance(settings.RebootTimeMs);
     const auto links = model.ActiveLinks();
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[1].Kind, TNetworkKind::WifiAccessPoint);
+    EXPECT_EQ(links[1].Kind, TNetworkKind::nkWifiAccessPoint);
     EXPECT_EQ(links[1].Address, (TIPv4{10, 42, 0, 1}));
     EXPECT_EQ(links[1].Port, 7778);
 }
@@ -436,8 +436,8 @@ TEST(FaultControl, NewFaultsStartTheirCountsAgain)
     TRegisterModel model(TRegisterSettings{}, &control);
     TCommandProcessor processor(model, control, nullptr);
     auto result = [&] {
-        auto reply = processor.Process(Request(TCommand::GetECRStatus));
-        if (reply.Action != TReply::Answer)
+        auto reply = processor.Process(Request(TCommand::cmGetECRStatus));
+        if (reply.Action != TReply::TAction::raAnswer)
             return std::optional<std::int32_t>();
         kktlink::TFrameDecoder decoder;
         decoder.Feed(reply.Bytes.data(), reply.Bytes.size());

@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "SerialRegistry.h"
+#include "kktlink/SerialRegistry.h"
 #include "search/untUtils2.h"
 #include "setup/KassorComPorts.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "SerialRegistry.h"
+#include "kktlink/SerialRegistry.h"
 
 namespace {
 

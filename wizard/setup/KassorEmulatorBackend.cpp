@@ -27,49 +27,13 @@ struct TPropertyEntry {
     bool Writable;
 };
 
-constexpr bool RW = true;
-constexpr bool RO = false;
-
-const std::array<TPropertyEntry, 38> Properties{{
-    {"ConnectionType", &P::ConnectionType, RW},
-    {"ComNumber", &P::ComNumber, RW},
-    {"BaudRate", &P::BaudRate, RW},
-    {"TCPPort", &P::TCPPort, RW},
-    {"IPAddress", &P::IPAddress, RW},
-    {"UseIPAddress", &P::UseIPAddress, RW},
-    {"ProtocolType", &P::ProtocolType, RW},
-    {"PlainTransferMode", &P::PlainTransferMode, RW},
-    {"Timeout", &P::Timeout, RW},
-    {"TCPConnectionTimeout", &P::TCPConnectionTimeout, RW},
-    {"CommandRetryCount", &P::CommandRetryCount, RW},
-    {"MaxCommandSendCount", &P::MaxCommandSendCount, RW},
-    {"MaxAnswerReadCount", &P::MaxAnswerReadCount, RW},
-    {"Password", &P::Password, RW},
-    {"OFDExchangeSuspended", &P::OFDExchangeSuspended, RW},
-    {"TableNumber", &P::TableNumber, RW},
-    {"RowNumber", &P::RowNumber, RW},
-    {"FieldNumber", &P::FieldNumber, RW},
-    {"ValueOfFieldInteger", &P::ValueOfFieldInteger, RW},
-    {"ValueOfFieldString", &P::ValueOfFieldString, RW},
-    {"FieldType", &P::FieldType, RO},
-    {"ModelParamNumber", &P::ModelParamNumber, RW},
-    {"ModelParamValue", &P::ModelParamValue, RO},
-    {"UDescription", &P::UDescription, RO},
-    {"SerialNumber", &P::SerialNumber, RO},
-    {"ECRSoftVersion", &P::ECRSoftVersion, RO},
-    {"UModel", &P::UModel, RO},
-    {"ECRMode", &P::ECRMode, RO},
-    {"ECRBuild", &P::ECRBuild, RO},
-    {"ECRSoftDate", &P::ECRSoftDate, RO},
-    {"Date", &P::Date, RW},
-    {"Time", &P::Time, RW},
-    {"DriverDescription", &P::DriverDescription, RO},
-    {"ResultCodeDescription", &P::ResultCodeDescription, RO},
-    {"DriverMajorVersion", &P::DriverMajorVersion, RO},
-    {"DriverMinorVersion", &P::DriverMinorVersion, RO},
-    {"DriverRelease", &P::DriverRelease, RO},
-    {"DriverBuild", &P::DriverBuild, RO},
-}};
+const std::array Properties{
+#define KASSOR_PROPERTY_ENTRY(NAME, TYPE) TPropertyEntry{#NAME, &P::NAME, true},
+#define KASSOR_READONLY_ENTRY(NAME, TYPE) TPropertyEntry{#NAME, &P::NAME, false},
+    KASSOR_PROPERTIES(KASSOR_PROPERTY_ENTRY, KASSOR_READONLY_ENTRY)
+#undef KASSOR_READONLY_ENTRY
+#undef KASSOR_PROPERTY_ENTRY
+};
 
 const TPropertyEntry* FindProperty(std::string_view AName)
 {
@@ -92,8 +56,40 @@ TKassorDate FromLinkDate(const kktlink::TDate& ADate)
 }
 
 constexpr std::string_view NoError = "Ошибок нет";
+constexpr std::int32_t DefaultComNumber = 1;
+constexpr std::int32_t DefaultBaudRate = 6; // 115200 bit/s
+constexpr std::int32_t DefaultTCPPort = 7778;
+constexpr const char* DefaultIPAddress = "192.168.137.111";
+constexpr std::int32_t DefaultTimeoutMs = 1000;
+constexpr std::int32_t DefaultTCPConnectionTimeoutMs = 5000;
+constexpr std::int32_t DefaultPassword = 30;
+constexpr TKassorDate NoDate{std::chrono::year{2000}, std::chrono::January, std::chrono::day{1}};
 
 } // namespace
+
+TKassorProperties DefaultKassorProperties()
+{
+    TKassorProperties props;
+    props.ConnectionType = ctSerial;
+    props.ComNumber = DefaultComNumber;
+    props.BaudRate = DefaultBaudRate;
+    props.TCPPort = DefaultTCPPort;
+    props.IPAddress = DefaultIPAddress;
+    props.UseIPAddress = true;
+    props.Timeout = DefaultTimeoutMs;
+    props.TCPConnectionTimeout = DefaultTCPConnectionTimeoutMs;
+    props.CommandRetryCount = 1;
+    props.MaxCommandSendCount = 1;
+    props.MaxAnswerReadCount = 1;
+    props.Password = DefaultPassword;
+    props.TableNumber = 1;
+    props.RowNumber = 1;
+    props.FieldNumber = 1;
+    props.ECRSoftDate = NoDate;
+    props.Date = NoDate;
+    props.ResultCodeDescription = NoError;
+    return props;
+}
 
 TKassorEmulatorBackend::TKassorEmulatorBackend(const TKassorDriverConfig& AConfig)
 {
@@ -137,24 +133,11 @@ void TKassorEmulatorBackend::SetProperty(std::string_view AName, const TKassorVa
 std::int32_t TKassorEmulatorBackend::Invoke(std::string_view AMethod)
 {
     using TMethod = std::int32_t (TKassorEmulatorBackend::*)();
-    static constexpr std::array<std::pair<std::string_view, TMethod>, 16> Methods{{
-        {"Disconnect", &TKassorEmulatorBackend::Disconnect},
-        {"GetDeviceMetrics", &TKassorEmulatorBackend::GetDeviceMetrics},
-        {"GetECRStatus", &TKassorEmulatorBackend::GetECRStatus},
-        {"ReadSerialNumber", &TKassorEmulatorBackend::ReadSerialNumber},
-        {"GetFieldStruct", &TKassorEmulatorBackend::GetFieldStruct},
-        {"ReadTable", &TKassorEmulatorBackend::ReadTable},
-        {"WriteTable", &TKassorEmulatorBackend::WriteTable},
-        {"ReadModelParamValue", &TKassorEmulatorBackend::ReadModelParamValue},
-        {"ResetECR", &TKassorEmulatorBackend::ResetECR},
-        {"RebootKKT", &TKassorEmulatorBackend::RebootKKT},
-        {"SaveParams", &TKassorEmulatorBackend::SaveParams},
-        {"ResetSettings", &TKassorEmulatorBackend::ResetSettings},
-        {"SetDate", &TKassorEmulatorBackend::SetDate},
-        {"ConfirmDate", &TKassorEmulatorBackend::ConfirmDate},
-        {"SetTime", &TKassorEmulatorBackend::SetTime},
-        {"WriteLog", &TKassorEmulatorBackend::WriteLog},
-    }};
+    static constexpr std::array Methods{
+#define KASSOR_METHOD_ENTRY(NAME) std::pair<std::string_view, TMethod>{#NAME, &TKassorEmulatorBackend::NAME},
+        KASSOR_METHODS(KASSOR_METHOD_ENTRY)
+#undef KASSOR_METHOD_ENTRY
+    };
     for (const auto& [name, method] : Methods)
         if (name == AMethod)
             return (this->*method)();
@@ -191,7 +174,7 @@ TLinkAnswer TKassorEmulatorBackend::OpenLink(std::uint32_t ATimeoutMs)
 {
     TLinkAnswer failure;
     switch (FProps.ConnectionType) {
-    case 6: {
+    case ctTCP: {
         auto connectTimeout = ATimeoutMs;
         if (FProps.TCPConnectionTimeout > 0)
             connectTimeout = std::min<std::uint32_t>(connectTimeout, static_cast<std::uint32_t>(FProps.TCPConnectionTimeout));
@@ -201,7 +184,7 @@ TLinkAnswer TKassorEmulatorBackend::OpenLink(std::uint32_t ATimeoutMs)
         failure.Description = std::move(opened.Description);
         return failure;
     }
-    case 0: {
+    case ctSerial: {
         auto opened = OpenKassorSerialLink(FProps.ComNumber, FProps.BaudRate);
         FLink = std::move(opened.Link);
         failure.Code = opened.Code;
@@ -262,7 +245,7 @@ std::int32_t TKassorEmulatorBackend::Disconnect()
 
 std::int32_t TKassorEmulatorBackend::GetDeviceMetrics()
 {
-    const auto call = Call(TCommand::GetDeviceMetrics);
+    const auto call = Call(TCommand::cmGetDeviceMetrics);
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         const auto model = reader.Int();
@@ -277,7 +260,7 @@ std::int32_t TKassorEmulatorBackend::GetDeviceMetrics()
 
 std::int32_t TKassorEmulatorBackend::GetECRStatus()
 {
-    const auto call = Call(TCommand::GetECRStatus);
+    const auto call = Call(TCommand::cmGetECRStatus);
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         const auto mode = reader.Int();
@@ -296,7 +279,7 @@ std::int32_t TKassorEmulatorBackend::GetECRStatus()
 
 std::int32_t TKassorEmulatorBackend::ReadSerialNumber()
 {
-    const auto call = Call(TCommand::ReadSerialNumber);
+    const auto call = Call(TCommand::cmReadSerialNumber);
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         auto serial = reader.String();
@@ -308,7 +291,7 @@ std::int32_t TKassorEmulatorBackend::ReadSerialNumber()
 
 std::int32_t TKassorEmulatorBackend::GetFieldStruct()
 {
-    const auto call = Call(TCommand::GetFieldStruct,
+    const auto call = Call(TCommand::cmGetFieldStruct,
                            TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
@@ -321,7 +304,7 @@ std::int32_t TKassorEmulatorBackend::GetFieldStruct()
 
 std::int32_t TKassorEmulatorBackend::ReadTable()
 {
-    const auto call = Call(TCommand::ReadTable,
+    const auto call = Call(TCommand::cmReadTable,
                            TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
     TPayloadReader reader(call.Outputs);
     bool failed = false;
@@ -353,12 +336,12 @@ std::int32_t TKassorEmulatorBackend::WriteTable()
         payload.Byte(kktlink::ValueString).String(FProps.ValueOfFieldString);
     else
         payload.Byte(kktlink::ValueInteger).Int(FProps.ValueOfFieldInteger);
-    return Finish(Call(TCommand::WriteTable, payload.Take()));
+    return Finish(Call(TCommand::cmWriteTable, payload.Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::ReadModelParamValue()
 {
-    const auto call = Call(TCommand::ReadModelParam, TPayloadWriter().Int(FProps.ModelParamNumber).Take());
+    const auto call = Call(TCommand::cmReadModelParam, TPayloadWriter().Int(FProps.ModelParamNumber).Take());
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         const auto value = reader.Int();
@@ -370,12 +353,12 @@ std::int32_t TKassorEmulatorBackend::ReadModelParamValue()
 
 std::int32_t TKassorEmulatorBackend::ResetECR()
 {
-    return Finish(Call(TCommand::ResetECR));
+    return Finish(Call(TCommand::cmResetECR));
 }
 
 std::int32_t TKassorEmulatorBackend::RebootKKT()
 {
-    const auto result = Finish(Call(TCommand::RebootKKT));
+    const auto result = Finish(Call(TCommand::cmRebootKKT));
     // The register drops every link when it restarts.
     FLink.reset();
     return result;
@@ -383,29 +366,29 @@ std::int32_t TKassorEmulatorBackend::RebootKKT()
 
 std::int32_t TKassorEmulatorBackend::SaveParams()
 {
-    return Finish(Call(TCommand::SaveParams));
+    return Finish(Call(TCommand::cmSaveParams));
 }
 
 std::int32_t TKassorEmulatorBackend::ResetSettings()
 {
-    return Finish(Call(TCommand::ResetSettings));
+    return Finish(Call(TCommand::cmResetSettings));
 }
 
 std::int32_t TKassorEmulatorBackend::SetDate()
 {
-    return Finish(Call(TCommand::SetDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
+    return Finish(Call(TCommand::cmSetDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::ConfirmDate()
 {
-    return Finish(Call(TCommand::ConfirmDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
+    return Finish(Call(TCommand::cmConfirmDate, TPayloadWriter().Date(ToLinkDate(FProps.Date)).Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::SetTime()
 {
     const kktlink::TTime time{static_cast<int>(FProps.Time.hours().count()), static_cast<int>(FProps.Time.minutes().count()),
                               static_cast<int>(FProps.Time.seconds().count())};
-    return Finish(Call(TCommand::SetTime, TPayloadWriter().Time(time).Take()));
+    return Finish(Call(TCommand::cmSetTime, TPayloadWriter().Time(time).Take()));
 }
 
 std::int32_t TKassorEmulatorBackend::WriteLog()

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 // The driver's result codes for failures of the link itself (they never travel in a frame).
 enum TKassorLinkResult : std::int32_t {

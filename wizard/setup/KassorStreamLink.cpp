@@ -48,16 +48,16 @@ TDescriptorWait WaitForDescriptor(int ADescriptor, short AEvents, std::uint64_t 
     for (;;) {
         const auto now = platform::Clock().NowMs();
         if (now >= ADeadlineMs)
-            return TDescriptorWait::TimedOut;
+            return TDescriptorWait::dwTimedOut;
         pollfd pfd{ADescriptor, AEvents, 0};
         const int rc = ::poll(&pfd, 1, static_cast<int>(std::min<std::uint64_t>(ADeadlineMs - now, 1u << 30)));
         if (rc > 0)
-            return (pfd.revents & (POLLERR | POLLNVAL)) && !(pfd.revents & AEvents) ? TDescriptorWait::Failed
-                                                                                    : TDescriptorWait::Ready;
+            return (pfd.revents & (POLLERR | POLLNVAL)) && !(pfd.revents & AEvents) ? TDescriptorWait::dwFailed
+                                                                                    : TDescriptorWait::dwReady;
         if (rc == 0)
-            return TDescriptorWait::TimedOut;
+            return TDescriptorWait::dwTimedOut;
         if (errno != EINTR)
-            return TDescriptorWait::Failed;
+            return TDescriptorWait::dwFailed;
     }
 }
 
@@ -86,9 +86,9 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
             continue;
         if (rc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const auto wait = WaitForDescriptor(FDescriptor, POLLOUT, deadline);
-            if (wait == TDescriptorWait::TimedOut)
+            if (wait == TDescriptorWait::dwTimedOut)
                 return NoAnswer();
-            if (wait == TDescriptorWait::Ready)
+            if (wait == TDescriptorWait::dwReady)
                 continue;
         }
         return Broken();
@@ -106,9 +106,9 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
             }
         }
         const auto wait = WaitForDescriptor(FDescriptor, POLLIN, deadline);
-        if (wait == TDescriptorWait::TimedOut)
+        if (wait == TDescriptorWait::dwTimedOut)
             return NoAnswer();
-        if (wait == TDescriptorWait::Failed)
+        if (wait == TDescriptorWait::dwFailed)
             return Broken();
         const auto rc = ::read(FDescriptor, buffer, sizeof(buffer));
         if (rc > 0)

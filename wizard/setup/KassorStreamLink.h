@@ -34,7 +34,7 @@ private:
     int FDescriptor;
 };
 
-enum class TDescriptorWait { Ready, TimedOut, Failed };
+enum class TDescriptorWait { dwReady, dwTimedOut, dwFailed };
 
 // Waits for AEvents (poll events) on ADescriptor until ADeadlineMs on the platform clock.
 TDescriptorWait WaitForDescriptor(int ADescriptor, short AEvents, std::uint64_t ADeadlineMs);

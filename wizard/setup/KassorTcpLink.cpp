@@ -54,11 +54,11 @@ TLinkOpenResult OpenKassorTcpLink(const std::string& AAddress, std::int32_t APor
         if (errno != EINPROGRESS)
             return cannotConnect(std::strerror(errno));
         const auto wait = WaitForDescriptor(socket.Get(), POLLOUT, deadline);
-        if (wait == TDescriptorWait::TimedOut)
+        if (wait == TDescriptorWait::dwTimedOut)
             return cannotConnect("время ожидания истекло");
         int error = 0;
         socklen_t size = sizeof(error);
-        if (wait == TDescriptorWait::Failed || ::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        if (wait == TDescriptorWait::dwFailed || ::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
             return cannotConnect(std::strerror(errno));
         if (error != 0)
             return cannotConnect(std::strerror(error));

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "EmulatorProcess.h"
-#include "SerialRegistry.h"
+#include "kktlink/SerialRegistry.h"
 #include "setup/KassorDriverConfig.h"
 #include "setup/KassorEmulatorBackend.h"
 #include "setup/KassorLib_TLB.h"

@@ -14,22 +14,11 @@ struct TCommandEntry {
     std::string_view Name;
 };
 
-constexpr std::array<TCommandEntry, 14> Commands{{
-    {TCommand::GetDeviceMetrics, "GetDeviceMetrics"},
-    {TCommand::GetECRStatus, "GetECRStatus"},
-    {TCommand::ReadSerialNumber, "ReadSerialNumber"},
-    {TCommand::GetFieldStruct, "GetFieldStruct"},
-    {TCommand::ReadTable, "ReadTable"},
-    {TCommand::WriteTable, "WriteTable"},
-    {TCommand::ReadModelParam, "ReadModelParam"},
-    {TCommand::ResetECR, "ResetECR"},
-    {TCommand::RebootKKT, "RebootKKT"},
-    {TCommand::SaveParams, "SaveParams"},
-    {TCommand::ResetSettings, "ResetSettings"},
-    {TCommand::SetDate, "SetDate"},
-    {TCommand::ConfirmDate, "ConfirmDate"},
-    {TCommand::SetTime, "SetTime"},
-}};
+constexpr std::array Commands{
+#define KKTLINK_COMMAND_ENTRY(NAME, CODE) TCommandEntry{TCommand::cm##NAME, #NAME},
+    KKTLINK_COMMANDS(KKTLINK_COMMAND_ENTRY)
+#undef KKTLINK_COMMAND_ENTRY
+};
 
 void PutWord(TBytes& ABytes, std::uint16_t AValue)
 {
@@ -99,7 +88,7 @@ TBytes EncodeFrame(const TFrame& AFrame)
     if (AFrame.Payload.size() > MaxPayload)
         throw std::length_error("link frame payload too long");
     TBytes bytes;
-    bytes.reserve(HeaderSize + AFrame.Payload.size() + 2);
+    bytes.reserve(HeaderSize + AFrame.Payload.size() + ChecksumSize);
     bytes.push_back(StartByte);
     PutWord(bytes, static_cast<std::uint16_t>(MinLength + AFrame.Payload.size()));
     bytes.push_back(AFrame.Kind);
@@ -107,7 +96,7 @@ TBytes EncodeFrame(const TFrame& AFrame)
     PutWord(bytes, AFrame.Command);
     PutDword(bytes, AFrame.Word);
     bytes.insert(bytes.end(), AFrame.Payload.begin(), AFrame.Payload.end());
-    PutWord(bytes, Crc16(bytes.data() + 1, bytes.size() - 1));
+    PutWord(bytes, Crc16(bytes.data() + OffsetLength, bytes.size() - OffsetLength));
     return bytes;
 }
 
@@ -121,30 +110,32 @@ std::optional<TFrame> TFrameDecoder::Next()
     for (;;) {
         const auto start = std::find(FBuffer.begin(), FBuffer.end(), StartByte);
         FBuffer.erase(FBuffer.begin(), start);
-        if (FBuffer.size() < 4)
+        if (FBuffer.size() <= OffsetKind)
             return std::nullopt;
 
-        const std::size_t length = GetWord(&FBuffer[1]);
-        const std::uint8_t kind = FBuffer[3];
+        const std::size_t length = GetWord(&FBuffer[OffsetLength]);
+        const std::uint8_t kind = FBuffer[OffsetKind];
         if (length < MinLength || length > MinLength + MaxPayload || (kind != KindRequest && kind != KindAnswer)) {
             FBuffer.erase(FBuffer.begin());
             continue;
         }
-        const std::size_t total = 3 + length + 2;
+        const std::size_t checksumAt = OffsetKind + length;
+        const std::size_t total = checksumAt + ChecksumSize;
         if (FBuffer.size() < total)
             return std::nullopt;
-        if (Crc16(&FBuffer[1], 2 + length) != GetWord(&FBuffer[3 + length])) {
+        if (Crc16(&FBuffer[OffsetLength], checksumAt - OffsetLength) != GetWord(&FBuffer[checksumAt])) {
             FBuffer.erase(FBuffer.begin());
             continue;
         }
 
         TFrame frame;
         frame.Kind = kind;
-        frame.Sequence = GetWord(&FBuffer[4]);
-        frame.Command = GetWord(&FBuffer[6]);
-        frame.Word = GetDword(&FBuffer[8]);
-        frame.Payload.assign(FBuffer.begin() + HeaderSize, FBuffer.begin() + 3 + length);
-        FBuffer.erase(FBuffer.begin(), FBuffer.begin() + total);
+        frame.Sequence = GetWord(&FBuffer[OffsetSequence]);
+        frame.Command = GetWord(&FBuffer[OffsetCommand]);
+        frame.Word = GetDword(&FBuffer[OffsetWord]);
+        frame.Payload.assign(FBuffer.begin() + static_cast<std::ptrdiff_t>(HeaderSize),
+                             FBuffer.begin() + static_cast<std::ptrdiff_t>(checksumAt));
+        FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(total));
         return frame;
     }
 }

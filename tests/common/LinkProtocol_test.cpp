@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "LinkProtocol.h"
+#include "kktlink/LinkProtocol.h"
 
 using namespace kktlink;
 
@@ -33,7 +33,7 @@ TEST(LinkProtocol, ChecksumIsCcittFalse)
 
 TEST(LinkProtocol, FrameLayoutIsAsDocumented)
 {
-    const auto bytes = EncodeFrame(MakeRequest(0x0102, TCommand::ReadTable, 30, {0xAA}));
+    const auto bytes = EncodeFrame(MakeRequest(0x0102, TCommand::cmReadTable, 30, {0xAA}));
     const TBytes head{0xA5, 10, 0, 'Q', 0x02, 0x01, 0x21, 0x00, 30, 0, 0, 0, 0xAA};
     ASSERT_EQ(bytes.size(), head.size() + 2);
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
@@ -44,13 +44,13 @@ TEST(LinkProtocol, FrameLayoutIsAsDocumented)
 
 TEST(LinkProtocol, AnswerRoundTripKeepsEveryField)
 {
-    const auto request = MakeRequest(7, TCommand::GetECRStatus, 30, {});
+    const auto request = MakeRequest(7, TCommand::cmGetECRStatus, 30, {});
     const auto answer = MakeAnswer(request, -121, TPayloadWriter().String("текст").Take());
     const auto frames = DecodeAll(EncodeFrame(answer));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].Kind, KindAnswer);
     EXPECT_EQ(frames[0].Sequence, 7);
-    EXPECT_EQ(frames[0].Command, static_cast<std::uint16_t>(TCommand::GetECRStatus));
+    EXPECT_EQ(frames[0].Command, static_cast<std::uint16_t>(TCommand::cmGetECRStatus));
     EXPECT_EQ(frames[0].Result(), -121);
     TPayloadReader reader(frames[0].Payload);
     EXPECT_EQ(reader.String(), "текст");
@@ -59,8 +59,8 @@ TEST(LinkProtocol, AnswerRoundTripKeepsEveryField)
 
 TEST(LinkProtocol, DecoderSkipsNoiseBadChecksumsAndImpossibleLengths)
 {
-    const auto good1 = EncodeFrame(MakeRequest(1, TCommand::ResetECR, 30, {}));
-    const auto good2 = EncodeFrame(MakeRequest(2, TCommand::SaveParams, 30, {1, 2, 3}));
+    const auto good1 = EncodeFrame(MakeRequest(1, TCommand::cmResetECR, 30, {}));
+    const auto good2 = EncodeFrame(MakeRequest(2, TCommand::cmSaveParams, 30, {1, 2, 3}));
     auto corrupt = good1;
     corrupt[corrupt.size() - 1] ^= 0xFF;
 
@@ -79,7 +79,7 @@ TEST(LinkProtocol, DecoderSkipsNoiseBadChecksumsAndImpossibleLengths)
 
 TEST(LinkProtocol, DecoderWaitsForTheRestOfAFrame)
 {
-    const auto bytes = EncodeFrame(MakeRequest(3, TCommand::ReadSerialNumber, 30, {}));
+    const auto bytes = EncodeFrame(MakeRequest(3, TCommand::cmReadSerialNumber, 30, {}));
     TFrameDecoder decoder;
     decoder.Feed(bytes.data(), 5);
     EXPECT_FALSE(decoder.Next());
@@ -91,10 +91,10 @@ TEST(LinkProtocol, DecoderWaitsForTheRestOfAFrame)
 
 TEST(LinkProtocol, TruncatedFrameFollowedByAGoodOneYieldsTheGoodOne)
 {
-    const auto cut = EncodeFrame(MakeRequest(4, TCommand::ReadTable, 30, TPayloadWriter().Int(16).Int(1).Int(3).Take()));
+    const auto cut = EncodeFrame(MakeRequest(4, TCommand::cmReadTable, 30, TPayloadWriter().Int(16).Int(1).Int(3).Take()));
     TBytes stream(cut.begin(), cut.begin() + 9);
     for (std::uint16_t sequence : {5, 6}) {
-        const auto good = EncodeFrame(MakeRequest(sequence, TCommand::GetDeviceMetrics, 30, {}));
+        const auto good = EncodeFrame(MakeRequest(sequence, TCommand::cmGetDeviceMetrics, 30, {}));
         stream.insert(stream.end(), good.begin(), good.end());
     }
     // The cut frame's length covers the first good frame; once its checksum fails, the decoder
@@ -135,7 +135,7 @@ TEST(LinkProtocol, PayloadValuesRoundTripAndShortReadsFail)
 TEST(LinkProtocol, CommandNamesAndCodesMatch)
 {
     EXPECT_EQ(CommandName(0x0022), "WriteTable");
-    EXPECT_EQ(CommandByName("RebootKKT"), TCommand::RebootKKT);
+    EXPECT_EQ(CommandByName("RebootKKT"), TCommand::cmRebootKKT);
     EXPECT_EQ(CommandName(0x7777), "");
     EXPECT_FALSE(CommandByName("Reboot"));
 }

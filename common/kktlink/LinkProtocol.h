@@ -17,24 +17,38 @@ constexpr std::uint8_t StartByte = 0xA5;
 constexpr std::uint8_t KindRequest = 0x51;
 constexpr std::uint8_t KindAnswer = 0x41;
 constexpr std::size_t MaxPayload = 1024;
+// Where a frame's fields lie, counted from its start byte.
+constexpr std::size_t OffsetLength = 1;
+constexpr std::size_t OffsetKind = 3; // the length field counts from here to the end of the payload
+constexpr std::size_t OffsetSequence = 4;
+constexpr std::size_t OffsetCommand = 6;
+constexpr std::size_t OffsetWord = 8;
 constexpr std::size_t HeaderSize = 12; // start byte up to the end of the password/result word
-constexpr std::size_t MinLength = 9;   // the length field of a frame without payload
+constexpr std::size_t ChecksumSize = 2;
+constexpr std::size_t MinLength = HeaderSize - OffsetKind; // the length field of a frame without payload
+
+// The commands, each with its name (as PROTOCOL.md, the journal and the emulator's command line
+// write it) and its code: COMMAND(Name, Code).
+#define KKTLINK_COMMANDS(COMMAND)      \
+    COMMAND(GetDeviceMetrics, 0x0010) \
+    COMMAND(GetECRStatus, 0x0011)     \
+    COMMAND(ReadSerialNumber, 0x0012) \
+    COMMAND(GetFieldStruct, 0x0020)   \
+    COMMAND(ReadTable, 0x0021)        \
+    COMMAND(WriteTable, 0x0022)       \
+    COMMAND(ReadModelParam, 0x0023)   \
+    COMMAND(ResetECR, 0x0030)         \
+    COMMAND(RebootKKT, 0x0031)        \
+    COMMAND(SaveParams, 0x0032)       \
+    COMMAND(ResetSettings, 0x0033)    \
+    COMMAND(SetDate, 0x0034)          \
+    COMMAND(ConfirmDate, 0x0035)      \
+    COMMAND(SetTime, 0x0036)
 
 enum class TCommand : std::uint16_t {
-    GetDeviceMetrics = 0x0010,
-    GetECRStatus = 0x0011,
-    ReadSerialNumber = 0x0012,
-    GetFieldStruct = 0x0020,
-    ReadTable = 0x0021,
-    WriteTable = 0x0022,
-    ReadModelParam = 0x0023,
-    ResetECR = 0x0030,
-    RebootKKT = 0x0031,
-    SaveParams = 0x0032,
-    ResetSettings = 0x0033,
-    SetDate = 0x0034,
-    ConfirmDate = 0x0035,
-    SetTime = 0x0036,
+#define KKTLINK_COMMAND_ENUMERATOR(NAME, CODE) cm##NAME = CODE,
+    KKTLINK_COMMANDS(KKTLINK_COMMAND_ENUMERATOR)
+#undef KKTLINK_COMMAND_ENUMERATOR
 };
 
 // The name used in PROTOCOL.md, the journal and the emulator's command line; empty when the

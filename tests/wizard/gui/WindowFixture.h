@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "GuiTestSupport.h"
+#include "pages/ServiceManager_linux.h"
+#include "platform/Clock.h"
+#include "shell/fmuMain.h"
+
+// The real main window, shown offscreen, with a driver that reports an acceptable version, an
+// emulated register, dialogs the test answers, the proxy service on a systemctl of the test's own
+// and a manual clock.
+class WizardWindow : public ::testing::Test {
+protected:
+    WizardWindow();
+    ~WizardWindow() override;
+
+    // Starts kkt-emulator with AArguments, points the driver at it, then opens the window.
+    void Open(const std::vector<std::string>& AEmulatorArguments = {"--family", "w"});
+
+    template <typename TPage>
+    TPage& Page() const
+    {
+        for (int I = 0; I < FMain->Pages().Count(); ++I)
+            if (auto* Found = dynamic_cast<TPage*>(FMain->Pages().GetItem(I)))
+                return *Found;
+        throw std::logic_error("no such page");
+    }
+
+    void ClickNext() const { FMain->NextButton()->click(); }
+    void ClickBack() const { FMain->PrevButton()->click(); }
+    void ClickHome() const { FMain->HomeButton()->click(); }
+    int Index() const { return FMain->PageIndex(); }
+    std::string Caption() const { return FMain->CaptionBar()->text().toStdString(); }
+    // Pages that are visible now; after every switch exactly one.
+    std::vector<int> VisiblePages() const;
+    // Selects the row carrying AValue in a page's choice list.
+    static void Choose(class TChoiceList& AList, int AValue);
+
+    TScriptedDialogs FDialogs;
+    TDriverConfigFile FDriverConfig{"5.19.0.1100"};
+    TSystemctlStandIn FSystemctl;
+    TSystemctlServiceControl FServices;
+    platform::TManualClock FClock;
+    std::unique_ptr<TEmulatedRegister> FRegister;
+    std::unique_ptr<TfmMain> FMain;
+};
