@@ -110,6 +110,8 @@ void TSocksConnection::MoveTo(TPhase APhase)
     case TPhase::phRelaying:
         FContextState = TContextState::csConnected;
         break;
+    case TPhase::phClientEnded:
+    case TPhase::phRemoteEnded:
     case TPhase::phLingerClient:
     case TPhase::phLingerRemote:
     case TPhase::phClosed:
@@ -387,15 +389,57 @@ void TSocksConnection::RelayWritten(TRelayDirection ADirection, std::size_t ASiz
         PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHostLog, FTargetPort, ASize));
 }
 
+// A side that ends its stream is done sending, not receiving: its end is passed on and the
+// other direction runs until that side ends too.
 void TSocksConnection::RelaySourceEnded(TRelayDirection ADirection)
 {
+    asio::error_code ec;
     if (ADirection == TRelayDirection::rdUpstream) {
-        LingerRemote();
+        if (FPhase != TPhase::phRelaying) {
+            CloseAll();
+            return;
+        }
+        PostLog("KKT disconnected");
+        MoveTo(TPhase::phClientEnded);
+        FRemote.shutdown(asio::socket_base::shutdown_send, ec);
         return;
     }
+    if (FPhase != TPhase::phRelaying) {
+        CloseAll();
+        return;
+    }
+    RemoteDisconnected();
+    MoveTo(TPhase::phRemoteEnded);
+    FClient.shutdown(asio::socket_base::shutdown_send, ec);
+}
+
+void TSocksConnection::RelaySourceFailed(TRelayDirection ADirection)
+{
+    if (ADirection == TRelayDirection::rdUpstream) {
+        if (FPhase == TPhase::phRelaying)
+            LingerRemote();
+        else
+            CloseAll();
+        return;
+    }
+    switch (FPhase) {
+    case TPhase::phRelaying:
+        RemoteDisconnected();
+        LingerClient();
+        break;
+    case TPhase::phRemoteEnded: // what the client still sends has nowhere to go
+        LingerClient();
+        break;
+    default:
+        CloseAll();
+        break;
+    }
+}
+
+void TSocksConnection::RemoteDisconnected()
+{
     PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHostLog, FTargetPort));
     Fire(FEnv.Server.OnRemoteDisconnect);
-    LingerClient();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,7 +466,7 @@ void TSocksConnection::LingerRemote()
     asio::error_code ec;
     FRemote.cancel(ec);
     FRemote.shutdown(asio::socket_base::shutdown_send, ec);
-    CloseClient();
+    CloseClient(false);
     FRelay.ReleaseBuffers();
     Drain();
 }
@@ -446,21 +490,23 @@ void TSocksConnection::Drain()
         });
 }
 
-void TSocksConnection::CloseClient()
+void TSocksConnection::CloseClient(bool AClientEnded)
 {
     asio::error_code ec;
     FClient.close(ec);
-    PostLog("KKT disconnected");
+    if (!AClientEnded)
+        PostLog("KKT disconnected");
     Fire(FEnv.Server.OnDisconnect);
 }
 
 void TSocksConnection::CloseAll() noexcept
 {
     const bool clientOpen = FPhase != TPhase::phLingerRemote && FPhase != TPhase::phClosed;
+    const bool clientEnded = FPhase == TPhase::phClientEnded;
     MoveTo(TPhase::phClosed);
     if (clientOpen) {
         try {
-            CloseClient();
+            CloseClient(clientEnded);
         } catch (...) {
             // A failing hook or log cannot keep the connection open.
         }

@@ -68,17 +68,38 @@ private:
     //   phGreeting      the method selection is awaited
     //   phRequest       method 00 agreed, the request is awaited          <- phGreeting
     //   phConnecting    the name is resolved and the target connected    <- phRequest
-    //   phRelaying      success reply sent, TSocksRelay runs             <- phConnecting
+    //   phRelaying      success reply sent, TSocksRelay runs both ways   <- phConnecting
+    //   phClientEnded   the client has ended its stream and the target   <- phRelaying
+    //                   has been sent its end; target to client still
+    //                   relays
+    //   phRemoteEnded   the same with the sides swapped: client to       <- phRelaying
+    //                   target still relays
     //   phLingerClient  the target is closed; the client has been sent   <- phGreeting, phRequest,
     //                   the end of its stream and is drained until it       phConnecting (a refusal
-    //                   ends it too                                          or failure), phRelaying
-    //                                                                        (the target ended)
+    //                   ends it too                                          or failure), phRelaying,
+    //                                                                        phRemoteEnded (the
+    //                                                                        target failed)
     //   phLingerRemote  the client is closed; the target is drained      <- phRelaying (the client
-    //                   the same way                                         ended)
-    //   phClosed        both sides closed                                <- any phase
-    // The client socket is open in every phase before phLingerRemote and phClosed. A completion
-    // that finds the connection past the phase it belongs to does nothing.
-    enum class TPhase { phGreeting, phRequest, phConnecting, phRelaying, phLingerClient, phLingerRemote, phClosed };
+    //                   the same way                                         failed)
+    //   phClosed        both sides closed                                <- any phase; from
+    //                                                                        phClientEnded and
+    //                                                                        phRemoteEnded once the
+    //                                                                        other side ends too
+    // The client socket is open in every phase before phLingerRemote and phClosed. "KKT
+    // disconnected" is posted once: when the client ends first (entering phClientEnded), otherwise
+    // when its socket is closed. A completion that finds the connection past the phase it belongs
+    // to does nothing.
+    enum class TPhase {
+        phGreeting,
+        phRequest,
+        phConnecting,
+        phRelaying,
+        phClientEnded,
+        phRemoteEnded,
+        phLingerClient,
+        phLingerRemote,
+        phClosed
+    };
 
     template <class TOwner, class FThen>
     friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
@@ -107,16 +128,22 @@ private:
     void StartRelay();
 
     std::shared_ptr<void> KeepAlive() override { return shared_from_this(); }
-    bool Relaying() const override { return FPhase == TPhase::phRelaying; }
+    bool Relaying() const override
+    {
+        return FPhase == TPhase::phRelaying || FPhase == TPhase::phClientEnded || FPhase == TPhase::phRemoteEnded;
+    }
     void RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize) override;
     void RelayWritten(TRelayDirection ADirection, std::size_t ASize) override;
     void RelaySourceEnded(TRelayDirection ADirection) override;
+    void RelaySourceFailed(TRelayDirection ADirection) override;
+    void RemoteDisconnected();
     void RelayFailed() noexcept override { CloseAll(); }
 
     void LingerClient();
     void LingerRemote();
     void Drain();
-    void CloseClient();
+    // AClientEnded: the client ended first and its end has been logged already.
+    void CloseClient(bool AClientEnded);
     void CloseAll() noexcept;
 
     TSocksConnectionEnv& FEnv;
