@@ -120,7 +120,7 @@ public:
 
     void Start(std::uint16_t APort)
     {
-        FListener.Open(APort);
+        FListener.Open(std::nullopt, APort);
         FListener.Start();
         FIo.Start();
     }
