@@ -32,13 +32,24 @@ std::string LogSafe(std::string_view AText)
 
 } // namespace
 
-bool TSocksConnectionList::Add(const std::shared_ptr<TSocksConnection>& AConnection)
+TSocksConnectionList::TAddResult TSocksConnectionList::Add(const std::shared_ptr<TSocksConnection>& AConnection,
+                                                           std::size_t AMaximum)
 {
     std::lock_guard lock(FLock);
     if (FClosed)
-        return false;
+        return TAddResult::arClosed;
+    if (AMaximum != 0 && FItems.size() >= AMaximum)
+        return TAddResult::arFull;
     FItems.emplace(AConnection.get(), AConnection);
-    return true;
+    return TAddResult::arAdded;
+}
+
+void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit)
+{
+    std::lock_guard lock(FLock);
+    for (const auto& [key, item] : FItems)
+        if (auto connection = item.lock())
+            AVisit(*connection);
 }
 
 void TSocksConnectionList::Remove(const TSocksConnection* AConnection)
@@ -84,6 +95,38 @@ void TSocksConnection::Start()
 void TSocksConnection::Stop()
 {
     asio::post(FClient.get_executor(), [self = Self()] { self->CloseAll(); });
+}
+
+bool TSocksConnection::IdleAt(std::uint64_t ANowMs) const
+{
+    // Bytes that came after the clock was read count as activity, not as a wrap-around.
+    const std::uint64_t last = FLastActivityMs.load(std::memory_order_relaxed);
+    return last != 0 && ANowMs >= last && ANowMs - last >= FEnv.IdleTimeoutMs;
+}
+
+void TSocksConnection::CloseIfIdle(std::uint64_t ANowMs)
+{
+    if (!IdleAt(ANowMs))
+        return;
+    asio::post(FClient.get_executor(), [self = Self(), ANowMs] {
+        self->Guarded([&] { self->CloseIdle(ANowMs); });
+    });
+}
+
+void TSocksConnection::Touch()
+{
+    if (FEnv.IdleTimeoutMs != 0)
+        FLastActivityMs.store(FEnv.Clock.NowMs(), std::memory_order_relaxed);
+}
+
+// Checked again here: bytes may have come since the sweep looked.
+void TSocksConnection::CloseIdle(std::uint64_t ANowMs)
+{
+    if (FPhase < TPhase::phRelaying || FPhase == TPhase::phClosed || !IdleAt(ANowMs))
+        return;
+    PostLog(fmt::format("Idle connection closed: {}:{} -> {}: {}", FClientAddress, FClientPort, FTargetHostLog,
+                        FTargetPort));
+    CloseAll();
 }
 
 // A failure inside a step, a hook's included, ends the connection.
@@ -360,6 +403,7 @@ void TSocksConnection::OnRemoteConnected()
 void TSocksConnection::StartRelay()
 {
     MoveTo(TPhase::phRelaying);
+    Touch();
     const TBytes negotiation = std::move(FNegotiation);
     const std::size_t taken = std::exchange(FTaken, 0);
     TBytes().swap(FReply);
@@ -373,6 +417,7 @@ void TSocksConnection::StartRelay()
 
 void TSocksConnection::RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize)
 {
+    Touch();
     const TServerThreadEvent& hook =
         ADirection == TRelayDirection::rdUpstream ? FEnv.Server.OnExecute : FEnv.Server.OnRemoteData;
     if (hook) {
@@ -482,10 +527,12 @@ void TSocksConnection::Drain()
             self->Guarded([&] {
                 if (self->FPhase != phase)
                     return;
-                if (AError)
+                if (AError) {
                     self->CloseAll();
-                else
+                } else {
+                    self->Touch();
                     self->Drain();
+                }
             });
         });
 }

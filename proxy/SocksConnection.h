@@ -3,7 +3,10 @@
 // One client of the relay server, from its greeting to its close, and the list of the live ones.
 // A connection runs on its client socket's executor only; the list may be used from any thread.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "HostResolver.h"
+#include "platform/Clock.h"
 #include "SocksRelay.h"
 #include "SocksServer.h"
 
@@ -21,9 +25,14 @@ class TSocksConnection;
 // The live connections of a running server, so that stopping can close them all.
 class TSocksConnectionList {
 public:
-    // False once Close has run: the connection must not start.
-    bool Add(const std::shared_ptr<TSocksConnection>& AConnection);
+    enum class TAddResult { arAdded, arClosed, arFull };
+
+    // arClosed once Close has run, arFull when AMaximum (0: no limit) connections are alive:
+    // the connection must not start.
+    TAddResult Add(const std::shared_ptr<TSocksConnection>& AConnection, std::size_t AMaximum = 0);
     void Remove(const TSocksConnection* AConnection);
+    // Runs AVisit for every connection alive, under the list's lock: it must not block.
+    void ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit);
     // Takes no more connections and returns the ones still alive.
     std::vector<std::shared_ptr<TSocksConnection>> Close();
 
@@ -38,6 +47,9 @@ struct TSocksConnectionEnv {
     TSocksServer& Server; // its hooks
     THostResolver& Resolver;
     TSocksConnectionList& Connections;
+    platform::IClock& Clock;
+    // A relayed connection with no bytes either way for this long is closed; 0: never.
+    std::uint64_t IdleTimeoutMs = 0;
 };
 
 // One client: SOCKS5 negotiation and the outgoing connection here, then the relay in both
@@ -55,6 +67,9 @@ public:
     void Start();
     // Closes both sides at once, whatever the connection is doing.
     void Stop();
+    // Any thread: closes the connection, on its own thread, if it relays (or is ending) and has
+    // seen no bytes either way for the idle timeout by ANowMs.
+    void CloseIfIdle(std::uint64_t ANowMs);
 
     TContextState State() const override { return FContextState; }
     const TBytes& NetData() const override { return FNetData; }
@@ -139,6 +154,9 @@ private:
     void RemoteDisconnected();
     void RelayFailed() noexcept override { CloseAll(); }
 
+    void Touch();
+    bool IdleAt(std::uint64_t ANowMs) const;
+    void CloseIdle(std::uint64_t ANowMs);
     void LingerClient();
     void LingerRemote();
     void Drain();
@@ -168,6 +186,10 @@ private:
     TBytes FReply;
     std::vector<asio::ip::tcp::endpoint> FEndpoints;
     std::size_t FNextEndpoint = 0;
+
+    // When a byte was last read from either side, on the environment's clock; written on the
+    // connection's thread, read by the idle sweep.
+    std::atomic<std::uint64_t> FLastActivityMs{0};
 
     TSocksRelay FRelay{FClient, FRemote, *this};
 };
