@@ -62,8 +62,8 @@ void TSocksRelay::WaitData(TRelayDirection ADirection)
             self->Guarded([&] {
                 if (!self->FOwner.Relaying())
                     return;
-                if (AError) // end of stream or a reset: that side has nothing more to send
-                    self->FOwner.RelaySourceEnded(ADirection);
+                if (AError)
+                    self->SourceStopped(ADirection, AError);
                 else
                     self->OnWaitRead(ADirection, ASize);
             });
@@ -95,9 +95,18 @@ void TSocksRelay::ReadBulk(TRelayDirection ADirection)
     if (WouldBlock(ec))
         WaitData(ADirection);
     else if (ec)
-        FOwner.RelaySourceEnded(ADirection);
+        SourceStopped(ADirection, ec);
     else
         Forward(ADirection, pipe.Buffer.get(), count, count == RelayBufferSize);
+}
+
+void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_code& AError)
+{
+    Pipe(ADirection).Buffer.reset();
+    if (AError == asio::error::eof)
+        FOwner.RelaySourceEnded(ADirection);
+    else
+        FOwner.RelaySourceFailed(ADirection);
 }
 
 // AMore: more is probably waiting, so the next read goes straight into the large buffer.
@@ -116,7 +125,7 @@ void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData,
                  if (!AError)
                      ARelay.Forwarded(ADirection, AWritten, AMore);
                  else if (ADirection == TRelayDirection::rdUpstream)
-                     ARelay.FOwner.RelaySourceEnded(TRelayDirection::rdDownstream);
+                     ARelay.FOwner.RelaySourceFailed(TRelayDirection::rdDownstream);
                  else
                      ARelay.FOwner.RelayFailed();
              });

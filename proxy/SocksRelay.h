@@ -33,9 +33,12 @@ public:
     virtual void RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize) = 0;
     // A chunk has been written on in full.
     virtual void RelayWritten(TRelayDirection ADirection, std::size_t ASize) = 0;
-    // The side ADirection reads from has ended its stream or failed; a target that no longer
-    // takes data counts as ended too.
+    // The side ADirection reads from has ended its stream, after everything it sent has been
+    // written on; the other direction goes on.
     virtual void RelaySourceEnded(TRelayDirection ADirection) = 0;
+    // The side ADirection reads from has failed (a reset, say); a target that no longer takes
+    // data counts as failed too.
+    virtual void RelaySourceFailed(TRelayDirection ADirection) = 0;
     // The relay cannot go on: a step raised, or the client no longer takes data.
     virtual void RelayFailed() noexcept = 0;
 };
@@ -79,6 +82,7 @@ private:
     void WaitData(TRelayDirection ADirection);
     void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
     void ReadBulk(TRelayDirection ADirection);
+    void SourceStopped(TRelayDirection ADirection, const asio::error_code& AError);
     void Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore);
     void Forwarded(TRelayDirection ADirection, std::size_t ASize, bool AMore);
 

@@ -90,6 +90,7 @@ void Tferrolink::StartServer()
     FServer = std::make_unique<TSocksServer>();
     FServer->SetDefaultPort(static_cast<std::uint16_t>(FParams.Port));
     FServer->SetAdmission(LoadAdmission());
+    FServer->SetOptions(LoadRelayOptions());
     FServer->SetActive(true);
 }
 
@@ -100,6 +101,15 @@ TClientAdmission Tferrolink::LoadAdmission() const
     for (const auto& error : errors)
         Log("AllowedClients: ignored entry: " + error);
     return admission;
+}
+
+TRelayOptions Tferrolink::LoadRelayOptions() const
+{
+    std::vector<std::string> errors;
+    TRelayOptions options = RelayOptionsFromSettings(FParams, errors);
+    for (const auto& error : errors)
+        Log(error);
+    return options;
 }
 
 void Tferrolink::ServiceStop(bool& AStopped)

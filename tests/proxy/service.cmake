@@ -4,7 +4,7 @@ target_compile_definitions(service_test_fixture PUBLIC FERROLINK_BINARY="$<TARGE
 target_include_directories(service_test_fixture PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(service_test_fixture ferrolink)
 
-foreach(group run install syslog)
+foreach(group run install syslog unit)
   vantrel_add_test(service_${group}_test SOURCES service_${group}_test.cpp LIBS service_test_fixture ferrolink_service)
 endforeach()
 

@@ -80,7 +80,38 @@ TEST(ServiceHost, ExecStartPathIsOneWordForSystemd)
     }
 }
 
-TEST(ServiceHost, UnitTextEscapesTheDescriptionForSystemd)
+// The unit's confinement: everything of [Service] after ExecStart, for a program in AFolder.
+std::string Hardening(const std::string& AReadWrite, const char* AProtectHome, const char* APrivateTmp)
+{
+    return std::string("Restart=on-failure\n"
+                       "LimitNOFILE=65536\n"
+                       "NoNewPrivileges=yes\n"
+                       "CapabilityBoundingSet=CAP_NET_BIND_SERVICE CAP_DAC_OVERRIDE\n"
+                       "ProtectSystem=strict\n"
+                       "ReadWritePaths=") +
+           AReadWrite + "\nProtectHome=" + AProtectHome + "\nPrivateTmp=" + APrivateTmp +
+           "\n"
+           "PrivateMounts=yes\n"
+           "ProtectProc=invisible\n"
+           "ProcSubset=pid\n"
+           "ProtectKernelTunables=yes\n"
+           "ProtectKernelModules=yes\n"
+           "ProtectKernelLogs=yes\n"
+           "ProtectControlGroups=yes\n"
+           "ProtectClock=yes\n"
+           "ProtectHostname=yes\n"
+           "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n"
+           "RestrictNamespaces=yes\n"
+           "RestrictRealtime=yes\n"
+           "RestrictSUIDSGID=yes\n"
+           "LockPersonality=yes\n"
+           "MemoryDenyWriteExecute=yes\n"
+           "SystemCallArchitectures=native\n"
+           "SystemCallFilter=@system-service\n"
+           "SystemCallErrorNumber=EPERM\n";
+}
+
+TEST(ServiceHost, UnitTextEscapesForSystemdAndConfinesTheService)
 {
     EXPECT_EQ(SystemdUnitText("Relay 100% of $work", "/opt/x y/ferrolink"),
               "[Unit]\n"
@@ -89,10 +120,33 @@ TEST(ServiceHost, UnitTextEscapesTheDescriptionForSystemd)
               "\n"
               "[Service]\n"
               "Type=simple\n"
-              "ExecStart=\"/opt/x y/ferrolink\"\n"
-              "\n"
-              "[Install]\n"
-              "WantedBy=multi-user.target\n");
+              "ExecStart=\"/opt/x y/ferrolink\"\n" +
+                  Hardening("\"/opt/x y\"", "yes", "yes") +
+                  "\n"
+                  "[Install]\n"
+                  "WantedBy=multi-user.target\n");
+}
+
+TEST(ServiceHost, UnitKeepsTheProgramsFolderWritableWhereverItIs)
+{
+    const struct {
+        std::string Program;
+        std::string Hardening;
+    } cases[] = {
+        {"/opt/ferrolink/ferrolink", Hardening("/opt/ferrolink", "yes", "yes")},
+        {"/opt/100% $x/./ferrolink", Hardening("\"/opt/100%% $x\"", "yes", "yes")},
+        // Hiding the folder the program lives in would take its log file away.
+        {"/home/kassa/ferrolink/ferrolink", Hardening("/home/kassa/ferrolink", "read-only", "yes")},
+        {"/root/ferrolink", Hardening("/root", "read-only", "yes")},
+        {"/tmp/try/ferrolink", Hardening("/tmp/try", "yes", "no")},
+        {"/var/tmp/ferrolink", Hardening("/var/tmp", "yes", "no")},
+        {"/homestead/ferrolink", Hardening("/homestead", "yes", "yes")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program);
+        EXPECT_NE(SystemdUnitText("d", c.Program).find("\n" + c.Hardening + "\n[Install]"), std::string::npos)
+            << SystemdUnitText("d", c.Program);
+    }
 }
 
 // Records the calls of the framework, on the platform and on the service, in one list.

@@ -17,3 +17,8 @@ vantrel_add_test(socks_server_test
 vantrel_add_test(socks_isolated_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_isolated_test.cpp
   LIBS socks_fixture ferrolink_socks)
+vantrel_add_test(socks_limits_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_limits_test.cpp
+  LIBS socks_fixture ferrolink_socks)
+target_compile_options(socks_limits_test PRIVATE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor)

@@ -87,6 +87,16 @@ TBytes Pattern(std::size_t ASize, std::uint32_t ASeed)
     return bytes;
 }
 
+std::uint64_t Digest(const TBytes& AData)
+{
+    constexpr std::uint64_t FnvOffset = 14695981039346656037ull;
+    constexpr std::uint64_t FnvPrime = 1099511628211ull;
+    std::uint64_t hash = FnvOffset;
+    for (const std::uint8_t b : AData)
+        hash = (hash ^ b) * FnvPrime;
+    return hash;
+}
+
 TBytes GreetingNoAuth()
 {
     return Bytes({0x05, 0x01, 0x00});
@@ -392,6 +402,13 @@ int TLogCapture::CountLog(const std::string& AText)
 {
     std::lock_guard lock(FLock);
     return static_cast<int>(std::count(FLog.begin(), FLog.end(), AText));
+}
+
+void TLogCapture::Clear()
+{
+    std::lock_guard lock(FLock);
+    FLog.clear();
+    FLogEx.clear();
 }
 
 bool TLogCapture::WaitFor(const std::function<bool()>& ACondition)

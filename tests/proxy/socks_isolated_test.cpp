@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "ClientAdmission.h"
+#include "HostResolver.h"
 #include "SocksServer.h"
 #include "Utils.Bin.h"
 #include "socks_fixture.h"
@@ -275,6 +276,59 @@ TEST(SocksIsolated, SlowNameLookupHoldsUpNoOtherClientAndStopDoesNotWaitForIt)
         server.SetActive(false);
         EXPECT_TRUE(stuck.AtEof());
         EXPECT_EQ(logs.CountLog("KKT disconnected"), 3);
+    });
+}
+
+int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        if (key == "Threads:") {
+            int count = 0;
+            status >> count;
+            return count;
+        }
+    }
+    return -1;
+}
+
+TEST(SocksIsolated, AFloodOfNamesLeavesTheThreadCountBoundedAndOthersServed)
+{
+    // More clients with names than the resolver runs and queues together.
+    constexpr TResolverLimits Limits;
+    constexpr int Served = static_cast<int>(Limits.Threads + Limits.QueueLength);
+    constexpr int Clients = Served + 40;
+    constexpr int LookupThreads = static_cast<int>(Limits.Threads);
+    EXPECT_CHILD_PASSES(true, [] {
+        // The lookups hang for the whole test instead of giving up after the usual few seconds.
+        ::setenv("RES_OPTIONS", "timeout:30 attempts:1", 1);
+        TSlowNameServer names; // never answers
+        TLogCapture logs;
+        TTarget target(TTarget::Echo());
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        server.SetActive(true);
+        TSocket other = OpenRelay(server.ListeningPort(), target.Port());
+        other.Send(Bytes("before"));
+        ASSERT_EQ(other.Receive(6), Bytes("before"));
+        const int threadsBefore = ThreadCount();
+
+        std::vector<TSocket> flood;
+        for (int i = 0; i < Clients; ++i) {
+            flood.push_back(TSocket::Connect(server.ListeningPort()));
+            flood.back().Send(GreetingNoAuth() + ConnectName(fmt::format("flood-{}.test", i), 443));
+        }
+        EXPECT_TRUE(logs.WaitLog(std::string("Error remote connect: ") + THostResolver::QueueFullError,
+                                 Clients - Served));
+        EXPECT_LE(ThreadCount(), threadsBefore + LookupThreads);
+        other.Send(Bytes("during"));
+        EXPECT_EQ(other.Receive(6), Bytes("during"));
+
+        server.SetActive(false); // does not wait for the lookups that hang
+        for (auto& client : flood) {
+            const TBytes got = client.ReceiveAll();
+            EXPECT_TRUE(got == Bytes({0x05, 0x00}) || got == Bytes({0x05, 0x00, 0x05, 0x04}));
+        }
     });
 }
 

@@ -267,6 +267,63 @@ TEST_F(SocksServerTest, ClientLeavingWhileTheTargetTalksBackLosesNothingOnTheWay
     EXPECT_TRUE(*received == data);
 }
 
+// The side that ends first: sends ASend while it reads, ends its stream, and reads on until the
+// other side ends too.
+TBytes EndFirst(TSocket& ASocket, const TBytes& ASend)
+{
+    std::thread writer([&] {
+        ASocket.Send(ASend);
+        ASocket.ShutdownSend();
+    });
+    TBytes received = ASocket.ReceiveAll();
+    writer.join();
+    return received;
+}
+
+// The side that ends second: sends ABefore while it reads, and AAfter once the other side's
+// end has arrived.
+TBytes EndSecond(TSocket& ASocket, const TBytes& ABefore, const TBytes& AAfter)
+{
+    std::thread writer([&] { ASocket.Send(ABefore); });
+    TBytes received = ASocket.ReceiveAll();
+    writer.join();
+    ASocket.Send(AAfter);
+    ASocket.ShutdownSend();
+    return received;
+}
+
+TEST_F(SocksServerTest, HalfCloseRelaysTheOpenDirectionToItsEnd)
+{
+    constexpr std::size_t InFlight = 3 * 1024 * 1024 + 11;
+    constexpr std::size_t AfterTheEnd = 2 * 1024 * 1024 + 7;
+    for (const bool clientFirst : {true, false}) {
+        SCOPED_TRACE(clientFirst ? "client ends first" : "target ends first");
+        const TBytes up = Pattern(InFlight, 21);
+        const TBytes down = Pattern(InFlight, 22);
+        const TBytes later = Pattern(AfterTheEnd, 23);
+        std::promise<TBytes> targetReceived;
+        TTarget target([&](TSocket& AConnection) {
+            targetReceived.set_value(clientFirst ? EndSecond(AConnection, down, later)
+                                                 : EndFirst(AConnection, down));
+        });
+        TSocket client = OpenRelay(Port(), target.Port());
+        const TBytes clientReceived = clientFirst ? EndFirst(client, up) : EndSecond(client, up, later);
+        auto atTarget = targetReceived.get_future();
+        ASSERT_EQ(atTarget.wait_for(HangGuard), std::future_status::ready);
+
+        EXPECT_EQ(Digest(atTarget.get()), Digest(clientFirst ? up : up + later));
+        EXPECT_EQ(Digest(clientReceived), Digest(clientFirst ? down + later : down));
+        ASSERT_TRUE(Logs.WaitLog("KKT disconnected"));
+        client.Close();
+        Server.SetActive(false); // every handler has returned: nothing more is logged
+        EXPECT_EQ(Logs.CountLog("KKT disconnected"), 1);
+        EXPECT_EQ(Logs.CountLog(fmt::format("Remote disconnected: 127.0.0.1: {}", target.Port())),
+                  clientFirst ? 0 : 1);
+        Server.SetActive(true);
+        Logs.Clear();
+    }
+}
+
 TEST_F(SocksServerTest, LargeTransferBothWaysByteForByte)
 {
     TTarget target(TTarget::Echo());
