@@ -46,10 +46,18 @@ TSocksConnectionList::TAddResult TSocksConnectionList::Add(const std::shared_ptr
 
 void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit)
 {
-    std::lock_guard lock(FLock);
-    for (const auto& [key, item] : FItems)
-        if (auto connection = item.lock())
-            AVisit(*connection);
+    // Visited outside the lock: the snapshot may hold the last reference to a connection, whose
+    // destructor removes it from this list.
+    std::vector<std::shared_ptr<TSocksConnection>> alive;
+    {
+        std::lock_guard lock(FLock);
+        alive.reserve(FItems.size());
+        for (const auto& [key, item] : FItems)
+            if (auto connection = item.lock())
+                alive.push_back(std::move(connection));
+    }
+    for (const auto& connection : alive)
+        AVisit(*connection);
 }
 
 void TSocksConnectionList::Remove(const TSocksConnection* AConnection)

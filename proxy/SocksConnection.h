@@ -31,7 +31,7 @@ public:
     // the connection must not start.
     TAddResult Add(const std::shared_ptr<TSocksConnection>& AConnection, std::size_t AMaximum = 0);
     void Remove(const TSocksConnection* AConnection);
-    // Runs AVisit for every connection alive, under the list's lock: it must not block.
+    // Runs AVisit for every connection alive when it is called (not under the list's lock).
     void ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit);
     // Takes no more connections and returns the ones still alive.
     std::vector<std::shared_ptr<TSocksConnection>> Close();
