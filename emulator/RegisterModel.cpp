@@ -32,6 +32,12 @@ bool ValidTime(const kktlink::TTime& ATime)
         && ATime.Second < 60;
 }
 
+bool FailsStatusQuery(TCondition ACondition)
+{
+    return ACondition == TCondition::cnSettingsDamaged || ACondition == TCondition::cnMemoryError
+        || ACondition == TCondition::cnUninitialised;
+}
+
 } // namespace
 
 std::optional<TCondition> ConditionByName(std::string_view AName)
@@ -301,7 +307,11 @@ TOutcome TRegisterModel::ReadModelParam(TPayloadReader& AReader)
 TOutcome TRegisterModel::ResetSettings()
 {
     FTables.ResetToDefaults();
-    FCondition = TCondition::cnAfterReset;
+    // Damaged settings memory keeps failing the status query until the clock is set as well:
+    // only then is the reset known to have taken.
+    if (!FailsStatusQuery(FCondition))
+        FCondition = TCondition::cnAfterReset;
+    FAwaitingClock = true;
     FEnteredDate.reset();
     FDateConfirmed = false;
     FTimeSet = false;
@@ -341,8 +351,10 @@ TOutcome TRegisterModel::SetTime(TPayloadReader& AReader)
 
 void TRegisterModel::LeaveAfterResetWhenClockSet()
 {
-    if (FCondition == TCondition::cnAfterReset && FDateConfirmed && FTimeSet)
+    if (FAwaitingClock && FDateConfirmed && FTimeSet) {
+        FAwaitingClock = false;
         FCondition = TCondition::cnReady;
+    }
 }
 
 TOutcome TRegisterModel::Reboot()

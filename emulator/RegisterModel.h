@@ -25,6 +25,8 @@ enum class TCondition {
     cnUninitialised,    // ... with 121
     cnAfterReset,       // mode 3 until date and time are set
 };
+// The failing states above last until the settings are reset and then the date is set and
+// confirmed and the time set; the register is then in normal work.
 
 std::optional<TCondition> ConditionByName(std::string_view AName); // ready, mode9, 116, 120, 121
 
@@ -130,6 +132,7 @@ private:
     std::array<bool, kktlink::NetworkRows + 1> FDhcpShown{}; // per row of the network table, from 1
     TCondition FCondition;
     std::optional<kktlink::TDate> FEnteredDate;
+    bool FAwaitingClock = false; // the settings were reset; date and time are still to be set
     bool FDateConfirmed = false;
     bool FTimeSet = false;
     std::uint64_t FRebootEndsMs = 0;

@@ -218,32 +218,45 @@ std::int32_t StatusResult(TRegisterModel& AModel, std::int32_t* AMode = nullptr)
 
 TEST(RegisterModel, StatusRecoveryLeadsBackToNormalWork)
 {
+    // A failing state lasts until the reset and then the whole clock: date, confirmation, time.
     const std::array<std::pair<TCondition, std::int32_t>, 4> starts{{
         {TCondition::cnAwaitingReset, rcOk},
         {TCondition::cnSettingsDamaged, 116},
         {TCondition::cnMemoryError, 120},
         {TCondition::cnUninitialised, 121},
     }};
+    const auto date = TPayloadWriter().Date({2025, 3, 14}).Take();
+    const auto setClock = [&](TRegisterModel& AModel, bool AWithTime) {
+        EXPECT_EQ(AModel.Execute(Request(TCommand::cmSetDate, date)).Result, rcOk);
+        EXPECT_EQ(AModel.Execute(Request(TCommand::cmConfirmDate, date)).Result, rcOk);
+        if (AWithTime) {
+            EXPECT_EQ(AModel.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result, rcOk);
+        }
+    };
     for (const auto& [condition, code] : starts) {
+        SCOPED_TRACE(code);
         auto model = MakeModel(TDeviceFamily::dfW, condition);
         std::int32_t mode = 0;
         EXPECT_EQ(StatusResult(model, &mode), code);
         if (code == rcOk) {
             EXPECT_EQ(mode, 9);
         }
+        setClock(model, true);
+        EXPECT_EQ(StatusResult(model), code) << "the clock alone does not lead out";
 
         ASSERT_EQ(model.Execute(Request(TCommand::cmWriteTable, WriteInt(16, 1, 3, 10))).Result, rcOk);
         ASSERT_EQ(model.Execute(Request(TCommand::cmResetSettings)).Result, rcOk);
-        EXPECT_EQ(StatusResult(model, &mode), rcOk);
-        EXPECT_EQ(mode, 3);
+        EXPECT_EQ(StatusResult(model, &mode), code);
+        if (code == rcOk) {
+            EXPECT_EQ(mode, 3);
+        }
         TPayloadReader octet(model.Execute(Request(TCommand::cmReadTable, Address(16, 1, 3))).Payload);
         octet.Byte();
         EXPECT_EQ(octet.Int(), 0) << "settings are back at factory values";
 
-        const auto date = TPayloadWriter().Date({2025, 3, 14}).Take();
-        EXPECT_EQ(model.Execute(Request(TCommand::cmSetDate, date)).Result, rcOk);
-        EXPECT_EQ(model.Execute(Request(TCommand::cmConfirmDate, date)).Result, rcOk);
-        EXPECT_EQ(model.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result, rcOk);
+        setClock(model, false);
+        EXPECT_EQ(StatusResult(model), code) << "the time is still to be set";
+        setClock(model, true);
         EXPECT_EQ(StatusResult(model, &mode), rcOk);
         EXPECT_EQ(mode, 4);
     }
