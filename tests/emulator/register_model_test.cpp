@@ -123,6 +123,13 @@ TEST(RegisterModel, TableAccessChecksAddressTypeRangeAndAccess)
         {"octet too big", WriteInt(16, 1, 3, 256), TCommand::cmWriteTable, rcValueOutOfRange},
         {"negative port", WriteInt(21, 1, 4, -1), TCommand::cmWriteTable, rcValueOutOfRange},
         {"string too long", WriteStr(21, 1, 7, std::string(33, 'x')), TCommand::cmWriteTable, rcValueOutOfRange},
+        {"four-byte character", WriteStr(21, 1, 7, "\xF0\x9F\x98\x80"), TCommand::cmWriteTable, rcOk},
+        {"Latin-1 byte", WriteStr(21, 1, 7, "Caf\xE9"), TCommand::cmWriteTable, rcBadCharacters},
+        {"lone continuation byte", WriteStr(21, 1, 7, "\x80"), TCommand::cmWriteTable, rcBadCharacters},
+        {"character cut short", WriteStr(21, 1, 8, "\xD0"), TCommand::cmWriteTable, rcBadCharacters},
+        {"overlong slash", WriteStr(23, 1, 9, "\xC0\xAF"), TCommand::cmWriteTable, rcBadCharacters},
+        {"surrogate", WriteStr(21, 1, 7, "\xED\xA0\x80"), TCommand::cmWriteTable, rcBadCharacters},
+        {"beyond U+10FFFF", WriteStr(21, 1, 7, "\xF4\x90\x80\x80"), TCommand::cmWriteTable, rcBadCharacters},
         {"read-only Wi-Fi state", WriteInt(21, 1, 5, 2), TCommand::cmWriteTable, rcFieldReadOnly},
         {"read-only UIN", WriteStr(23, 1, 11, "1"), TCommand::cmWriteTable, rcFieldReadOnly},
         {"no table 17", Address(17, 1, 1), TCommand::cmReadTable, rcBadTable},
@@ -326,6 +333,8 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
               TReply::TAction::raAnswer);
     EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raDrop);
     EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raAnswer) << "the drop happens once";
+    EXPECT_EQ(processor.Process(Request(TCommand::cmWriteTable, WriteStr(21, 1, 7, "Caf\xE9 \xD0\x9A\n"))).Action,
+              TReply::TAction::raAnswer);
 
     auto answer = kktlink::TFrameDecoder();
     answer.Feed(r1.Bytes.data(), r1.Bytes.size());
@@ -342,6 +351,7 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
         "4 SetDate date=2025-03-04 result=0",
         "5 GetECRStatus result=none",
         "6 GetECRStatus result=0",
+        "7 WriteTable table=21 row=1 field=7 value=\"Caf\\xE9 К\\n\" result=15",
     };
     EXPECT_EQ(lines, expected);
 }
