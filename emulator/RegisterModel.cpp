@@ -1,5 +1,6 @@
 #include "RegisterModel.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -138,7 +139,7 @@ void TRegisterModel::Refresh()
             if (!active || link.Kind == TNetworkKind::nkWifiAccessPoint)
                 continue;
             const auto row = static_cast<std::size_t>(link.Row);
-            rowUp[row] = true;
+            rowUp[row] = std::find(FNotListening.begin(), FNotListening.end(), link.Kind) == FNotListening.end();
             // An address from DHCP is shown in the row once, when it comes; what is written into
             // the row afterwards is the next start's business.
             if (!link.Static && !FDhcpShown[row]) {
@@ -162,6 +163,12 @@ std::vector<TActiveLink> TRegisterModel::ActiveLinks()
         if (auto active = Active(link, wifi))
             links.push_back(*active);
     return links;
+}
+
+void TRegisterModel::SetNotListening(std::vector<TNetworkKind> AKinds)
+{
+    FNotListening = std::move(AKinds);
+    Refresh();
 }
 
 bool TRegisterModel::LinksPending()
@@ -365,6 +372,7 @@ TOutcome TRegisterModel::Reboot()
     FBootMs = FRebootEndsMs;
     FPlan = SelectLinks(FTables, FSettings.Identity.Family);
     FDhcpShown = {};
+    FNotListening.clear();
     auto outcome = Success();
     outcome.Reboot = true;
     return outcome;

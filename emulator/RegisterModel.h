@@ -100,6 +100,9 @@ public:
     // A link of the plan is not up yet but may still come up (Wi-Fi joining or waiting for its
     // address, or held back by a fault that may go).
     bool LinksPending();
+    // The links of these kinds are up but could not be listened on: their rows do not show the
+    // address as obtained. Holds until the next call or the next restart.
+    void SetNotListening(std::vector<TNetworkKind> AKinds);
     // The first start took APort for a factory port of 0; the tables keep it, resets included.
     void AdoptPort(std::uint16_t APort);
 
@@ -130,6 +133,7 @@ private:
     TLinkPlan FPlan;
     std::uint64_t FBootMs = 0;
     std::array<bool, kktlink::NetworkRows + 1> FDhcpShown{}; // per row of the network table, from 1
+    std::vector<TNetworkKind> FNotListening;
     TCondition FCondition;
     std::optional<kktlink::TDate> FEnteredDate;
     bool FAwaitingClock = false; // the settings were reset; date and time are still to be set

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,66 @@ TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
 
     TDriverSession wifi;
     wifi.UseTcp("127.0.0.6", emulator.Port());
+    EXPECT_TRUE(wifi.Answers());
+}
+
+TEST(EmulatorReboot, EveryLinkBesideAnEthernetOnEveryAddressListensAndIsAnnounced)
+{
+    // The factory Ethernet on 0.0.0.0 stays on a W register; the Wi-Fi link shares its port.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> modes{
+        {"Wi-Fi client", {"--wifi-address", "127.0.0.11"}},
+        {"Wi-Fi access point", {"--wifi-ap-address", "127.0.0.11"}},
+    };
+    for (const auto& [name, arguments] : modes) {
+        SCOPED_TRACE(name);
+        TAnnouncementListener announcements;
+        auto all = arguments;
+        all.insert(all.end(), {"--address", "0.0.0.0", "--reboot-time", "100", "--wifi-connect-time", "0",
+                               "--wifi-address-time", "0", "--announce-to", "127.0.0.1", "--announce-port",
+                               std::to_string(announcements.Port()), "--announce-interval", "20"});
+        TEmulatorProcess emulator(all);
+        const auto port = std::to_string(emulator.Port());
+        TDriverSession session;
+        session.UseTcp("127.0.0.1", emulator.Port());
+        const std::int32_t mode = std::string(name) == "Wi-Fi client" ? 2 : 3;
+        WriteAll(session, {{21, 1, 6, mode}, {21, 1, 7, std::string("Касса")}, {16, 3, 1, 0}});
+        ASSERT_EQ(session.Driver().RebootKKT(), 0);
+
+        ASSERT_TRUE(session.Answers());
+        TDriverSession wifi;
+        wifi.UseTcp("127.0.0.11", emulator.Port());
+        EXPECT_TRUE(wifi.Answers());
+        EXPECT_TRUE(announcements.Receives("SN:00001770100042;IP:127.0.0.11; port:" + port)) << announcements.Last();
+        EXPECT_TRUE(announcements.Receives("SN:00001770100042;IP:127.0.0.1; port:" + port)) << announcements.Last();
+        if (mode == 2) {
+            EXPECT_EQ(session.ReadInteger(16, 3, 2), 10);
+        }
+    }
+}
+
+TEST(EmulatorReboot, ALinkThatCannotListenIsNotReportedAsHavingItsAddress)
+{
+    TEmulatorProcess emulator({"--reboot-time", "100", "--wifi-connect-time", "0", "--wifi-address-time", "0",
+                               "--wifi-address", "127.0.0.13"});
+    // Someone else holds the Wi-Fi address's port.
+    auto blocker = std::make_unique<TListeningSocket>("127.0.0.13", emulator.Port());
+    TDriverSession session;
+    session.UseTcp("127.0.0.1", emulator.Port());
+    WriteAll(session, {{21, 1, 6, 2}, {21, 1, 7, std::string("Касса")}, {16, 3, 1, 0}});
+    ASSERT_EQ(session.Driver().RebootKKT(), 0);
+    ASSERT_TRUE(session.Answers());
+    EXPECT_EQ(session.ReadInteger(21, 1, 5), 2) << "joined";
+    EXPECT_EQ(session.ReadInteger(16, 3, 2), 0) << "but not listening on its address";
+
+    blocker.reset();
+    std::optional<std::int32_t> state;
+    for (int i = 0; i < 500 && state != 10; ++i) {
+        state = session.ReadInteger(16, 3, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(state, 10) << "the register keeps trying";
+    TDriverSession wifi;
+    wifi.UseTcp("127.0.0.13", emulator.Port());
     EXPECT_TRUE(wifi.Answers());
 }
 
