@@ -256,6 +256,20 @@ TEST_F(EmulatorRebootSerial, ARegisterOnTheSerialLineComesBackOnTheNetwork)
     EXPECT_TRUE(serial.Answers()) << "the serial line stays";
 }
 
+TEST_F(EmulatorRebootSerial, ADroppedSerialLineHangsUpAndTheNextOpenReachesTheRegister)
+{
+    TEmulatorProcess emulator({"--com", "7", "--baud", "115200", "--no-tcp", "--drop-after", "1"});
+    TDriverSession serial;
+    serial.Driver().SetTimeout(3000);
+    serial.UseSerial(7, 6);
+    EXPECT_EQ(serial.Status(), 0);
+    EXPECT_EQ(serial.Status(), -2);
+    EXPECT_EQ(serial.Driver().ResultCodeDescription(), "Нет связи: соединение разорвано");
+    EXPECT_EQ(serial.Status(), 0) << "the driver opens COM7 again";
+    EXPECT_EQ(emulator.Journal(), (std::vector<std::string>{"1 GetECRStatus result=0", "2 GetECRStatus result=none",
+                                                            "3 GetECRStatus result=0"}));
+}
+
 TEST_F(EmulatorRebootSerial, TheAnswerSpeedFaultMovesTheLineWhileItRuns)
 {
     TTempFolder control;
