@@ -356,6 +356,21 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
     EXPECT_EQ(lines, expected);
 }
 
+TEST(CommandJournal, EachCommandIsDescribedAsTheJournalFormatSays)
+{
+    const std::vector<std::pair<kktlink::TFrame, std::string>> cases{
+        {Request(TCommand::cmReadModelParam, TPayloadWriter().Int(72).Take()), "ReadModelParam param=72"},
+        {Request(TCommand::cmConfirmDate, TPayloadWriter().Date({2025, 3, 4}).Take()), "ConfirmDate date=2025-03-04"},
+        {Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 5, 0}).Take()), "SetTime time=09:05:00"},
+        {Request(TCommand::cmWriteTable, WriteInt(16, 1, 3, -7)), "WriteTable table=16 row=1 field=3 value=-7"},
+        {Request(TCommand::cmReadTable, TPayloadWriter().Int(16).Int(1).Take()), "ReadTable table=16 row=1 field=0 malformed"},
+        {Request(TCommand::cmSetDate, {7}), "SetDate date=2000-01-01 malformed"},
+        {Request(TCommand::cmResetECR), "ResetECR"},
+    };
+    for (const auto& [request, text] : cases)
+        EXPECT_EQ(DescribeRequest(request), text);
+}
+
 TEST(CommandProcessor, MuteJournalsButNeverAnswers)
 {
     auto model = MakeModel();
