@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kktemu {
 
@@ -37,6 +39,24 @@ speed_t SpeedCode(std::uint32_t ABaudrate)
     throw std::system_error(errno, std::generic_category(), AWhat);
 }
 
+// A descriptor that is closed unless it is handed on.
+class TDescriptor {
+public:
+    explicit TDescriptor(int ADescriptor) : FDescriptor(ADescriptor) {}
+    ~TDescriptor()
+    {
+        if (FDescriptor >= 0)
+            ::close(FDescriptor);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return FDescriptor; }
+    int Release() { return std::exchange(FDescriptor, -1); }
+
+private:
+    int FDescriptor;
+};
+
 } // namespace
 
 bool IsLineSpeed(std::uint32_t ABaudrate)
@@ -59,43 +79,80 @@ TPtySerialPort::~TPtySerialPort()
 
 void TPtySerialPort::Start()
 {
-    FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (FMaster < 0)
+    OpenLine();
+}
+
+void TPtySerialPort::OpenLine()
+{
+    TDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (master.Get() < 0)
         ThrowErrno("posix_openpt");
-    if (::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0)
+    if (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
         ThrowErrno("unlockpt");
     std::array<char, 128> name{};
-    if (::ptsname_r(FMaster, name.data(), name.size()) != 0)
+    if (::ptsname_r(master.Get(), name.data(), name.size()) != 0)
         ThrowErrno("ptsname");
-    FDevicePath = name.data();
-    FSlave = ::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (FSlave < 0)
-        ThrowErrno("open " + FDevicePath);
+    const std::string devicePath = name.data();
+    TDescriptor slave(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (slave.Get() < 0)
+        ThrowErrno("open " + devicePath);
 
     // A raw line, so that the terminal neither echoes nor changes a byte; the driver sets the
     // speed when it opens its end.
     termios tio{};
-    if (::tcgetattr(FSlave, &tio) != 0)
+    if (::tcgetattr(slave.Get(), &tio) != 0)
         ThrowErrno("tcgetattr");
     ::cfmakeraw(&tio);
-    ::tcsetattr(FSlave, TCSANOW, &tio);
+    ::tcsetattr(slave.Get(), TCSANOW, &tio);
+
+    TDescriptor sessionEnd(::dup(master.Get()));
+    if (sessionEnd.Get() < 0)
+        ThrowErrno("dup");
 
     // The registration names the terminal through this process's own descriptor of it, so that
     // it dangles once the process is gone, killed or not: the terminal number a killed emulator
-    // leaves registered soon belongs to someone else's terminal.
-    FLinkTarget = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(FSlave);
+    // leaves registered soon belongs to someone else's terminal. A rename puts it in place of an
+    // earlier registration at once.
+    const auto linkTarget = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(slave.Get());
     fs::create_directories(FFolder);
     FLinkPath = (fs::path(FFolder) / ("COM" + std::to_string(FComNumber))).string();
     const auto temp = FLinkPath + ".new";
     fs::remove(temp);
-    fs::create_symlink(FLinkTarget, temp);
+    fs::create_symlink(linkTarget, temp);
     fs::rename(temp, FLinkPath);
 
-    const int master = ::dup(FMaster);
-    if (master < 0)
-        ThrowErrno("dup");
-    FSession = std::make_shared<TLinkSession<asio::posix::stream_descriptor>>(asio::posix::stream_descriptor(FIo, master), *this);
+    FDevicePath = devicePath;
+    FLinkTarget = linkTarget;
+    FMaster = master.Release();
+    FSlave = slave.Release();
+    FSession = std::make_shared<TLinkSession<asio::posix::stream_descriptor>>(
+        asio::posix::stream_descriptor(FIo, sessionEnd.Release()), *this);
     FSession->Start();
+}
+
+void TPtySerialPort::Forget(ILinkSession& ASession)
+{
+    if (&ASession != FSession.get())
+        return; // a line already replaced
+    // The driver must see its line end, as when a cable is pulled: its end of the terminal hangs
+    // up once the last descriptor of the master is closed. The new terminal is registered first,
+    // so that the driver's next open already finds it.
+    const int oldMaster = std::exchange(FMaster, -1);
+    const int oldSlave = std::exchange(FSlave, -1);
+    const auto oldSession = std::move(FSession);
+    try {
+        OpenLine();
+        std::printf("kkt-emulator: serial line COM%d dropped, now %s\n", FComNumber, FDevicePath.c_str());
+        std::fflush(stdout);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kkt-emulator: serial line COM%d is gone: %s\n", FComNumber, e.what());
+    }
+    if (oldSession)
+        oldSession->Close();
+    if (oldSlave >= 0)
+        ::close(oldSlave);
+    if (oldMaster >= 0)
+        ::close(oldMaster);
 }
 
 void TPtySerialPort::Stop()

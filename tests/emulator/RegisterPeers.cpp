@@ -49,6 +49,21 @@ struct TSocket {
 
 } // namespace
 
+TListeningSocket::TListeningSocket(const std::string& AAddress, std::uint16_t APort)
+{
+    auto addr = Endpoint(AAddress, APort);
+    TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+        || ::listen(socket.Fd, 1) != 0)
+        throw std::runtime_error("cannot listen on " + AAddress + ":" + std::to_string(APort));
+    FSocket = std::exchange(socket.Fd, -1);
+}
+
+TListeningSocket::~TListeningSocket()
+{
+    ::close(FSocket);
+}
+
 std::uint16_t FreePort(const std::string& AAddress)
 {
     auto addr = Endpoint(AAddress, 0);

@@ -14,6 +14,18 @@
 // A free TCP port on AAddress (a loopback address), found by binding port 0.
 std::uint16_t FreePort(const std::string& AAddress);
 
+// A TCP listener of someone else's on an address and port, for as long as the object lives.
+class TListeningSocket {
+public:
+    TListeningSocket(const std::string& AAddress, std::uint16_t APort);
+    ~TListeningSocket();
+    TListeningSocket(const TListeningSocket&) = delete;
+    TListeningSocket& operator=(const TListeningSocket&) = delete;
+
+private:
+    int FSocket = -1;
+};
+
 // The fiscal driver (the emulator backend) on a TCP link or a serial line, writing table values
 // the way the wizard does.
 class TDriverSession {
