@@ -44,8 +44,9 @@ void TSocksRelay::Start(std::span<const std::uint8_t> AFirstUpstream)
         throw std::logic_error("negotiation read past its buffer");
     std::memcpy(FUp.Small.data(), AFirstUpstream.data(), AFirstUpstream.size());
     WaitData(TRelayDirection::rdDownstream);
+    // More of it may be waiting in the socket since negotiation read: the next read must look.
     if (!AFirstUpstream.empty())
-        Forward(TRelayDirection::rdUpstream, FUp.Small.data(), AFirstUpstream.size(), false);
+        Forward(TRelayDirection::rdUpstream, FUp.Small.data(), AFirstUpstream.size(), true);
     else
         WaitData(TRelayDirection::rdUpstream);
 }

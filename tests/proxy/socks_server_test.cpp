@@ -156,6 +156,13 @@ TEST_F(SocksServerTest, GreetingRequestAndDataInOneSegment)
     EXPECT_EQ(TBytes(reply.begin(), reply.begin() + 4), SuccessReplyPrefix());
     EXPECT_EQ(client.Receive(11), Bytes("early bytes"));
     EXPECT_TRUE(Logs.WaitLogEx(fmt::format("KKT -> (127.0.0.1:{}): 11b", target.Port())));
+
+    // More than one read of negotiation takes: the rest waits in the socket meanwhile.
+    TSocket eager = TSocket::Connect(Port());
+    const TBytes data = Pattern(3000, 9);
+    eager.Send(GreetingNoAuth() + ConnectIPv4(127, 0, 0, 1, target.Port()) + data);
+    EXPECT_EQ(eager.Receive(2 + 10).size(), 12u);
+    EXPECT_EQ(eager.Receive(data.size()), data);
 }
 
 TEST_F(SocksServerTest, MessagesSplitIntoSingleBytesAreParsedWhole)
