@@ -46,8 +46,8 @@ TSocksConnectionList::TAddResult TSocksConnectionList::Add(const std::shared_ptr
 
 void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit)
 {
-    // Visited outside the lock: the snapshot may hold the last reference to a connection, whose
-    // destructor removes it from this list.
+    // Visited outside the lock: a connection whose last holder is this list goes when the list
+    // lets go of it, and its destructor takes the lock.
     std::vector<std::shared_ptr<TSocksConnection>> alive;
     {
         std::lock_guard lock(FLock);
@@ -182,9 +182,11 @@ void TSocksConnection::Fire(const TServerThreadEvent& AEvent)
 void TSocksConnection::DoStart()
 {
     asio::error_code ec;
-    const auto local = FClient.local_endpoint(ec);
-    PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort,
-                        local.address().to_string(), local.port()));
+    if (LogWanted()) {
+        const auto local = FClient.local_endpoint(ec);
+        PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort,
+                            local.address().to_string(), local.port()));
+    }
     Fire(FEnv.Server.OnBeforeConnect);
     // Set before the first asynchronous operation, so that asio need not set it once more.
     FClient.non_blocking(true, ec);
@@ -272,7 +274,8 @@ void TSocksConnection::ProcessRequest()
     }
 
     MoveTo(TPhase::phConnecting);
-    PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
+    if (LogWanted())
+        PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
     try {
         Fire(FEnv.Server.OnConnect);
         if (byAddress) {
@@ -293,7 +296,8 @@ void TSocksConnection::TakeMessage(std::size_t ALength)
     FNetData.assign(begin, begin + static_cast<std::ptrdiff_t>(ALength));
     FTaken += ALength;
     Fire(FEnv.Server.OnExecute);
-    PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
+    if (LogExWanted())
+        PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
 }
 
 template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
@@ -308,7 +312,8 @@ template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
                      AConnection.CloseAll();
                      return;
                  }
-                 PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
+                 if (LogExWanted())
+                     PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
                  then(AConnection);
              });
 }
@@ -423,9 +428,14 @@ void TSocksConnection::StartRelay()
 // ---------------------------------------------------------------------------------------------
 // Relaying: what the relay reports
 
+bool TSocksConnection::RelayNeedsBytes(TRelayDirection ADirection) const
+{
+    return static_cast<bool>(ADirection == TRelayDirection::rdUpstream ? FEnv.Server.OnExecute
+                                                                       : FEnv.Server.OnRemoteData);
+}
+
 void TSocksConnection::RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize)
 {
-    Touch();
     const TServerThreadEvent& hook =
         ADirection == TRelayDirection::rdUpstream ? FEnv.Server.OnExecute : FEnv.Server.OnRemoteData;
     if (hook) {
@@ -436,6 +446,8 @@ void TSocksConnection::RelayChunk(TRelayDirection ADirection, const std::uint8_t
 
 void TSocksConnection::RelayWritten(TRelayDirection ADirection, std::size_t ASize)
 {
+    if (!LogExWanted())
+        return;
     if (ADirection == TRelayDirection::rdUpstream)
         PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHostLog, FTargetPort, ASize));
     else

@@ -31,7 +31,7 @@ public:
     // the connection must not start.
     TAddResult Add(const std::shared_ptr<TSocksConnection>& AConnection, std::size_t AMaximum = 0);
     void Remove(const TSocksConnection* AConnection);
-    // Runs AVisit for every connection alive when it is called (not under the list's lock).
+    // Runs AVisit for every connection alive.
     void ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit);
     // Takes no more connections and returns the ones still alive.
     std::vector<std::shared_ptr<TSocksConnection>> Close();
@@ -147,6 +147,8 @@ private:
     {
         return FPhase == TPhase::phRelaying || FPhase == TPhase::phClientEnded || FPhase == TPhase::phRemoteEnded;
     }
+    bool RelayNeedsBytes(TRelayDirection ADirection) const override;
+    void RelayRead(TRelayDirection) override { Touch(); }
     void RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize) override;
     void RelayWritten(TRelayDirection ADirection, std::size_t ASize) override;
     void RelaySourceEnded(TRelayDirection ADirection) override;

@@ -146,10 +146,17 @@ bool Tferrolink::DoCustomControl(std::uint32_t ACode)
     return true;
 }
 
+// Only the channels the log file takes: the relay does not make texts that nobody reads.
 void Tferrolink::RegisterSubscriberForChannels()
 {
+    FLogSubscription.Reset();
+    FLogExSubscription.Reset();
+    if (!FParams.Log)
+        return;
     FLogSubscription = GlobalEventBus().Subscribe(LogChannel, [this](const std::string& AMsg) { OnLog(AMsg); });
-    FLogExSubscription = GlobalEventBus().Subscribe(LogExChannel, [this](const std::string& AMsg) { OnLogEx(AMsg); });
+    if (FParams.LogEx)
+        FLogExSubscription =
+            GlobalEventBus().Subscribe(LogExChannel, [this](const std::string& AMsg) { OnLogEx(AMsg); });
 }
 
 void Tferrolink::OnLog(const std::string& AMsg)

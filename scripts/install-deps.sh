@@ -7,7 +7,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config
   libasio-dev libfmt-dev libcli11-dev nlohmann-json3-dev libinih-dev libnl-3-dev libnl-route-3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  curl microsocks python3 iproute2 procps psmisc systemd util-linux locales
+  curl microsocks dante-server python3 iproute2 procps psmisc systemd util-linux locales
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
 )
 

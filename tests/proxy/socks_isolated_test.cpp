@@ -332,6 +332,33 @@ TEST(SocksIsolated, AFloodOfNamesLeavesTheThreadCountBoundedAndOthersServed)
     });
 }
 
+TEST(SocksIsolated, WithoutDescriptorsForPipesBulkDataIsCopiedInstead)
+{
+    EXPECT_CHILD_PASSES(false, [] {
+        TTarget target(TTarget::Echo());
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        server.SetActive(true);
+        TSocket client = OpenRelay(server.ListeningPort(), target.Port());
+        // No descriptor more for anyone: a pipe cannot be made.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        int open = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++open;
+        limit.rlim_cur = static_cast<rlim_t>(open - 1); // the listing's own descriptor is closed again
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        int probe[2];
+        ASSERT_NE(::pipe(probe), 0);
+
+        const TBytes data = Pattern(3 * 1024 * 1024 + 1, 41);
+        std::thread writer([&] { client.Send(data); });
+        const TBytes back = client.Receive(data.size());
+        writer.join();
+        EXPECT_EQ(Digest(back), Digest(data));
+    });
+}
+
 int OpenDescriptors()
 {
     int count = 0;

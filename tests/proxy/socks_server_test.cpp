@@ -156,6 +156,13 @@ TEST_F(SocksServerTest, GreetingRequestAndDataInOneSegment)
     EXPECT_EQ(TBytes(reply.begin(), reply.begin() + 4), SuccessReplyPrefix());
     EXPECT_EQ(client.Receive(11), Bytes("early bytes"));
     EXPECT_TRUE(Logs.WaitLogEx(fmt::format("KKT -> (127.0.0.1:{}): 11b", target.Port())));
+
+    // More than one read of negotiation takes: the rest waits in the socket meanwhile.
+    TSocket eager = TSocket::Connect(Port());
+    const TBytes data = Pattern(3000, 9);
+    eager.Send(GreetingNoAuth() + ConnectIPv4(127, 0, 0, 1, target.Port()) + data);
+    EXPECT_EQ(eager.Receive(2 + 10).size(), 12u);
+    EXPECT_EQ(eager.Receive(data.size()), data);
 }
 
 TEST_F(SocksServerTest, MessagesSplitIntoSingleBytesAreParsedWhole)
@@ -321,6 +328,66 @@ TEST_F(SocksServerTest, HalfCloseRelaysTheOpenDirectionToItsEnd)
                   clientFirst ? 0 : 1);
         Server.SetActive(true);
         Logs.Clear();
+    }
+}
+
+// The bytes LogEx reports for one direction, summed over its lines.
+std::size_t LoggedBytes(const std::vector<std::string>& ALines, const std::string& APrefix)
+{
+    std::size_t total = 0;
+    for (const auto& line : ALines)
+        if (line.starts_with(APrefix))
+            total += std::stoul(line.substr(APrefix.size()));
+    return total;
+}
+
+int OpenPipes()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec).string().starts_with("pipe:"))
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(SocksServerTest, PipedAndCopiedBulkDataArriveAlikeAndAreLoggedAlike)
+{
+    constexpr std::size_t Up = 5 * 1024 * 1024 + 3;
+    constexpr std::size_t Down = 4 * 1024 * 1024 + 9;
+    const int pipesBefore = OpenPipes();
+    // A hook that looks at the bytes keeps them in the program; without one they go by pipe.
+    for (const bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked ? "copied" : "piped");
+        if (hooked) {
+            Server.OnExecute = [](TSocksServerContext&) {};
+            Server.OnRemoteData = [](TSocksServerContext&) {};
+        } else {
+            Server.OnExecute = nullptr;
+            Server.OnRemoteData = nullptr;
+        }
+        const TBytes up = Pattern(Up, 31);
+        const TBytes down = Pattern(Down, 32);
+        std::promise<TBytes> targetReceived;
+        TTarget target([&](TSocket& AConnection) { targetReceived.set_value(EndSecond(AConnection, down, {})); });
+        TSocket client = OpenRelay(Port(), target.Port());
+        const TBytes clientReceived = EndFirst(client, up);
+        auto atTarget = targetReceived.get_future();
+        ASSERT_EQ(atTarget.wait_for(HangGuard), std::future_status::ready);
+        EXPECT_EQ(Digest(atTarget.get()), Digest(up));
+        EXPECT_EQ(Digest(clientReceived), Digest(down));
+        // The pipes used wait in their thread's pool until the server stops.
+        EXPECT_EQ(OpenPipes() > pipesBefore, !hooked);
+
+        client.Close();
+        Server.SetActive(false); // every LogEx line is in; the I/O threads and their pipes are gone
+        const auto lines = Logs.LogEx();
+        EXPECT_EQ(LoggedBytes(lines, fmt::format("KKT -> (127.0.0.1:{}): ", target.Port())), Up);
+        EXPECT_EQ(LoggedBytes(lines, fmt::format("KKT <- (127.0.0.1:{}): ", target.Port())), Down);
+        Logs.Clear();
+        Server.SetActive(true);
+        EXPECT_EQ(OpenPipes(), pipesBefore);
     }
 }
 
