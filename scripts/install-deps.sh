@@ -23,3 +23,9 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The Windows checks run Wine as a Russian Windows (ANSI code page 1251); Wine maps file names to
+# Linux through this locale, so it must exist.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  $SUDO localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

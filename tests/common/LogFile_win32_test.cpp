@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "log/LogFile.h"
@@ -25,6 +23,7 @@ public:
         FPath = std::filesystem::temp_directory_path() /
                 ("common-win32-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++Count));
         std::filesystem::create_directories(FPath);
+        FUtf8 = platform::WideToUtf8(FPath.wstring());
     }
     ~TTempFolder()
     {
@@ -34,16 +33,39 @@ public:
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
 
-    std::string operator/(const std::string& AName) const { return (FPath / AName).string(); }
+    // UTF-8, as our code keeps paths (path::string() would give the ANSI code page).
+    std::string operator/(const std::string& AName) const { return FUtf8 + "\\" + AName; }
 
 private:
     std::filesystem::path FPath;
+    std::string FUtf8;
 };
 
+// Through the wide API, so that any name works whatever the ANSI code page.
 std::string ReadAll(const std::string& APath)
 {
-    std::ifstream in(std::filesystem::path(platform::Utf8ToWide(APath)), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const HANDLE file = CreateFileW(platform::Utf8ToWide(APath).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        content.append(buffer, read);
+    CloseHandle(file);
+    return content;
+}
+
+void WriteAll(const std::string& APath, const std::string& ABytes)
+{
+    const HANDLE file = CreateFileW(platform::Utf8ToWide(APath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << APath;
+    DWORD written = 0;
+    WriteFile(file, ABytes.data(), static_cast<DWORD>(ABytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, ABytes.size());
 }
 
 // Opens APath as another program would; true when the log's share mode lets it.
@@ -78,7 +100,7 @@ TEST(Win32LogFile, LinesAppendInTheAnsiCodePageWithCrLf)
     TTempFolder folder;
     const std::string name = folder / "Журнал.txt";
     {
-        std::ofstream(std::filesystem::path(platform::Utf8ToWide(name)), std::ios::binary) << "kept\r\n";
+        WriteAll(name, "kept\r\n");
         TLogFile log;
         log.SetFileName(name);
         log.SetEnabled(true);
@@ -121,8 +143,8 @@ TEST(Win32LogFile, FolderPartOfWindowsPaths)
 TEST(Win32LogFile, RenamingNeverReplacesAFile)
 {
     TTempFolder folder;
-    std::ofstream(folder / "a.log") << "a";
-    std::ofstream(folder / "b.log") << "b";
+    WriteAll(folder / "a.log", "a");
+    WriteAll(folder / "b.log", "b");
     EXPECT_FALSE(logfile_io::RenameFile(folder / "a.log", folder / "b.log"));
     EXPECT_EQ(ReadAll(folder / "b.log"), "b");
     EXPECT_TRUE(logfile_io::RenameFile(folder / "a.log", folder / "c.log"));
