@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl microsocks dante-server python3 iproute2 procps psmisc systemd util-linux locales
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
+  # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
@@ -20,4 +22,10 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows checks run Wine as a Russian Windows (ANSI code page 1251); Wine maps file names to
+# Linux through this locale, so it must exist.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  $SUDO localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
