@@ -1,5 +1,7 @@
 #pragma once
 
+// A dotted unit name of the system's own naming: the printer's date and time records.
+
 #include <cstdint>
 
 // The 3-byte date and time records of the device protocol.

@@ -200,10 +200,10 @@ TIniText::TLine TIniText::ParsedLine(std::string ABytes, std::string_view AUtf8T
     if (text.empty() || text.front() == ';')
         return line;
     if (text.front() == '[') {
-        line.Kind = TLineKind::Section;
+        line.Kind = TLineKind::lkSection;
         line.MatchName = FoldCase(Trim(text.substr(1, text.find(']') - 1)));
     } else if (const auto equals = text.find('='); equals != std::string_view::npos) {
-        line.Kind = TLineKind::Key;
+        line.Kind = TLineKind::lkKey;
         line.MatchName = FoldCase(Trim(text.substr(0, equals)));
         line.Value = Unquote(Trim(text.substr(equals + 1)));
     }
@@ -241,7 +241,7 @@ TIniText::TLine TIniText::KeyLine(std::string_view AKey, std::string_view AValue
 std::size_t TIniText::FindSection(std::string_view AMatchName, std::size_t AFrom) const
 {
     for (auto i = AFrom; i < FLines.size(); ++i)
-        if (FLines[i].Kind == TLineKind::Section && FLines[i].MatchName == AMatchName)
+        if (FLines[i].Kind == TLineKind::lkSection && FLines[i].MatchName == AMatchName)
             return i;
     return std::string_view::npos;
 }
@@ -249,7 +249,7 @@ std::size_t TIniText::FindSection(std::string_view AMatchName, std::size_t AFrom
 std::size_t TIniText::SectionEnd(std::size_t AHeader) const
 {
     auto i = AHeader + 1;
-    while (i < FLines.size() && FLines[i].Kind != TLineKind::Section)
+    while (i < FLines.size() && FLines[i].Kind != TLineKind::lkSection)
         ++i;
     return i;
 }
@@ -269,7 +269,7 @@ std::optional<std::string> TIniText::Value(std::string_view ASection, std::strin
     const auto key = FoldCase(AKey);
     const auto end = SectionEnd(header);
     for (auto i = header + 1; i < end; ++i)
-        if (FLines[i].Kind == TLineKind::Key && FLines[i].MatchName == key)
+        if (FLines[i].Kind == TLineKind::lkKey && FLines[i].MatchName == key)
             return CutToCharacters(FLines[i].Value, IniMaxStringLength);
     return std::nullopt;
 }
@@ -286,7 +286,7 @@ void TIniText::SetValue(std::string_view ASection, std::string_view AKey, std::s
     const auto end = SectionEnd(header);
     auto insertAt = header + 1;
     for (auto i = header + 1; i < end; ++i) {
-        if (FLines[i].Kind == TLineKind::Key && FLines[i].MatchName == line.MatchName) {
+        if (FLines[i].Kind == TLineKind::lkKey && FLines[i].MatchName == line.MatchName) {
             FLines[i] = std::move(line);
             return;
         }

@@ -47,10 +47,10 @@ public:
     void ReplaceSection(std::string_view ASection, const TIniValues& AValues);
 
 private:
-    enum class TLineKind { Other, Section, Key };
+    enum class TLineKind { lkOther, lkSection, lkKey };
     struct TLine {
         std::string Bytes;       // as in the file, without the line end
-        TLineKind Kind = TLineKind::Other;
+        TLineKind Kind = TLineKind::lkOther;
         std::string MatchName;   // the section's or key's name, folded to lower case
         std::string Value;       // a key's value, trimmed and unquoted
     };

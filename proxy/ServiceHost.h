@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "EventLog.h"
+
+// The service framework: the service object with its handlers, the command line of a service
+// program, and the order in which installing, uninstalling and running call the handlers. What
+// differs by platform sits behind IServicePlatform, which ServiceHost_<os>.cpp supplies.
 
 // A system service as the platform's service framework runs it: its registration properties and
 // the handlers that the framework calls. Handlers run on the framework's thread, one at a time.
@@ -50,11 +55,54 @@ private:
     std::unique_ptr<TEventLog> FEventLog;
 };
 
+// What the command line of a service program asks for.
+enum class TServiceAction { saRun, saInstall, saUninstall, saHelp, saUsage };
+
+struct TServiceCommandLine {
+    TServiceAction Action = TServiceAction::saRun;
+    bool Silent = false;
+};
+
+// "INSTALL", "UNINSTALL" and "SILENT" in any letter case, with or without a leading "/", "-" or
+// "--"; "HELP", "H" and "?" ask for the usage. Both INSTALL and UNINSTALL, or any other word,
+// give saUsage.
+TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& AArgs);
+
+// The platform's part of the framework: its service manager and how a service process runs.
+// Called on the thread that runs TServiceApplication, one call at a time.
+class IServicePlatform {
+public:
+    virtual ~IServicePlatform() = default;
+
+    // The usage lines after the title; AName is the service's name.
+    virtual std::string UsageText(const std::string& AName) const = 0;
+
+    // Raises with the reason when this process cannot change the service manager's services
+    // (ADoing: "install" or "remove", for the message).
+    virtual void CheckCanRegister(const char* ADoing) = 0;
+    // Raises when AService is not registered.
+    virtual void CheckRegistered(const TService& AService) = 0;
+    // Registers AService to start with the system; leaves nothing behind when it raises.
+    virtual void Register(const TService& AService) = 0;
+    // Undoes Register as far as it goes.
+    virtual void Forget(const TService& AService) noexcept = 0;
+    // Stops AService if it runs and removes its registration.
+    virtual void Unregister(const TService& AService) = 0;
+
+    // Readies the process before the service starts (its threads inherit what is set here).
+    virtual void PrepareToRun() = 0;
+    // Blocks until the service manager, or a person at a terminal, asks the service to stop.
+    virtual void WaitForStopRequest() = 0;
+};
+
+// This platform's IServicePlatform (ServiceHost_<os>.cpp).
+std::unique_ptr<IServicePlatform> CreateServicePlatform();
+
 // The service program's framework. Without switches it runs the service until the service manager
 // (or Ctrl+C at a terminal) asks it to stop. "INSTALL" registers the service with the service
 // manager, to start with the system; "UNINSTALL" stops and removes it; "SILENT" with either keeps
-// the success message quiet (failures are always reported). Switches match in any letter case,
-// with or without a leading "/", "-" or "--". Anything else on the command line prints the usage.
+// the success message quiet (failures are always reported). Anything else on the command line
+// prints the usage.
 //
 // On Linux the service manager is systemd: INSTALL writes and enables the unit <Name>.service in
 // /etc/systemd/system. The environment variable FERROLINK_UNIT_DIR names another unit folder;
@@ -69,6 +117,8 @@ public:
     // Does what the command line asks for with AService; returns the process's exit code:
     // 0 on success, 1 on a failure to start, install or uninstall, 2 for an unknown command line.
     int Run(TService& AService);
+    // The same on APlatform.
+    int Run(TService& AService, IServicePlatform& APlatform);
 
 private:
     std::vector<std::string> FArgs;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <stdexcept>
+#include <span>
+#include <utility>
 
 #include <asio/post.hpp>
-#include <asio/write.hpp>
 #include <fmt/format.h>
 
 #include "ClientAdmission.h"
@@ -15,16 +14,6 @@
 #include "untLogger.h"
 
 namespace {
-
-// Allocated only while data flows in a direction; an idle direction holds no large buffer.
-constexpr std::size_t RelayBufferSize = 64 * 1024;
-// Chunks relayed in place, one after the other, before other connections get their turn.
-constexpr int MaxForwardDepth = 8;
-
-bool WouldBlock(const asio::error_code& AError)
-{
-    return AError == asio::error::would_block || AError == asio::error::try_again;
-}
 
 // A name comes from the client: control characters in it must not start lines of their own
 // in the log.
@@ -87,14 +76,14 @@ TSocksConnection::~TSocksConnection()
 
 void TSocksConnection::Start()
 {
-    asio::post(FClient.get_executor(), [self = shared_from_this()] {
+    asio::post(FClient.get_executor(), [self = Self()] {
         self->Guarded([&] { self->DoStart(); });
     });
 }
 
 void TSocksConnection::Stop()
 {
-    asio::post(FClient.get_executor(), [self = shared_from_this()] { self->CloseAll(); });
+    asio::post(FClient.get_executor(), [self = Self()] { self->CloseAll(); });
 }
 
 // A failure inside a step, a hook's included, ends the connection.
@@ -107,11 +96,35 @@ template <class F> void TSocksConnection::Guarded(F&& AWork) noexcept
     }
 }
 
+void TSocksConnection::MoveTo(TPhase APhase)
+{
+    FPhase = APhase;
+    switch (APhase) {
+    case TPhase::phGreeting:
+        FContextState = TContextState::csNone;
+        break;
+    case TPhase::phRequest:
+    case TPhase::phConnecting:
+        FContextState = TContextState::csAuthenticated;
+        break;
+    case TPhase::phRelaying:
+        FContextState = TContextState::csConnected;
+        break;
+    case TPhase::phLingerClient:
+    case TPhase::phLingerRemote:
+    case TPhase::phClosed:
+        break;
+    }
+}
+
 void TSocksConnection::Fire(const TServerThreadEvent& AEvent)
 {
     if (AEvent)
         AEvent(*this);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Negotiation and the outgoing connection
 
 void TSocksConnection::DoStart()
 {
@@ -131,19 +144,21 @@ void TSocksConnection::DoStart()
     ReadNegotiation();
 }
 
+// Negotiation reads go to the upstream direction's buffer, which is idle until relaying starts.
 void TSocksConnection::ReadNegotiation()
 {
     FClient.async_read_some(
-        asio::buffer(FUp.Small),
-        [self = shared_from_this()](const asio::error_code& AError, std::size_t ASize) {
+        FRelay.IdleBuffer(TRelayDirection::rdUpstream),
+        [self = Self()](const asio::error_code& AError, std::size_t ASize) {
             self->Guarded([&] {
-                if (self->FPhase != TPhase::Negotiating)
+                if (!self->Negotiating())
                     return;
                 if (AError) { // the client left before relaying started (end of stream included)
                     self->CloseAll();
                     return;
                 }
-                const auto* data = self->FUp.Small.data();
+                const auto* data = static_cast<const std::uint8_t*>(
+                    self->FRelay.IdleBuffer(TRelayDirection::rdUpstream).data());
                 self->FNegotiation.insert(self->FNegotiation.end(), data, data + ASize);
                 self->ProcessNegotiation();
             });
@@ -152,28 +167,35 @@ void TSocksConnection::ReadNegotiation()
 
 void TSocksConnection::ProcessNegotiation()
 {
-    const auto rest = std::span<const std::uint8_t>(FNegotiation).subspan(FTaken);
-    if (FState == TContextState::csNone) {
-        const auto greeting = ParseSocksGreeting(rest);
-        if (!greeting) {
-            ReadNegotiation();
-            return;
-        }
-        TakeMessage(greeting->Length);
-        const std::uint8_t method = greeting->Method;
-        SendReply(SocksMethodReply(method), [this, method] {
-            if (method != SocksMethodNoAuth) {
-                PostLog("Error: Method not supported: " + BytesToHex(FNetData));
-                LingerClient();
-                return;
-            }
-            FState = TContextState::csAuthenticated;
-            ProcessNegotiation();
-        });
+    if (FPhase == TPhase::phGreeting)
+        ProcessGreeting();
+    else
+        ProcessRequest();
+}
+
+void TSocksConnection::ProcessGreeting()
+{
+    const auto greeting = ParseSocksGreeting(std::span<const std::uint8_t>(FNegotiation).subspan(FTaken));
+    if (!greeting) {
+        ReadNegotiation();
         return;
     }
+    TakeMessage(greeting->Length);
+    const std::uint8_t method = greeting->Method;
+    SendReply(SocksMethodReply(method), [method](TSocksConnection& AConnection) {
+        if (method != SocksMethodNoAuth) {
+            PostLog("Error: Method not supported: " + BytesToHex(AConnection.FNetData));
+            AConnection.LingerClient();
+            return;
+        }
+        AConnection.MoveTo(TPhase::phRequest);
+        AConnection.ProcessNegotiation();
+    });
+}
 
-    auto request = ParseSocksRequest(rest);
+void TSocksConnection::ProcessRequest()
+{
+    auto request = ParseSocksRequest(std::span<const std::uint8_t>(FNegotiation).subspan(FTaken));
     if (!request) {
         ReadNegotiation();
         return;
@@ -196,7 +218,7 @@ void TSocksConnection::ProcessNegotiation()
         }
     }
 
-    FPhase = TPhase::Connecting;
+    MoveTo(TPhase::phConnecting);
     PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
     try {
         Fire(FEnv.Server.OnConnect);
@@ -204,10 +226,9 @@ void TSocksConnection::ProcessNegotiation()
             ConnectRemote({address});
             return;
         }
-        FEnv.Resolver.Resolve(FTargetHost, FClient.get_executor(),
-                              [self = shared_from_this()](TResolveResult AResult) {
-                                  self->Guarded([&] { self->OnResolved(std::move(AResult)); });
-                              });
+        FEnv.Resolver.Resolve(FTargetHost, FClient.get_executor(), [self = Self()](TResolveResult AResult) {
+            self->Guarded([&] { self->OnResolved(std::move(AResult)); });
+        });
     } catch (const std::exception& e) {
         ConnectFailed(e.what());
     }
@@ -222,55 +243,32 @@ void TSocksConnection::TakeMessage(std::size_t ALength)
     PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
 }
 
-// Writes everything, at once when the socket takes it all (AThen then runs in place), otherwise
-// the rest asynchronously. AThen gets the error and the number of bytes written.
-template <class F>
-void TSocksConnection::WriteAll(asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
-                                std::size_t ASize, F AThen)
-{
-    asio::error_code ec;
-    const std::size_t written = ASocket.write_some(asio::buffer(AData, ASize), ec);
-    if (ec && !WouldBlock(ec)) {
-        AThen(ec, std::size_t{0});
-        return;
-    }
-    if (!ec && written == ASize) {
-        AThen(ec, ASize);
-        return;
-    }
-    const std::size_t done = ec ? 0 : written;
-    asio::async_write(ASocket, asio::buffer(AData + done, ASize - done),
-                      [self = shared_from_this(), done, then = std::move(AThen)](
-                          const asio::error_code& AError, std::size_t AWritten) mutable {
-                          self->Guarded([&] { then(AError, done + AWritten); });
-                      });
-}
-
 template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
 {
     FReply = std::move(AReply);
-    WriteAll(FClient, FReply.data(), FReply.size(),
-             [this, then = std::move(AThen)](const asio::error_code& AError, std::size_t ASize) mutable {
-                 if (FPhase == TPhase::Closed)
+    WriteAll(*this, FClient, FReply.data(), FReply.size(),
+             [then = std::move(AThen)](TSocksConnection& AConnection, const asio::error_code& AError,
+                                       std::size_t ASize) mutable {
+                 if (AConnection.FPhase == TPhase::phClosed)
                      return;
                  if (AError) {
-                     CloseAll();
+                     AConnection.CloseAll();
                      return;
                  }
                  PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
-                 then();
+                 then(AConnection);
              });
 }
 
 void TSocksConnection::Refuse(std::uint8_t ACode)
 {
     PostLog(fmt::format("SocksError: ({}) {}", ACode, BytesToHex(FNetData)));
-    SendReply(SocksShortReply(ACode), [this] { LingerClient(); });
+    SendReply(SocksShortReply(ACode), [](TSocksConnection& AConnection) { AConnection.LingerClient(); });
 }
 
 void TSocksConnection::OnResolved(TResolveResult AResult)
 {
-    if (FPhase != TPhase::Connecting)
+    if (FPhase != TPhase::phConnecting)
         return;
     if (!AResult.Error.empty()) {
         ConnectFailed(AResult.Error);
@@ -311,9 +309,9 @@ void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
         ConnectFailed(ec.message());
         return;
     }
-    FRemote.async_connect(endpoint, [self = shared_from_this()](const asio::error_code& AError) {
+    FRemote.async_connect(endpoint, [self = Self()](const asio::error_code& AError) {
         self->Guarded([&] {
-            if (self->FPhase != TPhase::Connecting)
+            if (self->FPhase != TPhase::phConnecting)
                 return;
             if (AError)
                 self->ConnectNext(AError);
@@ -328,7 +326,8 @@ void TSocksConnection::ConnectFailed(const std::string& AMessage)
     PostLog("Error remote connect: " + AMessage);
     asio::error_code ec;
     FRemote.close(ec);
-    SendReply(SocksShortReply(SocksReplyHostUnreachable), [this] { LingerClient(); });
+    SendReply(SocksShortReply(SocksReplyHostUnreachable),
+              [](TSocksConnection& AConnection) { AConnection.LingerClient(); });
 }
 
 void TSocksConnection::OnRemoteConnected()
@@ -353,128 +352,44 @@ void TSocksConnection::OnRemoteConnected()
         address = local.address().to_v4().to_bytes();
         port = local.port();
     }
-    SendReply(SocksSuccessReply(address, port), [this] { StartRelay(); });
+    SendReply(SocksSuccessReply(address, port), [](TSocksConnection& AConnection) { AConnection.StartRelay(); });
 }
 
 void TSocksConnection::StartRelay()
 {
-    FState = TContextState::csConnected;
-    FPhase = TPhase::Relaying;
-    // What the client sent after its request goes to the target first. It came with the last
-    // negotiation read, so it fits the small buffer.
-    const std::size_t pending = FNegotiation.size() - FTaken;
-    if (pending > FUp.Small.size())
-        throw std::logic_error("negotiation read past its buffer");
-    std::memcpy(FUp.Small.data(), FNegotiation.data() + FTaken, pending);
-    TBytes().swap(FNegotiation);
+    MoveTo(TPhase::phRelaying);
+    const TBytes negotiation = std::move(FNegotiation);
+    const std::size_t taken = std::exchange(FTaken, 0);
     TBytes().swap(FReply);
     TBytes().swap(FNetData);
-    FTaken = 0;
-
-    WaitData(FDown);
-    if (pending > 0)
-        Forward(FUp, FUp.Small.data(), pending, false);
-    else
-        WaitData(FUp);
+    // What the client sent after its request goes to the target first.
+    FRelay.Start(std::span<const std::uint8_t>(negotiation).subspan(taken));
 }
 
-void TSocksConnection::WaitData(TPipe& APipe)
-{
-    APipe.Buffer.reset();
-    APipe.From.async_read_some(
-        asio::buffer(APipe.Small),
-        [self = shared_from_this(), &APipe](const asio::error_code& AError, std::size_t ASize) {
-            self->Guarded([&] {
-                if (self->FPhase != TPhase::Relaying)
-                    return;
-                if (AError) // end of stream or a reset: that side has nothing more to send
-                    self->SourceClosed(APipe);
-                else
-                    self->OnWaitRead(APipe, ASize);
-            });
-        });
-}
+// ---------------------------------------------------------------------------------------------
+// Relaying: what the relay reports
 
-void TSocksConnection::OnWaitRead(TPipe& APipe, std::size_t ASize)
+void TSocksConnection::RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize)
 {
-    if (ASize < APipe.Small.size()) {
-        Forward(APipe, APipe.Small.data(), ASize, false);
-        return;
-    }
-    // A burst: take what else is there in the same write.
-    APipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
-    std::memcpy(APipe.Buffer.get(), APipe.Small.data(), ASize);
-    asio::error_code ec;
-    const std::size_t more =
-        APipe.From.read_some(asio::buffer(APipe.Buffer.get() + ASize, RelayBufferSize - ASize), ec);
-    // An end of stream is seen again by the next read, after these bytes have gone out.
-    const bool full = !ec && ASize + more == RelayBufferSize;
-    Forward(APipe, APipe.Buffer.get(), ASize + more, full || (ec && !WouldBlock(ec)));
-}
-
-void TSocksConnection::ReadBulk(TPipe& APipe)
-{
-    asio::error_code ec;
-    const std::size_t count =
-        APipe.From.read_some(asio::buffer(APipe.Buffer.get(), RelayBufferSize), ec);
-    if (WouldBlock(ec))
-        WaitData(APipe);
-    else if (ec)
-        SourceClosed(APipe);
-    else
-        Forward(APipe, APipe.Buffer.get(), count, count == RelayBufferSize);
-}
-
-// AMore: more is probably waiting, so the next read goes straight into the large buffer.
-void TSocksConnection::Forward(TPipe& APipe, const std::uint8_t* AData, std::size_t ASize,
-                               bool AMore)
-{
-    const TServerThreadEvent& hook = APipe.Upstream ? FEnv.Server.OnExecute : FEnv.Server.OnRemoteData;
+    const TServerThreadEvent& hook =
+        ADirection == TRelayDirection::rdUpstream ? FEnv.Server.OnExecute : FEnv.Server.OnRemoteData;
     if (hook) {
         FNetData.assign(AData, AData + ASize);
         hook(*this);
     }
-    struct TDepth {
-        int& Value;
-        explicit TDepth(int& AValue) : Value(++AValue) {}
-        ~TDepth() { --Value; }
-    } depth(FForwardDepth);
-    WriteAll(APipe.To, AData, ASize,
-             [this, &APipe, AMore](const asio::error_code& AError, std::size_t AWritten) {
-                 if (FPhase != TPhase::Relaying)
-                     return;
-                 if (!AError)
-                     Forwarded(APipe, AWritten, AMore);
-                 else if (APipe.Upstream)
-                     SourceClosed(FDown);
-                 else
-                     CloseAll();
-             });
 }
 
-void TSocksConnection::Forwarded(TPipe& APipe, std::size_t ASize, bool AMore)
+void TSocksConnection::RelayWritten(TRelayDirection ADirection, std::size_t ASize)
 {
-    if (APipe.Upstream)
+    if (ADirection == TRelayDirection::rdUpstream)
         PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHostLog, FTargetPort, ASize));
     else
         PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHostLog, FTargetPort, ASize));
-    if (!AMore || !APipe.Buffer) {
-        WaitData(APipe);
-    } else if (FForwardDepth < MaxForwardDepth) {
-        ReadBulk(APipe);
-    } else {
-        asio::post(FClient.get_executor(), [self = shared_from_this(), &APipe] {
-            self->Guarded([&] {
-                if (self->FPhase == TPhase::Relaying)
-                    self->ReadBulk(APipe);
-            });
-        });
-    }
 }
 
-void TSocksConnection::SourceClosed(TPipe& APipe)
+void TSocksConnection::RelaySourceEnded(TRelayDirection ADirection)
 {
-    if (APipe.Upstream) {
+    if (ADirection == TRelayDirection::rdUpstream) {
         LingerRemote();
         return;
     }
@@ -483,55 +398,56 @@ void TSocksConnection::SourceClosed(TPipe& APipe)
     LingerClient();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Closing
+
 // The client gets an end of stream after everything sent to it. Closing at once could answer
 // bytes still arriving from it with a reset, and a reset may destroy what it has not read yet,
 // so its input is read and dropped until it closes too.
 void TSocksConnection::LingerClient()
 {
-    FPhase = TPhase::LingerClient;
+    MoveTo(TPhase::phLingerClient);
     asio::error_code ec;
     FRemote.close(ec);
     FClient.cancel(ec);
-    FUp.Buffer.reset();
-    FDown.Buffer.reset();
+    FRelay.ReleaseBuffers();
     FClient.shutdown(asio::socket_base::shutdown_send, ec);
-    Drain(FUp, TPhase::LingerClient);
+    Drain();
 }
 
 // The same for the target once the client has gone.
 void TSocksConnection::LingerRemote()
 {
-    FPhase = TPhase::LingerRemote;
+    MoveTo(TPhase::phLingerRemote);
     asio::error_code ec;
     FRemote.cancel(ec);
     FRemote.shutdown(asio::socket_base::shutdown_send, ec);
     CloseClient();
-    FUp.Buffer.reset();
-    FDown.Buffer.reset();
-    Drain(FDown, TPhase::LingerRemote);
+    FRelay.ReleaseBuffers();
+    Drain();
 }
 
-void TSocksConnection::Drain(TPipe& APipe, TPhase APhase)
+// Reads and drops what the lingering side still sends, into its direction's idle buffer.
+void TSocksConnection::Drain()
 {
-    APipe.From.async_read_some(
-        asio::buffer(APipe.Small),
-        [self = shared_from_this(), &APipe, APhase](const asio::error_code& AError, std::size_t) {
+    const bool client = FPhase == TPhase::phLingerClient;
+    auto& socket = client ? FClient : FRemote;
+    socket.async_read_some(
+        FRelay.IdleBuffer(client ? TRelayDirection::rdUpstream : TRelayDirection::rdDownstream),
+        [self = Self(), phase = FPhase](const asio::error_code& AError, std::size_t) {
             self->Guarded([&] {
-                if (self->FPhase != APhase)
+                if (self->FPhase != phase)
                     return;
                 if (AError)
                     self->CloseAll();
                 else
-                    self->Drain(APipe, APhase);
+                    self->Drain();
             });
         });
 }
 
 void TSocksConnection::CloseClient()
 {
-    if (!FClientOpen)
-        return;
-    FClientOpen = false;
     asio::error_code ec;
     FClient.close(ec);
     PostLog("KKT disconnected");
@@ -540,14 +456,16 @@ void TSocksConnection::CloseClient()
 
 void TSocksConnection::CloseAll() noexcept
 {
-    FPhase = TPhase::Closed;
-    try {
-        CloseClient();
-    } catch (...) {
-        // A failing hook or log cannot keep the connection open.
+    const bool clientOpen = FPhase != TPhase::phLingerRemote && FPhase != TPhase::phClosed;
+    MoveTo(TPhase::phClosed);
+    if (clientOpen) {
+        try {
+            CloseClient();
+        } catch (...) {
+            // A failing hook or log cannot keep the connection open.
+        }
     }
     asio::error_code ec;
     FRemote.close(ec);
-    FUp.Buffer.reset();
-    FDown.Buffer.reset();
+    FRelay.ReleaseBuffers();
 }

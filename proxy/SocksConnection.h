@@ -1,6 +1,8 @@
 #pragma once
 
-#include <array>
+// One client of the relay server, from its greeting to its close, and the list of the live ones.
+// A connection runs on its client socket's executor only; the list may be used from any thread.
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "HostResolver.h"
+#include "SocksRelay.h"
 #include "SocksServer.h"
 
 class TSocksConnection;
@@ -37,10 +40,12 @@ struct TSocksConnectionEnv {
     TSocksConnectionList& Connections;
 };
 
-// One client: SOCKS5 negotiation, the outgoing connection, then the relay in both directions.
-// All its work runs on the executor of the client socket it is given, which must never run two
-// handlers at once (a strand, or an io_context run by a single thread).
+// One client: SOCKS5 negotiation and the outgoing connection here, then the relay in both
+// directions (TSocksRelay), then closing. All its work runs on the executor of the client socket
+// it is given, which must never run two handlers at once (a strand, or an io_context run by a
+// single thread).
 class TSocksConnection final : public TSocksServerContext,
+                               private ISocksRelayOwner,
                                public std::enable_shared_from_this<TSocksConnection> {
 public:
     TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer,
@@ -51,7 +56,7 @@ public:
     // Closes both sides at once, whatever the connection is doing.
     void Stop();
 
-    TContextState State() const override { return FState; }
+    TContextState State() const override { return FContextState; }
     const TBytes& NetData() const override { return FNetData; }
     std::string ClientAddress() const override { return FClientAddress; }
     std::uint16_t ClientPort() const override { return FClientPort; }
@@ -59,62 +64,68 @@ public:
     std::uint16_t TargetPort() const override { return FTargetPort; }
 
 private:
-    enum class TPhase { Negotiating, Connecting, Relaying, LingerClient, LingerRemote, Closed };
+    // The life of a connection. Phases only move down this list, never back:
+    //   phGreeting      the method selection is awaited
+    //   phRequest       method 00 agreed, the request is awaited          <- phGreeting
+    //   phConnecting    the name is resolved and the target connected    <- phRequest
+    //   phRelaying      success reply sent, TSocksRelay runs             <- phConnecting
+    //   phLingerClient  the target is closed; the client has been sent   <- phGreeting, phRequest,
+    //                   the end of its stream and is drained until it       phConnecting (a refusal
+    //                   ends it too                                          or failure), phRelaying
+    //                                                                        (the target ended)
+    //   phLingerRemote  the client is closed; the target is drained      <- phRelaying (the client
+    //                   the same way                                         ended)
+    //   phClosed        both sides closed                                <- any phase
+    // The client socket is open in every phase before phLingerRemote and phClosed. A completion
+    // that finds the connection past the phase it belongs to does nothing.
+    enum class TPhase { phGreeting, phRequest, phConnecting, phRelaying, phLingerClient, phLingerRemote, phClosed };
 
-    static constexpr std::size_t WaitBufferSize = 512;
+    template <class TOwner, class FThen>
+    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
+                         std::size_t ASize, FThen AThen);
 
-    // One relay direction: what is read from From is written to To before From is read again.
-    // Waiting for data reads into the small buffer; only data that fills it takes a large
-    // buffer, which is given back as soon as the direction is idle again.
-    struct TPipe {
-        asio::ip::tcp::socket& From;
-        asio::ip::tcp::socket& To;
-        bool Upstream; // client to target
-        std::array<std::uint8_t, WaitBufferSize> Small{};
-        std::unique_ptr<std::uint8_t[]> Buffer;
-    };
-
+    std::shared_ptr<TSocksConnection> Self() { return shared_from_this(); }
     template <class F> void Guarded(F&& AWork) noexcept;
+    void MoveTo(TPhase APhase);
+    bool Negotiating() const { return FPhase == TPhase::phGreeting || FPhase == TPhase::phRequest; }
     void Fire(const TServerThreadEvent& AEvent);
 
     void DoStart();
     void ReadNegotiation();
-    void OnNegotiationReadable();
     void ProcessNegotiation();
+    void ProcessGreeting();
+    void ProcessRequest();
     void TakeMessage(std::size_t ALength);
-    template <class F>
-    void WriteAll(asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
-                  F AThen);
+    // AThen(*this) runs once the client has the reply.
     template <class F> void SendReply(TBytes AReply, F AThen);
     void Refuse(std::uint8_t ACode);
+    void OnResolved(TResolveResult AResult);
     void ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses);
     void ConnectNext(const asio::error_code& ALastError);
-    void OnResolved(TResolveResult AResult);
     void ConnectFailed(const std::string& AMessage);
     void OnRemoteConnected();
     void StartRelay();
 
-    void WaitData(TPipe& APipe);
-    void OnWaitRead(TPipe& APipe, std::size_t ASize);
-    void ReadBulk(TPipe& APipe);
-    void Forward(TPipe& APipe, const std::uint8_t* AData, std::size_t ASize, bool AMore);
-    void Forwarded(TPipe& APipe, std::size_t ASize, bool AMore);
-    void SourceClosed(TPipe& APipe);
+    std::shared_ptr<void> KeepAlive() override { return shared_from_this(); }
+    bool Relaying() const override { return FPhase == TPhase::phRelaying; }
+    void RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize) override;
+    void RelayWritten(TRelayDirection ADirection, std::size_t ASize) override;
+    void RelaySourceEnded(TRelayDirection ADirection) override;
+    void RelayFailed() noexcept override { CloseAll(); }
 
     void LingerClient();
     void LingerRemote();
-    void Drain(TPipe& APipe, TPhase APhase);
+    void Drain();
     void CloseClient();
     void CloseAll() noexcept;
 
     TSocksConnectionEnv& FEnv;
     asio::ip::tcp::socket FClient;
     asio::ip::tcp::socket FRemote;
-    TPhase FPhase = TPhase::Negotiating;
-    // Forward calls on the stack: writes that complete at once continue in place, up to a limit.
-    int FForwardDepth = 0;
-    TContextState FState = TContextState::csNone;
-    bool FClientOpen = true;
+    TPhase FPhase = TPhase::phGreeting;
+    // How far negotiation got, as hooks see it: follows FPhase up to phRelaying and keeps its
+    // value while the connection closes.
+    TContextState FContextState = TContextState::csNone;
     bool FClientLoopback = false;
 
     std::string FClientAddress;
@@ -131,6 +142,5 @@ private:
     std::vector<asio::ip::tcp::endpoint> FEndpoints;
     std::size_t FNextEndpoint = 0;
 
-    TPipe FUp{FClient, FRemote, true, {}, nullptr};
-    TPipe FDown{FRemote, FClient, false, {}, nullptr};
+    TSocksRelay FRelay{FClient, FRemote, *this};
 };

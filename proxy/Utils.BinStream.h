@@ -1,5 +1,7 @@
 #pragma once
 
+// A dotted unit name of the system's own naming: the binary stream (TBinStream) and its buffer.
+
 #include <cstdint>
 #include <memory>
 #include <string>

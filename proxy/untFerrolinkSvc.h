@@ -1,5 +1,7 @@
 #pragma once
 
+// The unit name untFerrolinkSvc and the class name Tferrolink are fixed by the system's naming.
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -342,6 +344,56 @@ TEST_F(SocksServerTest, HooksFireInOrder)
                           "Connect 2 10 " + t, "RemoteConnect 2 10 " + t, "Execute 1 5 " + t,
                           "RemoteData 1 10 " + t, "RemoteDisconnect 1 10 " + t,
                           "Disconnect 1 10 " + t}));
+}
+
+TEST_F(SocksServerTest, DisconnectHookSeesHowFarNegotiationGot)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<TContextState> seen;
+    Server.OnDisconnect = [&](TSocksServerContext& AContext) {
+        std::lock_guard guard(lock);
+        seen.push_back(AContext.State());
+        changed.notify_all();
+    };
+    TTarget target(TTarget::Echo());
+    const struct {
+        const char* Name;
+        std::function<void()> Client;
+        TContextState State;
+    } cases[] = {
+        {"left before its greeting", [&] { TSocket::Connect(Port()); }, TContextState::csNone},
+        {"method refused",
+         [&] {
+             TSocket client = TSocket::Connect(Port());
+             client.Send(Bytes({0x05, 0x01, 0x02}));
+             EXPECT_TRUE(client.ReceiveAll() == Bytes({0x05, 0xFF}));
+         },
+         TContextState::csNone},
+        {"request refused",
+         [&] {
+             TSocket client = Greeted();
+             client.Send(Bytes({0x05, 0x02, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50}));
+             EXPECT_TRUE(client.ReceiveAll() == Bytes({0x05, 0x07}));
+         },
+         TContextState::csAuthenticated},
+        {"target refused",
+         [&] {
+             TSocket client = Greeted();
+             client.Send(ConnectIPv4(127, 0, 0, 1, ClosedPort()));
+             EXPECT_TRUE(client.ReceiveAll() == Bytes({0x05, 0x04}));
+         },
+         TContextState::csAuthenticated},
+        {"left while relaying", [&] { OpenRelay(Port(), target.Port()); }, TContextState::csConnected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Client();
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, HangGuard, [&] { return !seen.empty(); }));
+        EXPECT_EQ(seen, std::vector<TContextState>{c.State});
+        seen.clear();
+    }
 }
 
 TEST_F(SocksServerTest, ClientLeavingMidNegotiationJustEnds)

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "SerialRegistry.h"
+#include "setup/KassorComPorts.h"
 #include "setup/KassorStreamLink.h"
 
 namespace {
@@ -33,7 +33,10 @@ TLinkOpenResult OpenKassorSerialLink(std::int32_t AComNumber, std::int32_t ABaud
         return std::move(result);
     };
 
-    TDescriptorGuard line(::open(kktlink::SerialLinkPath(AComNumber).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const auto path = ComPortDevicePath(AComNumber);
+    if (!path)
+        return unavailable("нет такого порта");
+    TDescriptorGuard line(::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (line.Get() < 0)
         return unavailable(std::strerror(errno));
     termios tio{};

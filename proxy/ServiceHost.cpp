@@ -1,0 +1,206 @@
+#include "ServiceHost.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+// ---------------------------------------------------------------------------------------------
+// TService: default handlers
+
+TService::TService(std::string AName, std::string ADisplayName, std::string ADescription)
+    : FName(std::move(AName)), FDisplayName(std::move(ADisplayName)), FDescription(std::move(ADescription))
+{
+}
+
+TService::~TService() = default;
+
+void TService::ServiceStart(bool& AStarted)
+{
+    AStarted = true;
+}
+
+void TService::ServiceStop(bool& AStopped)
+{
+    AStopped = true;
+}
+
+void TService::ServicePause(bool& APaused)
+{
+    APaused = true;
+}
+
+void TService::ServiceContinue(bool& AContinued)
+{
+    AContinued = true;
+}
+
+void TService::ServiceShutdown() {}
+void TService::ServiceBeforeInstall() {}
+void TService::ServiceAfterInstall() {}
+void TService::ServiceBeforeUninstall() {}
+void TService::ServiceAfterUninstall() {}
+
+bool TService::DoCustomControl(std::uint32_t)
+{
+    return false;
+}
+
+void TService::LogMessage(const std::string& AText, TEventType AType)
+{
+    {
+        std::lock_guard lock(FEventLogLock);
+        if (!FEventLog)
+            FEventLog = std::make_unique<TEventLog>(FName);
+        FEventLog->LogMessage(AText, AType);
+    }
+    if (AType == TEventType::etError) {
+        fmt::print(stderr, "{}\n", AText);
+        std::fflush(stderr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+namespace {
+
+std::string SwitchName(const std::string& AArg)
+{
+    std::string name = AArg;
+    if (name.starts_with("--"))
+        name.erase(0, 2);
+    else if (name.starts_with('-') || name.starts_with('/'))
+        name.erase(0, 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return name;
+}
+
+} // namespace
+
+TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& AArgs)
+{
+    TServiceCommandLine result;
+    bool install = false;
+    bool uninstall = false;
+    for (const auto& arg : AArgs) {
+        const std::string name = SwitchName(arg);
+        if (name == "INSTALL")
+            install = true;
+        else if (name == "UNINSTALL")
+            uninstall = true;
+        else if (name == "SILENT")
+            result.Silent = true;
+        else if (name == "HELP" || name == "H" || name == "?")
+            return {TServiceAction::saHelp, false};
+        else
+            return {TServiceAction::saUsage, false};
+    }
+    if (install && uninstall)
+        result.Action = TServiceAction::saUsage;
+    else if (install)
+        result.Action = TServiceAction::saInstall;
+    else if (uninstall)
+        result.Action = TServiceAction::saUninstall;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The order of the handlers around the platform's work
+
+namespace {
+
+void Install(TService& AService, IServicePlatform& APlatform)
+{
+    APlatform.CheckCanRegister("install");
+    AService.ServiceBeforeInstall();
+    APlatform.Register(AService);
+    try {
+        AService.ServiceAfterInstall();
+    } catch (...) {
+        APlatform.Forget(AService);
+        throw;
+    }
+}
+
+void Uninstall(TService& AService, IServicePlatform& APlatform)
+{
+    APlatform.CheckCanRegister("remove");
+    APlatform.CheckRegistered(AService);
+    AService.ServiceBeforeUninstall();
+    APlatform.Unregister(AService);
+    AService.ServiceAfterUninstall();
+}
+
+// AStep: Install or Uninstall; AVerb: "install" or "uninstall".
+int ReportOutcome(TService& AService, IServicePlatform& APlatform, void (*AStep)(TService&, IServicePlatform&),
+             const char* AVerb, const char* ADone, bool ASilent)
+{
+    try {
+        AStep(AService, APlatform);
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "Service \"{}\" failed to {} with error: {}\n", AService.Name(), AVerb, e.what());
+        return 1;
+    }
+    if (!ASilent)
+        fmt::print("{}\n", ADone);
+    return 0;
+}
+
+int RunService(TService& AService, IServicePlatform& APlatform)
+{
+    APlatform.PrepareToRun();
+    bool started = true;
+    try {
+        AService.ServiceStart(started);
+    } catch (const std::exception& e) {
+        AService.LogMessage(e.what(), TEventType::etError);
+        started = false;
+    }
+    if (!started)
+        return 1;
+
+    for (;;) {
+        APlatform.WaitForStopRequest();
+        bool stopped = true;
+        AService.ServiceStop(stopped);
+        if (stopped)
+            return 0;
+    }
+}
+
+} // namespace
+
+TServiceApplication::TServiceApplication(std::vector<std::string> AArgs) : FArgs(std::move(AArgs)) {}
+
+int TServiceApplication::Run(TService& AService)
+{
+    const auto platform = CreateServicePlatform();
+    return Run(AService, *platform);
+}
+
+int TServiceApplication::Run(TService& AService, IServicePlatform& APlatform)
+{
+    const TServiceCommandLine commandLine = ParseServiceCommandLine(FArgs);
+    switch (commandLine.Action) {
+    case TServiceAction::saHelp:
+        fmt::print(stdout, "{}\n{}", FTitle, APlatform.UsageText(AService.Name()));
+        return 0;
+    case TServiceAction::saUsage:
+        fmt::print(stderr, "{}\n{}", FTitle, APlatform.UsageText(AService.Name()));
+        return 2;
+    case TServiceAction::saInstall:
+        return ReportOutcome(AService, APlatform, Install, "install", "Service installed successfully",
+                        commandLine.Silent);
+    case TServiceAction::saUninstall:
+        return ReportOutcome(AService, APlatform, Uninstall, "uninstall", "Service uninstalled successfully",
+                        commandLine.Silent);
+    case TServiceAction::saRun:
+        break;
+    }
+    return RunService(AService, APlatform);
+}

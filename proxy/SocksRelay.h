@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include <asio/buffer.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include "SocketWrite.h"
+
+// The relay of one client connection once negotiation is done: each direction reads what one side
+// sends and writes it to the other before it reads again. Part of its connection: it runs on the
+// connection's executor (never two handlers at once) and lives exactly as long as the connection.
+
+enum class TRelayDirection {
+    rdUpstream,  // client to target
+    rdDownstream // target to client
+};
+
+// What the relay asks of the connection that owns it.
+class ISocksRelayOwner {
+public:
+    virtual ~ISocksRelayOwner() = default;
+
+    // Holds the owner, and the relay with it, while an operation is pending.
+    virtual std::shared_ptr<void> KeepAlive() = 0;
+    // False once relaying has ended: completions that come after that do nothing.
+    virtual bool Relaying() const = 0;
+    // A chunk has been read and is about to be written on.
+    virtual void RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize) = 0;
+    // A chunk has been written on in full.
+    virtual void RelayWritten(TRelayDirection ADirection, std::size_t ASize) = 0;
+    // The side ADirection reads from has ended its stream or failed; a target that no longer
+    // takes data counts as ended too.
+    virtual void RelaySourceEnded(TRelayDirection ADirection) = 0;
+    // The relay cannot go on: a step raised, or the client no longer takes data.
+    virtual void RelayFailed() noexcept = 0;
+};
+
+class TSocksRelay {
+public:
+    // Waiting for data reads into a small buffer of each direction; only data that fills it
+    // takes a large buffer, which is given back as soon as the direction is idle again.
+    static constexpr std::size_t WaitBufferSize = 512;
+
+    TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner);
+    TSocksRelay(const TSocksRelay&) = delete;
+    TSocksRelay& operator=(const TSocksRelay&) = delete;
+
+    // The small buffer of a direction, free for the owner's own reads while the direction does
+    // not relay: before Start and once relaying has ended.
+    asio::mutable_buffer IdleBuffer(TRelayDirection ADirection);
+
+    // Starts both directions. AFirstUpstream, at most WaitBufferSize bytes that the client sent
+    // with the end of its negotiation, goes to the target first.
+    void Start(std::span<const std::uint8_t> AFirstUpstream);
+    // Gives the large buffers back; for when relaying has ended.
+    void ReleaseBuffers();
+
+private:
+    struct TPipe {
+        asio::ip::tcp::socket& From;
+        asio::ip::tcp::socket& To;
+        std::array<std::uint8_t, WaitBufferSize> Small{};
+        std::unique_ptr<std::uint8_t[]> Buffer;
+    };
+
+    template <class TOwner, class FThen>
+    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
+                         std::size_t ASize, FThen AThen);
+
+    std::shared_ptr<TSocksRelay> Self() { return {FOwner.KeepAlive(), this}; }
+    template <class F> void Guarded(F&& AWork) noexcept;
+    TPipe& Pipe(TRelayDirection ADirection) { return ADirection == TRelayDirection::rdUpstream ? FUp : FDown; }
+
+    void WaitData(TRelayDirection ADirection);
+    void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
+    void ReadBulk(TRelayDirection ADirection);
+    void Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore);
+    void Forwarded(TRelayDirection ADirection, std::size_t ASize, bool AMore);
+
+    ISocksRelayOwner& FOwner;
+    // Forward calls on the stack: writes that complete at once continue in place, up to a limit.
+    int FForwardDepth = 0;
+    TPipe FUp;
+    TPipe FDown;
+};
