@@ -159,7 +159,9 @@ public:
                 Picture("search-empty", "The search runs and finds nothing");
                 Check(WaitUntil([&] { return FDialogs.DialogsShown > Before; }, SearchEndLimitMs),
                       "the adapter dialog is offered when the search ends empty");
-                Check(WaitUntil([&] { return Search->TimerActive(); }, ShowLimitMs),
+                Check(WaitUntil([&] { return Search->TimerActive() &&
+                                             StdText(Search->StatusLabel()->text()) == "Поиск подключенных ККТ ..."; },
+                                ShowLimitMs),
                       "the search starts again once the adapter has its address");
                 Picture("search-again", "The adapter has its address; the search runs again");
                 FMain.HomeButton()->click();
