@@ -1,27 +1,408 @@
 #include "search/fmuSearchDevice.h"
 
-#include <QListWidget>
+#include <memory>
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTreeWidget>
+
+#include <fmt/format.h>
+
+#include "log/LogFile.h"
+#include "pages/PageControls.h"
+#include "pages/fmuAdapterParamsDlg.h"
 #include "pages/fmuSelectWorkType.h"
+#include "search/AnnouncementPort.h"
+#include "search/SearchDevice.Serial.h"
+#include "search/SearchDevice.TCP.h"
+#include "search/SerialPort.Utils.h"
+#include "setup/NetworkAdapterHelper.h"
+#include "setup/untDriver.h"
+#include "shell/Images.h"
+#include "shell/UiText.h"
+#include "shell/UserDialogs.h"
 
 namespace {
 
 constexpr int PageWidth = 600;
 constexpr int PageHeight = 260;
 constexpr int Margin = 16;
-constexpr int ListWidth = PageWidth - 2 * Margin;
-constexpr int ListHeight = 200;
+constexpr int StatusTop = 10;
+constexpr int StatusHeight = 32;
+constexpr int ListTop = 48;
+constexpr int ButtonsBottomMargin = 10;
+constexpr int ButtonWidth = 150;
+constexpr int ButtonHeight = 28;
+constexpr int ButtonGap = 8;
+constexpr int ListButtonsGap = 10;
+constexpr int SerialNumberColumnWidth = 150;
+
+constexpr int UpdateIntervalMs = 100;
+constexpr std::int32_t SerialReplyTimeoutMs = 600;
+constexpr std::int32_t IdentityTimeoutMs = 5000;
+
+// Ports of these USB devices are never probed: a vendor's and a product's whose serial interfaces
+// are not registers and do not take kindly to being probed.
+constexpr std::uint16_t SkippedVendorID = 0x0E8D;
+constexpr std::uint16_t SkippedProductID = 0x2012;
+
+constexpr int ColumnModel = 0;
+constexpr int ColumnSerial = 1;
+constexpr int ColumnConnection = 2;
+
+constexpr const char* SearchingText = "Поиск подключенных ККТ ...";
+constexpr const char* FinishedText = "Поиск завершен";
+constexpr const char* NotFoundText = "ККТ не найдено.\r\nПроверьте подключение ККТ к ПК и повторите поиск";
+constexpr const char* SeveralAdaptersText =
+    "В системе обраружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\nОставьте включенным только одно "
+    "устройство.";
+constexpr const char* WarningCaption = "Внимание!";
+constexpr const char* RNDISAdapterName = "Remote NDIS";
+constexpr const char* NCMAdapterName = "UsbNcm";
+
+std::string ConnectionText(const TSearchDeviceRec& ARecord)
+{
+    if (ARecord.ConnectionType == ConnectionTypeSerial)
+        return fmt::format("COM{}, {}", ARecord.ComPortNumber, ARecord.Baudrate);
+    if (ARecord.ConnectionType == ConnectionTypeTCP)
+        return fmt::format("{}:{}", ARecord.IPAddress, ARecord.TCPPort);
+    return {};
+}
+
+std::string DateTimeText(const TKassorDate& ADate)
+{
+    return fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ADate.day()), static_cast<unsigned>(ADate.month()),
+                       static_cast<int>(ADate.year()));
+}
 
 } // namespace
 
 TfmSearchDevice::TfmSearchDevice() : TParamPage("Поиск подключенных ККТ", QSize(PageWidth, PageHeight))
 {
-    lvDevices = new QListWidget(this);
+    lblStatus = MakeLabel(this, "lblStatus", "Поиск подключенных ККТ...", UiFont("Arial", 16, true));
+    gifProgress = new TProgressAnimation(this);
+    gifProgress->setObjectName(QStringLiteral("gifProgress"));
+    gifProgress->hide();
+
+    lvDevices = new QTreeWidget(this);
     lvDevices->setObjectName(QStringLiteral("lvDevices"));
-    lvDevices->setGeometry(Margin, Margin, ListWidth, ListHeight);
+    lvDevices->setFont(UiFont("Arial", 14));
+    lvDevices->setColumnCount(3);
+    lvDevices->setHeaderLabels({UiText("Модель"), UiText("ЗН"), UiText("Тип подключения")});
+    lvDevices->setRootIsDecorated(false);
+    lvDevices->setItemsExpandable(false);
+    lvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvDevices->header()->setStretchLastSection(false);
+    lvDevices->setColumnWidth(ColumnSerial, SerialNumberColumnWidth);
+    // The selection stays as visible as with the focus when the list loses it.
+    QPalette Keep = lvDevices->palette();
+    Keep.setColor(QPalette::Inactive, QPalette::Highlight, Keep.color(QPalette::Active, QPalette::Highlight));
+    Keep.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                  Keep.color(QPalette::Active, QPalette::HighlightedText));
+    lvDevices->setPalette(Keep);
+
+    btnStop = new QPushButton(UiText("Остановить поиск"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStart = new QPushButton(UiText("Повторить поиск"), this);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    for (auto* Button : {btnStop, btnStart}) {
+        Button->setAutoDefault(false);
+        Button->setFocusPolicy(Qt::TabFocus);
+    }
+    lblNext = MakeLabel(this, "lblNext", "Выберите устройство и нажмите \"Далее...\"", UiFont("Arial", 14, true));
+    lblNext->hide();
+
+    Timer.setInterval(UpdateIntervalMs);
+    connect(&Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(btnStart, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnStartClick(); }); });
+    connect(lvDevices, &QTreeWidget::itemSelectionChanged, this, [this] { lvDevicesSelectItem(); });
+    connect(lvDevices, &QTreeWidget::itemClicked, this, [this] { lvDevicesSelectItem(); });
+    connect(lvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { lvDevicesDblClick(); });
+}
+
+TfmSearchDevice::~TfmSearchDevice()
+{
+    Timer.stop();
+    FSearch.Stop();
+}
+
+void TfmSearchDevice::resizeEvent(QResizeEvent* AEvent)
+{
+    TParamPage::resizeEvent(AEvent);
+    const int W = width();
+    const int H = height();
+    gifProgress->move(W - Margin - gifProgress->width(), StatusTop);
+    lblStatus->setGeometry(Margin, StatusTop, gifProgress->x() - Margin, StatusHeight);
+    const int ButtonsTop = H - ButtonsBottomMargin - ButtonHeight;
+    lvDevices->setGeometry(Margin, ListTop, W - 2 * Margin, ButtonsTop - ListButtonsGap - ListTop);
+    btnStop->setGeometry(Margin, ButtonsTop, ButtonWidth, ButtonHeight);
+    btnStart->setGeometry(Margin + ButtonWidth + ButtonGap, ButtonsTop, ButtonWidth, ButtonHeight);
+    const int HintLeft = btnStart->x() + ButtonWidth + ButtonGap;
+    lblNext->setGeometry(HintLeft, ButtonsTop, W - Margin - HintLeft, ButtonHeight);
+    lblNext->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TfmSearchDevice::OnPageShow()
+{
+    Controller().EnableNext(false);
+    if (DriverAssigned())
+        Driver().Disconnect();
+    Start();
+    Timer.start();
+}
+
+void TfmSearchDevice::Start()
+{
+    FManualStop = false;
+    ShowProgress(true);
+    btnStart->setEnabled(false);
+    btnStop->setEnabled(true);
+    lblNext->hide();
+
+    lvDevices->clear();
+    FFoundDevices.Clear();
+    FSearch.Clear();
+
+    FSearch.AddItem(std::make_unique<TSearchDeviceTCP>(AnnouncementPort()));
+    TSerialPorts Ports;
+    Ports.EnumerateSerialPorts();
+    for (const auto& Port : Ports) {
+        if (Port.VID() == SkippedVendorID || Port.PID() == SkippedProductID || Port.ComNumber < 0)
+            continue;
+        FSearch.AddItem(std::make_unique<TSearchDeviceSerial>(Port.ComNumber, SerialReplyTimeoutMs));
+    }
+    Timer.start();
+    FSearch.Start();
+}
+
+void TfmSearchDevice::Stop()
+{
+    FManualStop = true;
+    FSearch.Stop();
+}
+
+void TfmSearchDevice::UpdateView()
+{
+    for (std::size_t I = 0; I < FSearch.Count(); ++I)
+        for (const auto& Record : FSearch[I].Devices())
+            AddFoundDevice(Record);
+
+    if (!FSearch.Finished()) {
+        lblStatus->setText(UiText(SearchingText));
+        btnStart->setEnabled(false);
+        ShowSelectionState();
+        return;
+    }
+
+    ShowProgress(false);
+    lblStatus->setText(UiText(FinishedText));
+    btnStart->setEnabled(true);
+    btnStop->setEnabled(false);
+    ShowSelectionState();
+    Timer.stop();
+
+    if (lvDevices->topLevelItemCount() == 0 && CollectAdapters() > 0) {
+        if (FAdapters.size() > 1)
+            UserDialogs().ShowWarning(this, WarningCaption, SeveralAdaptersText);
+        std::string IP;
+        std::string Mask;
+        if (ExecuteAdapterParamsDlg(IP, Mask) == AdapterDialogApply) {
+            ConfigureAdapters(IP, Mask);
+            btnStartClick();
+        }
+    } else if (lvDevices->topLevelItemCount() == 0 && !FManualStop) {
+        UserDialogs().ShowMessage(this, NotFoundText);
+    }
+}
+
+void TfmSearchDevice::AddFoundDevice(const TSearchDeviceRec& ARecord)
+{
+    if (!FFoundDevices.AddItemUnique(ARecord))
+        return;
+    auto* Row = new QTreeWidgetItem(lvDevices);
+    Row->setData(ColumnModel, Qt::UserRole, static_cast<qulonglong>(FFoundDevices.Count() - 1));
+    Row->setText(ColumnModel, UiText(ARecord.Name));
+    Row->setText(ColumnSerial, UiText(ARecord.SerialNumber));
+    Row->setText(ColumnConnection, UiText(ConnectionText(ARecord)));
+    lvDevices->resizeColumnToContents(ColumnModel);
+    lvDevices->resizeColumnToContents(ColumnConnection);
+    // Only a register on a serial port is surely the one at this PC; one on the network may be
+    // any register of the shop.
+    if (!HasSelection() && ARecord.ConnectionType == ConnectionTypeSerial)
+        Row->setSelected(true);
+}
+
+int TfmSearchDevice::CollectAdapters()
+{
+    FAdapters.clear();
+    std::vector<std::string> Found;
+    for (const char* Kind : {RNDISAdapterName, NCMAdapterName}) {
+        EnumEnabledAdapters(Kind, Found);
+        FAdapters.insert(FAdapters.end(), Found.begin(), Found.end());
+    }
+    return static_cast<int>(FAdapters.size());
+}
+
+void TfmSearchDevice::ConfigureAdapters(const std::string& AIP, const std::string& AMask)
+{
+    GlobalLogFile().Debug("ConfigureAdapters IP: " + AIP + ", Mask: " + AMask);
+    lblStatus->setText(UiText("Настройка адаптера..."));
+    btnStop->setEnabled(false);
+    btnStart->setEnabled(false);
+    ShowProgress(true);
+    ProcessMessages();
+    struct TFinally {
+        TfmSearchDevice& Page;
+        ~TFinally()
+        {
+            Page.btnStop->setEnabled(false);
+            Page.btnStart->setEnabled(true);
+            Page.ShowProgress(false);
+        }
+    } Finally{*this};
+    if (!FAdapters.empty())
+        SetAdapterStaticIP(FAdapters.front(), AIP, AMask);
 }
 
 void TfmSearchDevice::Next()
 {
-    Controller().NextPageClass = PageClass<TfmSelectWorkType>();
+    GlobalLogFile().Debug("TfmSearchDevice.Next");
+    try {
+        Timer.stop();
+        Stop();
+        ShowProgress(false);
+
+        auto& C = Controller();
+        C.NextPageClass = PageClass<TfmSelectWorkType>();
+        auto& D = Driver();
+        D.Disconnect();
+
+        const auto Selected = lvDevices->selectedItems();
+        if (Selected.isEmpty() || FFoundDevices.Count() == 0)
+            return;
+        const auto Position = Selected.front()->data(ColumnModel, Qt::UserRole).toULongLong();
+        if (Position >= FFoundDevices.Count())
+            return;
+        const TSearchDeviceRec Record = FFoundDevices[static_cast<std::size_t>(Position)];
+        C.DeviceConnectionParams = Record;
+
+        D.Disconnect();
+        D.SetConnectionType(Record.ConnectionType);
+        D.SetProtocolType(0);
+        D.SetPlainTransferMode(0);
+        D.SetComNumber(Record.ComPortNumber);
+        D.SetIPAddress(Record.IPAddress);
+        D.SetUseIPAddress(true);
+        D.SetOFDExchangeSuspended(true);
+        D.SetTCPPort(Record.TCPPort);
+        D.SetPassword(DevicePassword());
+        D.SetBaudRate(TKassorBaudrate::BaudrateToCode(Record.Baudrate));
+        D.SetTimeout(IdentityTimeoutMs);
+
+        TDriverDisconnect Disconnect;
+        CheckDriverResult(GetECRStatusWithRecovery(D));
+        auto& P = C.DeviceParams;
+        P.FirmwareVer = D.ECRSoftVersion();
+        P.FirmwareDate = D.ECRSoftDate();
+        P.FirmwareBuild = D.ECRBuild();
+
+        D.SetTableNumber(kkttables::IdentityTable);
+        D.SetRowNumber(kkttables::FirstRow);
+        D.SetFieldNumber(kkttables::UINField);
+        CheckDriverResult(D.ReadTable());
+        P.UIN = D.ValueOfFieldString();
+
+        CheckDriverResult(D.ReadSerialNumber());
+        P.SerialNumber = D.SerialNumber();
+
+        auto& Log = GlobalLogFile();
+        Log.Debug("Device found: " + Record.Name);
+        Log.Debug("  UIN   : " + P.UIN);
+        Log.Debug("  Serial: " + P.SerialNumber);
+        Log.Debug("  FW    : " + P.FirmwareVer + DateTimeText(P.FirmwareDate));
+        Log.Debug("  IP    : " + Record.IPAddress);
+        Log.Debug("  Port  : " + std::to_string(Record.TCPPort));
+        Log.Debug("  COM   : " + std::to_string(Record.ComPortNumber));
+        Log.Debug("  Baud  : " + std::to_string(Record.Baudrate));
+        Log.Debug("  Conn  : " + std::to_string(Record.ConnectionType));
+
+        if (!P.IsSupported())
+            throw EOrvaneError("Данное устройство не поддерживается программой");
+    } catch (const std::exception& E) {
+        GlobalLogFile().Error(std::string("TfmSearchDevice.Next: ") + E.what());
+        throw;
+    }
+}
+
+void TfmSearchDevice::Prev()
+{
+    Stop();
+    Timer.stop();
+    Controller().EnableNext(true);
+}
+
+void TfmSearchDevice::Home()
+{
+    Controller().EnableNext(true);
+    Timer.stop();
+    Stop();
+}
+
+void TfmSearchDevice::CloseEvent()
+{
+    Stop();
+}
+
+bool TfmSearchDevice::HasSelection() const
+{
+    return !lvDevices->selectedItems().isEmpty();
+}
+
+void TfmSearchDevice::ShowSelectionState()
+{
+    const bool Selected = HasSelection();
+    Controller().EnableNext(Selected);
+    lblNext->setVisible(Selected);
+}
+
+void TfmSearchDevice::ShowProgress(bool AVisible)
+{
+    gifProgress->setVisible(AVisible);
+    if (AVisible)
+        gifProgress->Start();
+    else
+        gifProgress->Stop();
+}
+
+void TfmSearchDevice::TimerTimer()
+{
+    // A failure to give the adapter its address ends here, in the application's error box.
+    RunGuarded([this] { UpdateView(); });
+}
+
+void TfmSearchDevice::btnStartClick()
+{
+    Stop();
+    Start();
+}
+
+void TfmSearchDevice::btnStopClick()
+{
+    Stop();
+}
+
+void TfmSearchDevice::lvDevicesSelectItem()
+{
+    if (isVisible())
+        ShowSelectionState();
+}
+
+void TfmSearchDevice::lvDevicesDblClick()
+{
+    Controller().Next();
 }
