@@ -8,15 +8,12 @@
 #include <QResizeEvent>
 #include <QTreeWidget>
 
-#include <fmt/format.h>
-
 #include "log/LogFile.h"
 #include "pages/PageControls.h"
 #include "pages/fmuAdapterParamsDlg.h"
 #include "pages/fmuSelectWorkType.h"
 #include "search/AnnouncementPort.h"
-#include "search/SearchDevice.Serial.h"
-#include "search/SearchDevice.TCP.h"
+#include "search/SearchDevice.Page.h"
 #include "search/SerialPort.Utils.h"
 #include "setup/NetworkAdapterHelper.h"
 #include "setup/untDriver.h"
@@ -40,42 +37,13 @@ constexpr int ListButtonsGap = 10;
 constexpr int SerialNumberColumnWidth = 150;
 
 constexpr int UpdateIntervalMs = 100;
-constexpr std::int32_t SerialReplyTimeoutMs = 600;
-constexpr std::int32_t IdentityTimeoutMs = 5000;
-
-// Ports of these USB devices are never probed: a vendor's and a product's whose serial interfaces
-// are not registers and do not take kindly to being probed.
-constexpr std::uint16_t SkippedVendorID = 0x0E8D;
-constexpr std::uint16_t SkippedProductID = 0x2012;
-
 constexpr int ColumnModel = 0;
 constexpr int ColumnSerial = 1;
 constexpr int ColumnConnection = 2;
 
 constexpr const char* SearchingText = "Поиск подключенных ККТ ...";
 constexpr const char* FinishedText = "Поиск завершен";
-constexpr const char* NotFoundText = "ККТ не найдено.\r\nПроверьте подключение ККТ к ПК и повторите поиск";
-constexpr const char* SeveralAdaptersText =
-    "В системе обраружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\nОставьте включенным только одно "
-    "устройство.";
 constexpr const char* WarningCaption = "Внимание!";
-constexpr const char* RNDISAdapterName = "Remote NDIS";
-constexpr const char* NCMAdapterName = "UsbNcm";
-
-std::string ConnectionText(const TSearchDeviceRec& ARecord)
-{
-    if (ARecord.ConnectionType == ConnectionTypeSerial)
-        return fmt::format("COM{}, {}", ARecord.ComPortNumber, ARecord.Baudrate);
-    if (ARecord.ConnectionType == ConnectionTypeTCP)
-        return fmt::format("{}:{}", ARecord.IPAddress, ARecord.TCPPort);
-    return {};
-}
-
-std::string DateTimeText(const TKassorDate& ADate)
-{
-    return fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ADate.day()), static_cast<unsigned>(ADate.month()),
-                       static_cast<int>(ADate.year()));
-}
 
 } // namespace
 
@@ -168,14 +136,9 @@ void TfmSearchDevice::Start()
     FFoundDevices.Clear();
     FSearch.Clear();
 
-    FSearch.AddItem(std::make_unique<TSearchDeviceTCP>(AnnouncementPort()));
     TSerialPorts Ports;
     Ports.EnumerateSerialPorts();
-    for (const auto& Port : Ports) {
-        if (Port.VID() == SkippedVendorID || Port.PID() == SkippedProductID || Port.ComNumber < 0)
-            continue;
-        FSearch.AddItem(std::make_unique<TSearchDeviceSerial>(Port.ComNumber, SerialReplyTimeoutMs));
-    }
+    AddSearchEngines(FSearch, Ports, AnnouncementPort());
     Timer.start();
     FSearch.Start();
 }
@@ -208,7 +171,7 @@ void TfmSearchDevice::UpdateView()
 
     if (lvDevices->topLevelItemCount() == 0 && CollectAdapters() > 0) {
         if (FAdapters.size() > 1)
-            UserDialogs().ShowWarning(this, WarningCaption, SeveralAdaptersText);
+            UserDialogs().ShowWarning(this, WarningCaption, SeveralAdaptersWarning);
         std::string IP;
         std::string Mask;
         if (ExecuteAdapterParamsDlg(IP, Mask) == AdapterDialogApply) {
@@ -216,7 +179,7 @@ void TfmSearchDevice::UpdateView()
             btnStartClick();
         }
     } else if (lvDevices->topLevelItemCount() == 0 && !FManualStop) {
-        UserDialogs().ShowMessage(this, NotFoundText);
+        UserDialogs().ShowMessage(this, NoDeviceFoundMessage);
     }
 }
 
@@ -239,12 +202,7 @@ void TfmSearchDevice::AddFoundDevice(const TSearchDeviceRec& ARecord)
 
 int TfmSearchDevice::CollectAdapters()
 {
-    FAdapters.clear();
-    std::vector<std::string> Found;
-    for (const char* Kind : {RNDISAdapterName, NCMAdapterName}) {
-        EnumEnabledAdapters(Kind, Found);
-        FAdapters.insert(FAdapters.end(), Found.begin(), Found.end());
-    }
+    FAdapters = ::CollectAdapters();
     return static_cast<int>(FAdapters.size());
 }
 
@@ -271,16 +229,13 @@ void TfmSearchDevice::ConfigureAdapters(const std::string& AIP, const std::strin
 
 void TfmSearchDevice::Next()
 {
-    GlobalLogFile().Debug("TfmSearchDevice.Next");
-    try {
+    RunSearchNext([this] {
         Timer.stop();
         Stop();
         ShowProgress(false);
 
-        auto& C = Controller();
-        C.NextPageClass = PageClass<TfmSelectWorkType>();
-        auto& D = Driver();
-        D.Disconnect();
+        Controller().NextPageClass = PageClass<TfmSelectWorkType>();
+        Driver().Disconnect();
 
         const auto Selected = lvDevices->selectedItems();
         if (Selected.isEmpty() || FFoundDevices.Count() == 0)
@@ -289,54 +244,8 @@ void TfmSearchDevice::Next()
         if (Position >= FFoundDevices.Count())
             return;
         const TSearchDeviceRec Record = FFoundDevices[static_cast<std::size_t>(Position)];
-        C.DeviceConnectionParams = Record;
-
-        D.Disconnect();
-        D.SetConnectionType(Record.ConnectionType);
-        D.SetProtocolType(0);
-        D.SetPlainTransferMode(0);
-        D.SetComNumber(Record.ComPortNumber);
-        D.SetIPAddress(Record.IPAddress);
-        D.SetUseIPAddress(true);
-        D.SetOFDExchangeSuspended(true);
-        D.SetTCPPort(Record.TCPPort);
-        D.SetPassword(DevicePassword());
-        D.SetBaudRate(TKassorBaudrate::BaudrateToCode(Record.Baudrate));
-        D.SetTimeout(IdentityTimeoutMs);
-
-        TDriverDisconnect Disconnect;
-        CheckDriverResult(GetECRStatusWithRecovery(D));
-        auto& P = C.DeviceParams;
-        P.FirmwareVer = D.ECRSoftVersion();
-        P.FirmwareDate = D.ECRSoftDate();
-        P.FirmwareBuild = D.ECRBuild();
-
-        D.SetTableNumber(kkttables::IdentityTable);
-        D.SetRowNumber(kkttables::FirstRow);
-        D.SetFieldNumber(kkttables::UINField);
-        CheckDriverResult(D.ReadTable());
-        P.UIN = D.ValueOfFieldString();
-
-        CheckDriverResult(D.ReadSerialNumber());
-        P.SerialNumber = D.SerialNumber();
-
-        auto& Log = GlobalLogFile();
-        Log.Debug("Device found: " + Record.Name);
-        Log.Debug("  UIN   : " + P.UIN);
-        Log.Debug("  Serial: " + P.SerialNumber);
-        Log.Debug("  FW    : " + P.FirmwareVer + DateTimeText(P.FirmwareDate));
-        Log.Debug("  IP    : " + Record.IPAddress);
-        Log.Debug("  Port  : " + std::to_string(Record.TCPPort));
-        Log.Debug("  COM   : " + std::to_string(Record.ComPortNumber));
-        Log.Debug("  Baud  : " + std::to_string(Record.Baudrate));
-        Log.Debug("  Conn  : " + std::to_string(Record.ConnectionType));
-
-        if (!P.IsSupported())
-            throw EOrvaneError("Данное устройство не поддерживается программой");
-    } catch (const std::exception& E) {
-        GlobalLogFile().Error(std::string("TfmSearchDevice.Next: ") + E.what());
-        throw;
-    }
+        IdentifyDevice(Record);
+    });
 }
 
 void TfmSearchDevice::Prev()
