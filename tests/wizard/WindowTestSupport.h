@@ -1,10 +1,14 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <functional>
 #include <sched.h>
+#include <sys/socket.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,6 +63,24 @@ public:
 private:
     void Record(const char* AKind, const std::string& AText) { Shown.push_back(std::string(AKind) + ": " + AText); }
 };
+
+// A UDP port that nothing listens on now: the announcement port of one test's search,
+// apart from every other search on the machine.
+inline std::uint16_t FreeUdpPort()
+{
+    const int Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (Socket < 0)
+        throw std::runtime_error("no UDP socket for a free port");
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    socklen_t Length = sizeof(Address);
+    const bool Bound = ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0 &&
+                       ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0;
+    ::close(Socket);
+    if (!Bound)
+        throw std::runtime_error("no free UDP port");
+    return ntohs(Address.sin_port);
+}
 
 // Lets window events run until ACondition holds; the limit only keeps a broken build from hanging.
 inline bool WaitWithEvents(const std::function<bool()>& ACondition, std::chrono::milliseconds ALimit = std::chrono::seconds(60))

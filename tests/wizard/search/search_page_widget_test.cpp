@@ -3,13 +3,9 @@
 // that stops answering before Next, and a second Next click while the first is still working.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fstream>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include <QLabel>
@@ -33,18 +29,6 @@ constexpr std::uint64_t NetworkSearchMs = 10000;
 constexpr const char* NotFoundMessage = "message: ККТ не найдено.\r\nПроверьте подключение ККТ к ПК и повторите поиск";
 constexpr const char* RNDISAlias = "Remote NDIS based Internet Sharing Device";
 constexpr const char* NCMAlias = "UsbNcm Host Device";
-
-std::uint16_t FreeUdpPort()
-{
-    const int Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in Address{};
-    Address.sin_family = AF_INET;
-    socklen_t Length = sizeof(Address);
-    ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address));
-    ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
-    ::close(Socket);
-    return ntohs(Address.sin_port);
-}
 
 class TClockInPlace {
 public:
