@@ -31,12 +31,17 @@ TTempFolder::~TTempFolder()
 
 TEnvironmentVariable::TEnvironmentVariable(const char* AName, const std::string& AValue) : FName(AName)
 {
+    if (const char* Previous = std::getenv(AName))
+        FPrevious = Previous;
     ::setenv(AName, AValue.c_str(), 1);
 }
 
 TEnvironmentVariable::~TEnvironmentVariable()
 {
-    ::unsetenv(FName);
+    if (FPrevious)
+        ::setenv(FName, FPrevious->c_str(), 1);
+    else
+        ::unsetenv(FName);
 }
 
 TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments, const std::string& ANetns)

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,7 +20,8 @@ private:
     std::string FPath;
 };
 
-// An environment variable set for the life of the object.
+// An environment variable set for the life of the object; the value it had before (or its absence)
+// comes back with the object's end, so that nested ones unwind.
 class TEnvironmentVariable {
 public:
     TEnvironmentVariable(const char* AName, const std::string& AValue);
@@ -29,6 +31,7 @@ public:
 
 private:
     const char* FName;
+    std::optional<std::string> FPrevious;
 };
 
 // kkt-emulator run as a separate process for a test: listens on a free loopback port, writes its

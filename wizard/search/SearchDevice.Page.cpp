@@ -140,16 +140,28 @@ void ConnectDriverTo(TKassor& ADriver, const TSearchDeviceRec& ARecord)
     ADriver.SetTimeout(IdentityTimeoutMs);
 }
 
-void SelectDevice(const TSearchDeviceRec& ARecord)
+void IdentifyDevice(const TSearchDeviceRec& ARecord)
+{
+    Controller().DeviceConnectionParams = ARecord;
+    ConnectDriverTo(Driver(), ARecord);
+    ReadIdentity(ARecord);
+}
+
+void RunSearchNext(const std::function<void()>& ABody)
 {
     GlobalLogFile().Debug("TfmSearchDevice.Next");
     try {
-        Driver().Disconnect();
-        Controller().DeviceConnectionParams = ARecord;
-        ConnectDriverTo(Driver(), ARecord);
-        ReadIdentity(ARecord);
+        ABody();
     } catch (const std::exception& E) {
         GlobalLogFile().Error(std::string("TfmSearchDevice.Next: ") + E.what());
         throw;
     }
+}
+
+void SelectDevice(const TSearchDeviceRec& ARecord)
+{
+    RunSearchNext([&] {
+        Driver().Disconnect();
+        IdentifyDevice(ARecord);
+    });
 }

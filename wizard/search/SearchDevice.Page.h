@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,17 @@ public:
 // device password and a 5 s timeout; disconnects it first.
 void ConnectDriverTo(TKassor& ADriver, const TSearchDeviceRec& ARecord);
 
-// The search page's Next for the chosen register: stores it as the controller's
+// Runs ABody as the search page's Next: logged on entry, and a failure logged with its message
+// before it is raised again.
+void RunSearchNext(const std::function<void()>& ABody);
+
+// The chosen register's part of the search page's Next: stores it as the controller's
 // DeviceConnectionParams, points Driver() at it, reads its identity (firmware, UIN, serial number)
 // into the controller's DeviceParams, and raises EDeviceNotSupported when the wizard cannot set
 // it up. A driver failure raises "Ошибка <code>, <description>". Driver() is disconnected at the
 // end in every case and keeps the link settings, so that the next user only connects.
+void IdentifyDevice(const TSearchDeviceRec& ARecord);
+
+// The search page's Next for a register chosen without the page: IdentifyDevice under
+// RunSearchNext, after Driver() let go of any earlier link.
 void SelectDevice(const TSearchDeviceRec& ARecord);

@@ -10,11 +10,6 @@ constexpr double Hundred = 100.0;
 
 } // namespace
 
-EAbort::EAbort()
-    : EOrvaneError(AbortText)
-{
-}
-
 TTaskState::TTaskState(platform::IClock& AClock)
     : FClock(AClock)
 {

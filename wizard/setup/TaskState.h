@@ -8,19 +8,13 @@
 
 #include "platform/Clock.h"
 #include "setup/ThreadString.h"
-#include "shell/OrvaneError.h"
+#include "shell/Abort.h"
 
 // The progress, status text and outcome of one run of a background task. The task's worker
 // writes it, the page reads it from the main thread on a timer, and the main thread may end a
 // run with Stop. Flags and counters are single atomic values (a reader may see an older one);
 // Text and FailedInfo are guarded strings, and a run's FailedInfo is in place before Completed
 // reads true. SuccessText belongs to the worker alone.
-
-// Raised by CheckStopFlag once a stop was asked for.
-class EAbort : public EOrvaneError {
-public:
-    EAbort();
-};
 
 class TTaskState {
 public:
