@@ -1,7 +1,6 @@
 #include "SocksListener.h"
 
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <chrono>
 
 #include <asio/ip/v6_only.hpp>
@@ -15,8 +14,6 @@ constexpr int ListenBacklog = 15;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // With port 0 the IPv6 acceptors take the port the IPv4 ones got; another program may hold it.
 constexpr int FreePortAttempts = 8;
-
-using TReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
 bool OutOfResources(const asio::error_code& AError)
 {
@@ -76,8 +73,9 @@ bool TSocksListener::TryOpen(const std::optional<asio::ip::address>& AAddress, s
 void TSocksListener::OpenFamily(const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError)
 {
     asio::ip::tcp::endpoint endpoint = AEndpoint;
-    for (asio::io_context* context : FContexts) {
-        auto acceptor = std::make_unique<TAcceptor>(*context);
+    const std::size_t count = std::min(AcceptorsPerFamily(FContexts.size()), FContexts.size());
+    for (std::size_t index = 0; index < count; ++index) {
+        auto acceptor = std::make_unique<TAcceptor>(*FContexts[index]);
         OpenOne(*acceptor, endpoint, AError);
         if (AError)
             return;
@@ -97,9 +95,7 @@ void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint
     auto& acceptor = AAcceptor.Acceptor;
     acceptor.open(AEndpoint.protocol(), AError);
     if (!AError)
-        acceptor.set_option(asio::socket_base::reuse_address(true), AError);
-    if (!AError)
-        acceptor.set_option(TReusePort(true), AError);
+        SetSharingOptions(acceptor, AError);
     if (!AError && AEndpoint.address().is_v6())
         acceptor.set_option(asio::ip::v6_only(true), AError);
     if (!AError)

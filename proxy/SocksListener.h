@@ -1,13 +1,15 @@
 #pragma once
 
-// The listening side of the relay: on every I/O thread one acceptor for every IPv4 address and,
-// where the system has IPv6, one for every IPv6 address (or, when told, one for a single
-// address), all on the same port (SO_REUSEPORT), so that the kernel spreads new clients over
-// the threads and a client is served on the thread that accepted it. Out of file descriptors an
+// The listening side of the relay: one acceptor for every IPv4 address and, where the system has
+// IPv6, one for every IPv6 address (or, when told, one for a single address). Where the system
+// lets sockets share a port (Linux: SO_REUSEPORT) every I/O thread has its own acceptors, so that
+// the kernel spreads new clients over the threads; elsewhere the first thread accepts them all.
+// A client is served on the thread that accepted it. Out of file descriptors an
 // acceptor pauses for a moment instead of failing or spinning. Open and Start run before the
 // I/O threads do; Stop may be called from any thread; everything else runs on the acceptors'
 // own threads.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +26,8 @@ public:
     using TAcceptHandler =
         std::function<void(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress)>;
 
-    // One acceptor (per address family) for each of AContexts.
+    // Acceptors (per address family) on AContexts: one for each where the system shares a port
+    // between them, on the first one only otherwise.
     TSocksListener(std::vector<asio::io_context*> AContexts, TAcceptHandler AOnAccept);
 
     // Binds and listens on AAddress (every IPv4 and IPv6 address when empty); port 0 takes a free
@@ -48,6 +51,10 @@ private:
                  asio::error_code& AError);
     // Opens one acceptor per context on AEndpoint; with port 0 the first one picks the port.
     void OpenFamily(const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
+    // Acceptors per address family for AThreads I/O threads on this system.
+    static std::size_t AcceptorsPerFamily(std::size_t AThreads);
+    // What a listening socket needs between open and bind on this system.
+    static void SetSharingOptions(asio::ip::tcp::acceptor& AAcceptor, asio::error_code& AError);
     static void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint,
                         asio::error_code& AError);
     void Accept(TAcceptor& AAcceptor);
