@@ -8,3 +8,4 @@ rm -rf build
 cmake -S . -B build -G Ninja
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600 -j2
+bash scripts/test-windows.sh
