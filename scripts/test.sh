@@ -5,7 +5,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 rm -rf build
-cmake -S . -B build -G Ninja
+# A compiler cache, when there is one, only saves time: the build still starts from scratch.
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build -G Ninja "${launcher[@]}"
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600 -j2
 bash scripts/test-windows.sh
