@@ -10,6 +10,7 @@
 #include "PtySerialPort.h"
 #include "kktlink/RegisterTables.h"
 #include "kktlink/SerialRegistry.h"
+#include "platform/ProgramVersion.h"
 
 namespace kktemu {
 
@@ -37,11 +38,19 @@ TIPv4 ParseAddress(const std::string& AText, const std::string& AWhat)
     return *address;
 }
 
+// Bad options end the program with the status the project's other programs give them.
+constexpr int ExitUsage = 2;
+
 } // namespace
 
 std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* const* AArgv, int& AExitCode)
 {
-    CLI::App app{"kkt-emulator: an emulated cash register that answers the fiscal driver's link protocol"};
+    CLI::App app{"kkt-emulator: an emulated cash register that answers the fiscal driver's link protocol",
+                 "kkt-emulator"};
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.set_version_flag("--version", platform::ProgramVersionText(), "print the version and exit");
+    app.footer("Exit status: 0 stopped by SIGINT or SIGTERM, 1 the register could not start or failed,\n"
+               "2 bad options.");
     TEmulatorOptions options;
 
     std::string family = "w", condition = "ready";
@@ -158,7 +167,7 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
         if (noTcp && !options.ComNumber)
             throw CLI::ValidationError("--no-tcp", "needs --com");
     } catch (const CLI::ParseError& e) {
-        AExitCode = app.exit(e);
+        AExitCode = app.exit(e) == 0 ? 0 : ExitUsage;
         return std::nullopt;
     }
     return options;

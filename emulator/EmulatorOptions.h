@@ -28,8 +28,8 @@ struct TEmulatorOptions {
     TUsbNetworkOptions Usb;
 };
 
-// The parsed options, or nothing when the program should end at once with AExitCode (help was
-// asked for, or the command line is wrong; the message has been printed).
+// The parsed options, or nothing when the program should end at once with AExitCode (help or the
+// version was asked for: 0; the command line is wrong: 2; the message has been printed).
 std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* const* AArgv, int& AExitCode);
 
 } // namespace kktemu

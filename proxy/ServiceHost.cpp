@@ -97,6 +97,8 @@ TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& AArg
             result.Silent = true;
         else if (name == "HELP" || name == "H" || name == "?")
             return {TServiceAction::saHelp, false};
+        else if (name == "VERSION")
+            return {TServiceAction::saVersion, false};
         else
             return {TServiceAction::saUsage, false};
     }
@@ -254,12 +256,20 @@ int TServiceApplication::Run(TService& AService)
 int TServiceApplication::Run(TService& AService, IServicePlatform& APlatform)
 {
     const TServiceCommandLine commandLine = ParseServiceCommandLine(FArgs);
+    const auto usage = [&] {
+        return fmt::format("{}\n{}Exit status: 0 success, 1 the service could not start, install or uninstall,\n"
+                           "2 an unknown command line.\n",
+                           FTitle, APlatform.UsageText(AService.Name()));
+    };
     switch (commandLine.Action) {
     case TServiceAction::saHelp:
-        fmt::print(stdout, "{}\n{}", FTitle, APlatform.UsageText(AService.Name()));
+        fmt::print(stdout, "{}", usage());
+        return 0;
+    case TServiceAction::saVersion:
+        fmt::print(stdout, "{}\n", FVersion);
         return 0;
     case TServiceAction::saUsage:
-        fmt::print(stderr, "{}\n{}", FTitle, APlatform.UsageText(AService.Name()));
+        fmt::print(stderr, "{}", usage());
         return 2;
     case TServiceAction::saInstall:
         return ReportOutcome(AService, APlatform, Install, "install", "Service installed successfully",

@@ -57,7 +57,7 @@ private:
 };
 
 // What the command line of a service program asks for.
-enum class TServiceAction { saRun, saInstall, saUninstall, saHelp, saUsage };
+enum class TServiceAction { saRun, saInstall, saUninstall, saHelp, saVersion, saUsage };
 
 struct TServiceCommandLine {
     TServiceAction Action = TServiceAction::saRun;
@@ -65,8 +65,8 @@ struct TServiceCommandLine {
 };
 
 // "INSTALL", "UNINSTALL" and "SILENT" in any letter case, with or without a leading "/", "-" or
-// "--"; "HELP", "H" and "?" ask for the usage. Both INSTALL and UNINSTALL, or any other word,
-// give saUsage.
+// "--"; "HELP", "H" and "?" ask for the usage, "VERSION" for the version; the first of these wins
+// over everything after it. Both INSTALL and UNINSTALL, or any other word, give saUsage.
 TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& AArgs);
 
 // What the service manager asks of a running service.
@@ -144,6 +144,9 @@ public:
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(std::string AValue) { FTitle = std::move(AValue); }
+    // What "VERSION" prints, alone on its line.
+    const std::string& Version() const { return FVersion; }
+    void SetVersion(std::string AValue) { FVersion = std::move(AValue); }
 
     // Does what the command line asks for with AService; returns the process's exit code:
     // 0 on success, 1 on a failure to start, install or uninstall, 2 for an unknown command line.
@@ -154,4 +157,5 @@ public:
 private:
     std::vector<std::string> FArgs;
     std::string FTitle;
+    std::string FVersion;
 };

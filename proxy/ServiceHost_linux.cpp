@@ -42,7 +42,9 @@ public:
     {
         return fmt::format("Usage: {0}                     run the service in the foreground (as systemd does)\n"
                            "       {0} INSTALL [SILENT]    install and enable the systemd unit {0}.service\n"
-                           "       {0} UNINSTALL [SILENT]  stop, disable and remove it\n",
+                           "       {0} UNINSTALL [SILENT]  stop, disable and remove it\n"
+                           "       {0} --version           print the version and exit\n"
+                           "       {0} --help              print this help and exit\n",
                            AName);
     }
 

@@ -124,7 +124,9 @@ public:
         return fmt::format("Usage: {0}                     run the service (as the service control manager does;\n"
                            "                                  from a console it serves until Ctrl+C)\n"
                            "       {0} INSTALL [SILENT]    register the service {0} to start with the system\n"
-                           "       {0} UNINSTALL [SILENT]  stop and remove it\n",
+                           "       {0} UNINSTALL [SILENT]  stop and remove it\n"
+                           "       {0} --version           print the version and exit\n"
+                           "       {0} --help              print this help and exit\n",
                            AName);
     }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ServiceHost.h"
+#include "platform/ProgramVersion.h"
 #include "untFerrolinkSvc.h"
 
 int main(int argc, char** argv)
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     try {
         TServiceApplication application(std::vector<std::string>(argv + 1, argv + argc));
         application.SetTitle("Vantrel KKT proxy service");
+        application.SetVersion(platform::ProgramVersionText());
         Tferrolink service;
         return application.Run(service);
     } catch (const std::exception& e) {

@@ -13,6 +13,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   # Formatting and static checks (scripts/format.sh, scripts/clang-tidy.sh); a compiler cache.
   clang-format clang-tidy ccache
+  # The Debian packages: manual pages from --help, and their checks (scripts/test-packages.sh).
+  help2man lintian
 )
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi

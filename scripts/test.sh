@@ -12,3 +12,4 @@ cmake -S . -B build -G Ninja "${launcher[@]}"
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600 -j2
 bash scripts/test-windows.sh
+bash scripts/test-packages.sh

@@ -44,6 +44,16 @@ TEST(ServiceHost, SwitchesInAnyFormAndCombination)
         {{"/?"}, saHelp, false},
         {{"SILENT", "HELP", "bogus"}, saHelp, false},
         {{"bogus", "HELP"}, saUsage, false},
+        {{"--version"}, saVersion, false},
+        {{"/VERSION"}, saVersion, false},
+        {{"-Version"}, saVersion, false},
+        {{"INSTALL", "SILENT", "--version"}, saVersion, false},
+        {{"--version", "--help"}, saVersion, false},
+        {{"--help", "--version"}, saHelp, false},
+        {{"--version", "bogus"}, saVersion, false},
+        {{"bogus", "--version"}, saUsage, false},
+        {{"--versions"}, saUsage, false},
+        {{"-v"}, saUsage, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.Args));
@@ -333,21 +343,34 @@ TEST(ServiceHost, RequestsReachTheirHandlersAndTheStatusFollows)
     }
 }
 
-TEST(ServiceHost, UsageGoesToStandardErrorWithTheTitleAndHelpToStandardOutput)
+TEST(ServiceHost, HelpAndVersionGoToStandardOutputAndUsageToStandardError)
 {
-    TJournal journal;
-    TRecordingPlatform platform(journal);
-    TRecordingService service(journal);
-    for (const bool help : {false, true}) {
-        TServiceApplication application({help ? "/?" : "--bogus"});
+    const std::string usage = "Probe title\nusage of probe\nExit status: 0 success, 1 the service could not start, "
+                              "install or uninstall,\n2 an unknown command line.\n";
+    const struct {
+        const char* Arg;
+        int ExitCode;
+        std::string Output;
+        std::string Errors;
+    } cases[] = {
+        {"/?", 0, usage, ""},
+        {"--version", 0, "9.8.7.6\n", ""},
+        {"--bogus", 2, "", usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arg);
+        TJournal journal;
+        TRecordingPlatform platform(journal);
+        TRecordingService service(journal);
+        TServiceApplication application({c.Arg});
         application.SetTitle("Probe title");
+        application.SetVersion("9.8.7.6");
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(application.Run(service, platform), help ? 0 : 2);
-        const std::string output = ::testing::internal::GetCapturedStdout();
-        const std::string errors = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(help ? output : errors, "Probe title\nusage of probe\n");
-        EXPECT_EQ(help ? errors : output, "");
+        EXPECT_EQ(application.Run(service, platform), c.ExitCode);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.Output);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.Errors);
+        EXPECT_THAT(journal.Calls, ::testing::IsEmpty());
     }
 }
 

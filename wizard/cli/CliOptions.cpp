@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/ProgramVersion.h"
 #include "setup/untDriver.h"
 
 namespace {
@@ -171,6 +172,8 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
                  "orvane-cli"};
     App.fallthrough();
     App.require_subcommand(1);
+    App.set_help_flag("-h,--help", "print this help and exit");
+    App.set_version_flag("--version", platform::ProgramVersionText(), "print the version and exit");
     App.add_flag("--json", Options.Json, "print machine-readable JSON instead of text");
     App.add_option("--log", Options.LogFile, "write the wizard's log (every step, with times) to this file");
     App.footer("Exit status: 0 success, 1 the register was not found, not supported or not set up,\n"
@@ -271,7 +274,7 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
                 Options.WifiPassword = ReadSecret(Raw.WifiPasswordFile, AIn);
         }
     } catch (const CLI::Success& E) {
-        // --help (of the program or of a command).
+        // --help (of the program or of a command) or --version.
         App.exit(E, AOut, AErr);
         return {std::nullopt, ExitSuccess};
     } catch (const std::exception& E) {
