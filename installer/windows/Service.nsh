@@ -97,6 +97,30 @@ Function ${PREFIX}StopService
 FunctionEnd
 !endif
 
+; Waits until the service is gone from the manager (a deleted service stays until its process has
+; ended) or SERVICE_WAIT_MS have passed, and pushes 1 when it is gone, 0 when not.
+Function ${PREFIX}WaitUntilUnregistered
+  Push $0
+  Push $1
+  StrCpy $1 0
+  ${Do}
+    Call ${PREFIX}ServiceState
+    Pop $0
+    ${If} $0 = ${SVC_NOT_REGISTERED}
+      StrCpy $0 1
+      ${Break}
+    ${EndIf}
+    ${If} $1 >= ${SERVICE_WAIT_MS}
+      StrCpy $0 0
+      ${Break}
+    ${EndIf}
+    Sleep ${POLL_MS}
+    IntOp $1 $1 + ${POLL_MS}
+  ${Loop}
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; Waits until the file on the stack may be written (a program's file is locked until its process
 ; has ended) and pushes 1 when it may, 0 when it is still locked after FILE_RELEASE_WAIT_MS.
 Function ${PREFIX}WaitUntilWritable

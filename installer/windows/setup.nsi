@@ -136,6 +136,8 @@ Section "${PRODUCT}"
   ${AndIf} $0 != "$INSTDIR\ferrolink.exe"
     nsExec::ExecToLog '"$INSTDIR\ferrolink.exe" UNINSTALL SILENT'
     Pop $0
+    Call WaitUntilUnregistered
+    Pop $0
     StrCpy $0 ""
   ${EndIf}
   ${If} $0 == ""
@@ -199,9 +201,9 @@ Section "Uninstall"
   ${OrIf} $0 == "$INSTDIR\ferrolink.exe"
     nsExec::ExecToLog '"$INSTDIR\ferrolink.exe" UNINSTALL SILENT'
     Pop $0
-    Call un.ServiceState
+    Call un.WaitUntilUnregistered
     Pop $0
-    ${If} $0 <> ${SVC_NOT_REGISTERED}
+    ${If} $0 <> 1
       !insertmacro FAIL "$(NotUnregistered)" ${EXIT_FAILED}
     ${EndIf}
   ${EndIf}
@@ -214,7 +216,9 @@ Section "Uninstall"
   Call un.WaitUntilWritable
   Pop $0
 
-  ; The service's log, when it is kept beside the program (the default).
+  ; The service's log, when it is kept beside the program: under its default name and under the
+  ; name the settings give now.
+  Delete "$INSTDIR\Log.txt"
   ReadINIStr $1 "$INSTDIR\ferrolink.ini" "settings" "LogFile"
   ${If} $1 == ""
     StrCpy $1 "Log.txt"
