@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
   # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # The Windows setup program (installer/windows) and its checks under Wine.
+  nsis
   # Formatting and static checks (scripts/format.sh, scripts/clang-tidy.sh); a compiler cache.
   clang-format clang-tidy ccache
   # The Debian packages: manual pages from --help, and their checks (scripts/test-packages.sh).

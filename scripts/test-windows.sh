@@ -102,4 +102,5 @@ win "$exe" UNINSTALL SILENT || fail "UNINSTALL failed"
 win reg query "$service_key" >/dev/null && fail "the service key is still there"
 win reg query "$source_key" >/dev/null && fail "the event-log source key is still there"
 win sc query ferrolink >/dev/null && fail "the service is still registered"
+FERROLINK_WIN_BUILD=$build FERROLINK_WINE_READY=1 bash scripts/test-installer.sh
 echo "== Windows checks passed"
