@@ -128,4 +128,14 @@ status=0; found=$(win "$cli" --json --log 'C:\журнал λ.txt' search --no-s
 [[ $found == *'"devices":[]'* ]] || fail "orvane-cli search: $found"
 [[ -f $cli_log ]] || fail "orvane-cli did not write its log under its Cyrillic name"
 iconv -f CP1251 -t UTF-8 "$cli_log" | grep -F 'EnumEnabledAdapters: ' | head -1 | sed 's/^/  WMI under Wine: /' || true
+# With the test driver registered as the installation's driver, the engine reads a register through
+# the binding's COM backend, COM initialised on orvane-cli's own thread.
+test_driver=$(winepath -w "$build/tools/kassor-com-server/KassorTestDriver.dll" 2>/dev/null)
+driver_key='HKLM\SOFTWARE\Vantrel\KKT'
+win regsvr32 /s "$test_driver" || fail "regsvr32 of the test driver"
+win reg add "$driver_key" /v DriverProgID /t REG_SZ /d Vantrel.KassorTest /f >/dev/null
+identity=$(win "$cli" --json identify --com 1 | tr -d '\r') || fail "orvane-cli identify through the COM driver: $identity"
+[[ $identity == *'"uin":"'* ]] || fail "orvane-cli identify printed no UIN: $identity"
+win reg delete "$driver_key" /f >/dev/null
+win regsvr32 /s /u "$test_driver" || fail "regsvr32 /u of the test driver"
 echo "== Windows checks passed"

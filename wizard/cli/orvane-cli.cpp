@@ -7,6 +7,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "cli/StopSignals.h"
+#include "platform/ComInit.h"
 #include "platform/CommandLine.h"
 
 namespace {
@@ -25,5 +26,8 @@ int main(int argc, char** argv)
         return Parsed.ExitCode;
 
     WatchStopSignals(Interrupted);
+    // The shared driver lives on this thread, as on the wizard's window thread; the search's own
+    // threads initialise COM for themselves. A failure shows later as the driver's own error.
+    const platform::TComInit Com(platform::caSingleThreaded, false);
     return RunCliCommand(*Parsed.Options, Interrupted, std::cout, std::cerr);
 }
