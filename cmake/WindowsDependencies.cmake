@@ -15,13 +15,21 @@ function(vantrel_debian_headers)
   endforeach()
 endfunction()
 
-vantrel_debian_headers(fmt asio asio.hpp)
+vantrel_debian_headers(fmt asio asio.hpp CLI nlohmann)
 
 # {fmt} in its header-only mode: Debian ships no Windows library of it.
 add_library(fmt_header_only INTERFACE)
 target_include_directories(fmt_header_only SYSTEM INTERFACE ${VANTREL_DEBIAN_HEADERS})
 target_compile_definitions(fmt_header_only INTERFACE FMT_HEADER_ONLY)
 add_library(fmt::fmt ALIAS fmt_header_only)
+
+# orvane-cli's command line and JSON, header-only, under the names their packages give on Linux.
+add_library(vantrel_cli11 INTERFACE)
+target_include_directories(vantrel_cli11 SYSTEM INTERFACE ${VANTREL_DEBIAN_HEADERS})
+add_library(CLI11::CLI11 ALIAS vantrel_cli11)
+add_library(vantrel_nlohmann_json INTERFACE)
+target_include_directories(vantrel_nlohmann_json SYSTEM INTERFACE ${VANTREL_DEBIAN_HEADERS})
+add_library(nlohmann_json::nlohmann_json ALIAS vantrel_nlohmann_json)
 
 # Windows 7 and later: what asio needs to know, and the smaller windows.h.
 add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)

@@ -11,14 +11,14 @@
 // test can change the register's faults while it runs.
 namespace kktemu {
 
-class TFaultControl {
+class TFaultControl final : public IFaultSource {
 public:
     // AControlFile empty: the command line's faults only.
     explicit TFaultControl(TFaultPlan ACommandLine = {}, std::string AControlFile = {});
 
     // The faults in force now. A control file that does not parse is reported on stderr once and
     // leaves the faults as they were.
-    const TFaultPlan& Current();
+    const TFaultPlan& Current() override;
     // Changes whenever the faults in force change.
     std::uint64_t Generation();
 

@@ -33,4 +33,12 @@ struct TFaultPlan {
     bool WifiNoAddress = false;     // the Wi-Fi client joins but never gets an address
 };
 
+// Where the register model finds the faults in force. The model needs only this much of how they
+// are kept, so it builds without the control file's machinery (the Windows test driver carries it).
+class IFaultSource {
+public:
+    virtual ~IFaultSource() = default;
+    virtual const TFaultPlan& Current() = 0;
+};
+
 } // namespace kktemu

@@ -1,7 +1,7 @@
 #include "LinkPlan.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -57,12 +57,29 @@ TNetworkLink Interface(const TSettingsTables& ATables, TNetworkKind AKind, int A
 
 std::optional<TIPv4> ParseIPv4(std::string_view AText)
 {
-    in_addr addr{};
-    if (::inet_pton(AF_INET, std::string(AText).c_str(), &addr) != 1)
-        return std::nullopt;
+    // Dotted decimal as inet_pton takes it (four parts, no leading zeros), parsed here so that the
+    // model also builds where there is no BSD socket header.
+    constexpr std::size_t MaxOctetDigits = 3;
+    constexpr unsigned MaxOctet = 255;
     TIPv4 octets{};
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&addr.s_addr);
-    std::copy(bytes, bytes + 4, octets.begin());
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        if (i > 0) {
+            if (AText.empty() || AText.front() != '.')
+                return std::nullopt;
+            AText.remove_prefix(1);
+        }
+        const auto digits = std::min(AText.find_first_not_of("0123456789"), AText.size());
+        if (digits == 0 || digits > MaxOctetDigits || (digits > 1 && AText.front() == '0'))
+            return std::nullopt;
+        unsigned value = 0;
+        std::from_chars(AText.data(), AText.data() + digits, value);
+        if (value > MaxOctet)
+            return std::nullopt;
+        octets[i] = static_cast<std::uint8_t>(value);
+        AText.remove_prefix(digits);
+    }
+    if (!AText.empty())
+        return std::nullopt;
     return octets;
 }
 

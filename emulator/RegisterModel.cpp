@@ -56,7 +56,7 @@ std::optional<TCondition> ConditionByName(std::string_view AName)
     return std::nullopt;
 }
 
-TRegisterModel::TRegisterModel(TRegisterSettings ASettings, TFaultControl* AFaults)
+TRegisterModel::TRegisterModel(TRegisterSettings ASettings, IFaultSource* AFaults)
     : FSettings(std::move(ASettings)), FFaults(AFaults), FTables(FSettings.Identity), FCondition(FSettings.Condition)
 {
     SetFactoryNetwork();

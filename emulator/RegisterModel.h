@@ -76,7 +76,7 @@ struct TOutcome {
 class TRegisterModel {
 public:
     // AFaults, when given, adds the Wi-Fi faults in force; the register starts at once.
-    explicit TRegisterModel(TRegisterSettings ASettings, TFaultControl* AFaults = nullptr);
+    explicit TRegisterModel(TRegisterSettings ASettings, IFaultSource* AFaults = nullptr);
 
     // Carries out one request and says what to answer.
     TOutcome Execute(const kktlink::TFrame& ARequest);
@@ -128,7 +128,7 @@ private:
     void Refresh();
 
     TRegisterSettings FSettings;
-    TFaultControl* FFaults;
+    IFaultSource* FFaults;
     TSettingsTables FTables;
     TLinkPlan FPlan;
     std::uint64_t FBootMs = 0;

@@ -2,7 +2,8 @@
 # Builds the Windows executables with MinGW-w64 (build-win/) and checks them under Wine, in a
 # private Wine prefix that is removed at the end: the Windows unit tests, then ferrolink as a real
 # service of Wine's service control manager (install, start, a connection relayed from a Linux
-# curl, pause, continue, a custom code, stop, uninstall), its log file and its registry values.
+# curl, pause, continue, a custom code, stop, uninstall), its log file and its registry values;
+# the wizard's service routines asked about that service, and orvane-cli without a register.
 # KEEP_WINE=1 keeps the prefix and the work folder for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,6 +91,15 @@ relay && cmp -s "$work/www/probe.bin" "$work/got.bin" || fail "a paused service 
 curl -s --max-time 5 --socks5 "127.0.0.1:$proxy_port" "http://127.0.0.1:$http_port/probe.bin" -o /dev/null &&
   fail "still relaying after the stop"
 
+# The wizard's service routines ask the same manager: a stopped service is found, started and
+# waited for, and left to start with the system (Wine's sc cannot change the start type first; the
+# unit tests see a demand-start service turned automatic).
+check="$build/tests/wizard/pages/service_check.exe"
+[[ $(win "$check" ferrolink | tr -d '\r') == 'INSTALLED STOPPED' ]] || fail "the wizard does not see ferrolink stopped"
+[[ $(win "$check" ferrolink start | tr -d '\r') == 'INSTALLED RUNNING' ]] || fail "the wizard did not start ferrolink"
+expect_value "$service_key" Start REG_DWORD 0x2
+[[ $(win "$control" ferrolink stop | tr -d '\r') == STOPPED ]] || fail "stop after the wizard's start"
+
 log=$(iconv -f CP1251 -t UTF-8 "$folder/Log.txt") || fail "the log is not in code page 1251"
 for line in 'Установка службы' '  Запуск службы' 'version 1.0.0.0' "Служба запущена на порту: $proxy_port" \
   'KKT connected: 127.0.0.1:' "Remote connect: 127.0.0.1: $http_port" 'Svc.DoCustomControl 200' \
@@ -102,5 +112,31 @@ win "$exe" UNINSTALL SILENT || fail "UNINSTALL failed"
 win reg query "$service_key" >/dev/null && fail "the service key is still there"
 win reg query "$source_key" >/dev/null && fail "the event-log source key is still there"
 win sc query ferrolink >/dev/null && fail "the service is still registered"
+[[ $(win "$check" ferrolink | tr -d '\r') == 'NOT-INSTALLED STOPPED' ]] || fail "the wizard still sees ferrolink"
+
+echo "== orvane-cli"
+cli="$build/wizard/cli/orvane-cli.exe"
+win "$cli" --help | grep -q '^Usage: orvane-cli' || fail "orvane-cli --help"
+status=0; win "$cli" identify --com 1 >/dev/null || status=$?
+(( status == 3 )) || fail "orvane-cli identify without a driver ended with $status, not 3"
+# A search with no register anywhere: nothing found (status 1), and the adapter listing over WMI
+# either answers or leaves its reason in the log. The log's name holds a letter that code page 1251
+# lacks: it reaches the file system only through the UTF-8 arguments.
+cli_log="$WINEPREFIX/drive_c/журнал λ.txt"
+status=0; found=$(win "$cli" --json --log 'C:\журнал λ.txt' search --no-serial | tr -d '\r') || status=$?
+(( status == 1 )) || fail "orvane-cli search with no register ended with $status, not 1"
+[[ $found == *'"devices":[]'* ]] || fail "orvane-cli search: $found"
+[[ -f $cli_log ]] || fail "orvane-cli did not write its log under its Cyrillic name"
+iconv -f CP1251 -t UTF-8 "$cli_log" | grep -F 'EnumEnabledAdapters: ' | head -1 | sed 's/^/  WMI under Wine: /' || true
+# With the test driver registered as the installation's driver, the engine reads a register through
+# the binding's COM backend, COM initialised on orvane-cli's own thread.
+test_driver=$(winepath -w "$build/tools/kassor-com-server/KassorTestDriver.dll" 2>/dev/null)
+driver_key='HKLM\SOFTWARE\Vantrel\KKT'
+win regsvr32 /s "$test_driver" || fail "regsvr32 of the test driver"
+win reg add "$driver_key" /v DriverProgID /t REG_SZ /d Vantrel.KassorTest /f >/dev/null
+identity=$(win "$cli" --json identify --com 1 | tr -d '\r') || fail "orvane-cli identify through the COM driver: $identity"
+[[ $identity == *'"uin":"'* ]] || fail "orvane-cli identify printed no UIN: $identity"
+win reg delete "$driver_key" /f >/dev/null
+win regsvr32 /s /u "$test_driver" || fail "regsvr32 /u of the test driver"
 FERROLINK_WIN_BUILD=$build FERROLINK_WINE_READY=1 bash scripts/test-installer.sh
 echo "== Windows checks passed"

@@ -17,8 +17,6 @@ add_library(orvane_windows STATIC
   pages/fmuSelectWifiMode.cpp
   pages/fmuSetupWifiPoint.cpp
   pages/fmuCheckProxy.cpp
-  pages/ServiceManager.cpp
-  pages/ServiceManager_${VANTREL_OS}.cpp
   pages/fmuWorkProgress.cpp
   pages/fmuAdapterParamsDlg.cpp
   resources/orvane.qrc

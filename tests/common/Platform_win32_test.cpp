@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/ProgramVersion.h"
 #include "platform/ThreadId.h"
+#include "platform/Utf8Path.h"
 #include "platform/WideText_win32.h"
 
 namespace {
@@ -85,3 +87,16 @@ TEST(Win32Platform, ComIsInitialisedPerThreadAndNests)
 }
 
 } // namespace
+
+TEST(Win32Platform, Utf8FileNamesReachTheSystemUnchanged)
+{
+    const std::string Name = "Журнал ККТ " + std::to_string(GetCurrentProcessId());
+    const auto Path = std::filesystem::temp_directory_path() / platform::PathFromUtf8(Name);
+    EXPECT_EQ(Path.filename().wstring(), L"Журнал ККТ " + std::to_wstring(GetCurrentProcessId()));
+    ASSERT_TRUE(std::filesystem::create_directory(Path));
+    // The system finds the folder by the UTF-8 name turned into its own wide text.
+    const std::string Utf8 = platform::PathToUtf8(Path);
+    EXPECT_EQ(Utf8.substr(Utf8.size() - Name.size()), Name);
+    EXPECT_NE(GetFileAttributesW(platform::Utf8ToWide(Utf8).c_str()), INVALID_FILE_ATTRIBUTES);
+    std::filesystem::remove(Path);
+}

@@ -202,8 +202,11 @@ TEST(LinkPlan, NetworkOffOrAnUnknownSelectorLeavesTheSerialLineOnly)
 TEST(LinkPlan, AddressesAndMasksConvert)
 {
     EXPECT_EQ(ParseIPv4("192.168.137.1"), (TIPv4{192, 168, 137, 1}));
-    EXPECT_FALSE(ParseIPv4("192.168.137"));
-    EXPECT_FALSE(ParseIPv4("::1"));
+    EXPECT_EQ(ParseIPv4("0.0.0.0"), (TIPv4{0, 0, 0, 0}));
+    EXPECT_EQ(ParseIPv4("255.255.255.255"), (TIPv4{255, 255, 255, 255}));
+    for (const char* bad : {"192.168.137", "::1", "192.168.137.1.", "192.168.137.256", "192.168.137.01", "192.168.1000.1",
+                            "192.168..1", " 192.168.137.1", "192.168.137.1 ", "+1.2.3.4", ""})
+        EXPECT_FALSE(ParseIPv4(bad)) << '"' << bad << '"';
     EXPECT_EQ(IPv4Text({10, 0, 0, 7}), "10.0.0.7");
     EXPECT_EQ(PrefixLength({255, 255, 255, 0}), 24);
     EXPECT_EQ(PrefixLength({255, 255, 254, 0}), 23);

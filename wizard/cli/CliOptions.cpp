@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/ProgramVersion.h"
+#include "platform/Utf8Path.h"
 #include "setup/untDriver.h"
 
 namespace {
@@ -92,7 +93,7 @@ std::string ReadSecret(const std::string& AFileName, std::istream& AIn)
     if (AFileName == "-") {
         std::getline(AIn, Text);
     } else {
-        std::ifstream File(AFileName, std::ios::binary);
+        std::ifstream File(platform::PathFromUtf8(AFileName), std::ios::binary);
         if (!File)
             throw EUsage("--wifi-password-file: cannot read " + AFileName);
         std::getline(File, Text);

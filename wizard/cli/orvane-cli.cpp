@@ -1,39 +1,33 @@
 // orvane-cli: the wizard's engine without windows, for scripts and end-to-end tests.
 #include <atomic>
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/StopSignals.h"
+#include "platform/ComInit.h"
+#include "platform/CommandLine.h"
 
 namespace {
 
 std::atomic<bool> Interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler writes the flag");
-
-extern "C" void OnStopSignal(int)
-{
-    Interrupted = true;
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> Args(argv + 1, argv + argc);
+    auto Args = platform::ProgramArguments(argc, argv);
+    if (!Args.empty())
+        Args.erase(Args.begin());
     const auto Parsed = ParseCliOptions(Args, std::cin, std::cout, std::cerr);
     if (!Parsed.Options)
         return Parsed.ExitCode;
 
-    // Ctrl+C or a stop from a script ends a search or stops the setup task cleanly, so that the
-    // driver's link is closed and the outcome printed.
-    struct sigaction Action {};
-    Action.sa_handler = OnStopSignal;
-    sigemptyset(&Action.sa_mask);
-    sigaction(SIGINT, &Action, nullptr);
-    sigaction(SIGTERM, &Action, nullptr);
-
+    WatchStopSignals(Interrupted);
+    // The shared driver lives on this thread, as on the wizard's window thread; the search's own
+    // threads initialise COM for themselves. A failure shows later as the driver's own error.
+    const platform::TComInit Com(platform::caSingleThreaded, false);
     return RunCliCommand(*Parsed.Options, Interrupted, std::cout, std::cerr);
 }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
 
 #include "platform/Clock.h"
-#include "setup/KassorSerialLink.h"
-#include "setup/KassorTcpLink.h"
 #include "shell/OrvaneError.h"
 
 using kktlink::TCommand;
@@ -91,7 +90,8 @@ TKassorProperties DefaultKassorProperties()
     return props;
 }
 
-TKassorEmulatorBackend::TKassorEmulatorBackend(const TKassorDriverConfig& AConfig)
+TKassorEmulatorBackend::TKassorEmulatorBackend(const TKassorDriverConfig& AConfig, TKassorLinkOpener AOpener)
+    : FOpener(std::move(AOpener))
 {
     FProps.DriverDescription = AConfig.Description;
     FProps.DriverMajorVersion = AConfig.MajorVersion;
@@ -173,29 +173,16 @@ std::int32_t TKassorEmulatorBackend::FinishReading(const TCall& ACall, bool ARea
 TLinkAnswer TKassorEmulatorBackend::OpenLink(std::uint32_t ATimeoutMs)
 {
     TLinkAnswer failure;
-    switch (FProps.ConnectionType) {
-    case ctTCP: {
-        auto connectTimeout = ATimeoutMs;
-        if (FProps.TCPConnectionTimeout > 0)
-            connectTimeout = std::min<std::uint32_t>(connectTimeout, static_cast<std::uint32_t>(FProps.TCPConnectionTimeout));
-        auto opened = OpenKassorTcpLink(FProps.IPAddress, FProps.TCPPort, connectTimeout);
-        FLink = std::move(opened.Link);
-        failure.Code = opened.Code;
-        failure.Description = std::move(opened.Description);
-        return failure;
-    }
-    case ctSerial: {
-        auto opened = OpenKassorSerialLink(FProps.ComNumber, FProps.BaudRate);
-        FLink = std::move(opened.Link);
-        failure.Code = opened.Code;
-        failure.Description = std::move(opened.Description);
-        return failure;
-    }
-    default:
+    if (FProps.ConnectionType != ctTCP && FProps.ConnectionType != ctSerial) {
         failure.Code = lrBadSettings;
         failure.Description = fmt::format("Неверные параметры связи: тип подключения {}", FProps.ConnectionType);
         return failure;
     }
+    auto opened = FOpener(FProps, ATimeoutMs);
+    FLink = std::move(opened.Link);
+    failure.Code = opened.Code;
+    failure.Description = std::move(opened.Description);
+    return failure;
 }
 
 TKassorEmulatorBackend::TCall TKassorEmulatorBackend::Call(TCommand ACommand, kktlink::TBytes APayload)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ struct TKassorProperties {
 // The emulator driver's values before anyone puts one.
 TKassorProperties DefaultKassorProperties();
 
+// How the emulator driver reaches a register for the link properties in force (ConnectionType is
+// ctTCP or ctSerial): a link that answers within ATimeoutMs per exchange, or why there is none.
+using TKassorLinkOpener = std::function<TLinkOpenResult(const TKassorProperties& AProps, std::uint32_t ATimeoutMs)>;
+
+// The links of this machine: TCP to IPAddress:TCPPort (connecting within TCPConnectionTimeout
+// too), or the serial line that kkt-emulator registered as COM<ComNumber>.
+TLinkOpenResult OpenKassorLink(const TKassorProperties& AProps, std::uint32_t ATimeoutMs);
+
 // The driver on Linux: speaks the register link protocol (common/kktlink/PROTOCOL.md) to kkt-emulator.
 // Each attempt of a method, connecting included, ends within Timeout ms (the connection itself
 // also within TCPConnectionTimeout); an attempt that gets no answer or loses the link is made
@@ -27,7 +36,8 @@ TKassorProperties DefaultKassorProperties();
 // ProtocolType, PlainTransferMode and OFDExchangeSuspended are kept but change nothing here.
 class TKassorEmulatorBackend final : public IKassorBackend {
 public:
-    explicit TKassorEmulatorBackend(const TKassorDriverConfig& AConfig);
+    // AOpener: another way to the register than this machine's links (an in-process register).
+    explicit TKassorEmulatorBackend(const TKassorDriverConfig& AConfig, TKassorLinkOpener AOpener = OpenKassorLink);
 
     TKassorValue GetProperty(std::string_view AName) override;
     void SetProperty(std::string_view AName, const TKassorValue& AValue) override;
@@ -54,6 +64,7 @@ private:
 
     TKassorProperties FProps = DefaultKassorProperties();
     bool FLastValueIsString = false; // which of the two value properties was put last
+    TKassorLinkOpener FOpener;
     std::unique_ptr<IKassorLink> FLink;
     std::uint16_t FSequence = 0;
 };

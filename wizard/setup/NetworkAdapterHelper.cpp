@@ -110,12 +110,13 @@ void EnumEnabledAdapters(const std::string& ANamePart, std::vector<std::string>&
     AList.clear();
     try {
         const std::string part = LowerForMatch(ANamePart);
-        for (const auto& adapter : adapterplatform::EnumAdapters()) {
-            if (adapter.Enabled && LowerForMatch(adapter.Name).find(part) != std::string::npos)
-                AList.push_back(adapter.Name);
-        }
+        adapterplatform::EnumAdapters([&](const adapterplatform::TAdapter& AAdapter) {
+            if (AAdapter.Enabled && LowerForMatch(AAdapter.Name).find(part) != std::string::npos)
+                AList.push_back(AAdapter.Name);
+        });
     } catch (const std::exception& E) {
-        // Callers take a short or empty list as "no adapter"; the reason goes to the log only.
+        // Callers take a short or empty list as "no adapter"; the reason goes to the log only, and
+        // the adapters listed before the failure stay.
         GlobalLogFile().Error(std::string("EnumEnabledAdapters: ") + E.what());
     }
 }

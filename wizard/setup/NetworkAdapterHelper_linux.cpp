@@ -291,12 +291,10 @@ std::vector<std::string> LinuxAdapterNames(const std::vector<TLinuxLink>& ALinks
     return names;
 }
 
-std::vector<TAdapter> EnumAdapters()
+void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit)
 {
-    std::vector<TAdapter> adapters;
     for (const auto& link : ListLinks())
-        adapters.push_back({link.Name, (link.Flags & IFF_UP) != 0});
-    return adapters;
+        AVisit({link.Name, (link.Flags & IFF_UP) != 0});
 }
 
 std::vector<TAdapterConfiguration> EnumConfigurations()

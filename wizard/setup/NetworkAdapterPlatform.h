@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct TAdapterConfiguration {
     std::int32_t Index = 0;
 };
 
-// Every adapter of the PC. Raises EOrvaneError.
-std::vector<TAdapter> EnumAdapters();
+// Hands every adapter of the PC to AVisit, one by one as the system lists them. Raises
+// EOrvaneError, possibly after some adapters were handed over.
+void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit);
 // Every adapter that EnableStatic can configure. Raises EOrvaneError.
 std::vector<TAdapterConfiguration> EnumConfigurations();
 // Replaces the adapter's IPv4 addresses with AIPAddress/AMask (dotted text) and brings it up;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "RegisterModel.h"
+#include "setup/KassorLink.h"
+
+// The one register of the test driver's process: kkt-emulator's register model, which every driver
+// object of the process reaches whatever its link properties say, as if all of them were wired to
+// it. Any thread: exchanges with it take turns.
+class TInProcessRegister {
+public:
+    explicit TInProcessRegister(kktemu::TRegisterSettings ASettings);
+
+    // A link to the register; none while it restarts. A link opened before a restart is broken.
+    TLinkOpenResult Open();
+    TLinkAnswer Exchange(const kktlink::TFrame& ARequest, std::uint64_t ALinkBoot);
+
+private:
+    std::mutex FLock;
+    kktemu::TRegisterModel FModel;
+    std::uint64_t FBoot = 0; // counts the restarts
+};
+
+// The process's register, made on first use.
+TInProcessRegister& TestRegister();
