@@ -3,7 +3,8 @@
 # private Wine prefix that is removed at the end: the Windows unit tests, then ferrolink as a real
 # service of Wine's service control manager (install, start, a connection relayed from a Linux
 # curl, pause, continue, a custom code, stop, uninstall), its log file and its registry values;
-# the wizard's service routines asked about that service, and orvane-cli without a register.
+# the wizard's service routines asked about that service, and orvane-cli without a register;
+# then the driver binding's COM backend against a test driver registered with regsvr32.
 # KEEP_WINE=1 keeps the prefix and the work folder for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -138,5 +139,23 @@ identity=$(win "$cli" --json identify --com 1 | tr -d '\r') || fail "orvane-cli 
 [[ $identity == *'"uin":"'* ]] || fail "orvane-cli identify printed no UIN: $identity"
 win reg delete "$driver_key" /f >/dev/null
 win regsvr32 /s /u "$test_driver" || fail "regsvr32 /u of the test driver"
+
+echo "== the driver binding's COM backend against the test driver"
+# The test driver is registered from a folder of the prefix, as an installed driver would be.
+driver_folder_win='C:\Program Files\Vantrel KKT Test'
+driver_folder="$WINEPREFIX/drive_c/Program Files/Vantrel KKT Test"
+driver_dll="$driver_folder_win\KassorTestDriver.dll"
+driver_class='HKCR\CLSID\{3D3366CB-7348-4797-99C6-A46AFB144099}'
+mkdir -p "$driver_folder"
+cp "$build/tools/kassor-com-server/KassorTestDriver.dll" "$driver_folder/"
+win regsvr32 /s "$driver_dll" || fail "regsvr32 of the test driver failed"
+expect_value "$driver_class\InprocServer32" ThreadingModel REG_SZ Both
+win reg query 'HKCR\Vantrel.KassorTest\CLSID' | grep -qF '{3D3366CB-7348-4797-99C6-A46AFB144099}' ||
+  fail "the test ProgID does not name the test driver"
+win "$build/tests/wizard_kassor_com_test.exe" </dev/null || fail "the binding's COM backend failed against the test driver"
+win regsvr32 /s /u "$driver_dll" || fail "regsvr32 /u of the test driver failed"
+win reg query 'HKCR\Vantrel.KassorTest' >/dev/null && fail "the test ProgID is still registered"
+win reg query "$driver_class" >/dev/null && fail "the test driver's class is still registered"
+
 FERROLINK_WIN_BUILD=$build FERROLINK_WINE_READY=1 bash scripts/test-installer.sh
 echo "== Windows checks passed"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ComInit.h"
 #include "shell/UiText.h"
 #include "shell/VersionInfo.h"
 #include "shell/fmuMain.h"
@@ -48,6 +49,9 @@ int main(int argc, char* argv[])
 {
     if (const auto exitCode = AnswerInformationSwitch(argc, argv))
         return *exitCode;
+    // The shared driver is created on this thread; Qt may have set up COM here already, which
+    // is fine.
+    const platform::TComInit com(platform::caSingleThreaded, false);
     QApplication Application(argc, argv);
     QApplication::setFont(UiFont("Tahoma", WindowFontSize));
     int Result = 0;
