@@ -152,7 +152,7 @@ win regsvr32 /s "$driver_dll" || fail "regsvr32 of the test driver failed"
 expect_value "$driver_class\InprocServer32" ThreadingModel REG_SZ Both
 win reg query 'HKCR\Vantrel.KassorTest\CLSID' | grep -qF '{3D3366CB-7348-4797-99C6-A46AFB144099}' ||
   fail "the test ProgID does not name the test driver"
-win "$build/tests/wizard_kassor_com_test.exe" </dev/null || fail "the binding's COM backend failed against the test driver"
+win "$build/tests/wizard/setup/wizard_kassor_com_test.exe" </dev/null || fail "the binding's COM backend failed against the test driver"
 win regsvr32 /s /u "$driver_dll" || fail "regsvr32 /u of the test driver failed"
 win reg query 'HKCR\Vantrel.KassorTest' >/dev/null && fail "the test ProgID is still registered"
 win reg query "$driver_class" >/dev/null && fail "the test driver's class is still registered"
