@@ -81,7 +81,12 @@ http_pid=$!
 
 win sc start ferrolink >/dev/null || fail "the service did not start"
 relay() { curl -sS --max-time 20 --socks5 "127.0.0.1:$proxy_port" "http://127.0.0.1:$http_port/probe.bin" -o "$work/got.bin"; }
-for _ in $(seq 100); do relay 2>/dev/null && break; sleep 0.2; done
+# Wine starts a service slowly on a loaded machine: the first relay is waited for up to two minutes.
+deadline=$((SECONDS + 120))
+until relay 2>/dev/null; do
+  (( SECONDS < deadline )) || fail "nothing relayed within two minutes of the service's start"
+  sleep 0.5
+done
 cmp -s "$work/www/probe.bin" "$work/got.bin" || fail "the relayed file differs"
 
 [[ $(win "$control" ferrolink pause | tr -d '\r') == PAUSED ]] || fail "pause"

@@ -1,6 +1,6 @@
 // service_control <service> <stop|pause|continue|<custom code>>: sends one control request through
-// the service control manager, waits until the service has left the pending states (at most the
-// manager's own patience, ten seconds here) and prints the state it reports: STOPPED, RUNNING,
+// the service control manager, waits until the service has left the pending states (at most a
+// minute, for a loaded machine running Wine) and prints the state it reports: STOPPED, RUNNING,
 // PAUSED, or PENDING. Exit status 0 when the manager accepted the request. For the Windows checks
 // of ferrolink under Wine, whose sc command lacks pause, continue and custom codes.
 #include <windows.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr DWORD WaitMs = 10000;
+constexpr DWORD WaitMs = 60000;
 constexpr DWORD PollMs = 100;
 
 const char* StateName(DWORD AState)

@@ -28,6 +28,10 @@ void TTaskState::Reset()
 
 void TTaskState::Start(std::int32_t AItemCount)
 {
+    {
+        const std::lock_guard lock(FEndLock);
+        FEndedByWorker = false;
+    }
     FDataSize = 0;
     FDataSpeed = 0;
     FItemNumber = 0;
@@ -82,9 +86,13 @@ void TTaskState::CheckStopFlag() const
         throw EAbort();
 }
 
-void TTaskState::Finish(const std::string& AText, bool ASucceeded, const std::string& AFailedInfo)
+void TTaskState::Finish(const std::string& AText, bool ASucceeded, const std::string& AFailedInfo, bool AByWorker)
 {
-    FText.SetValue(AText);
+    {
+        const std::lock_guard lock(FEndLock);
+        FText.SetValue(AText);
+        FEndedByWorker = AByWorker;
+    }
     FStopFlag = true;
     if (!ASucceeded)
         FFailedInfo.SetValue(AFailedInfo);
@@ -96,6 +104,18 @@ void TTaskState::Finish(const std::string& AText, bool ASucceeded, const std::st
 void TTaskState::SetText(const std::string& AValue)
 {
     FText.SetValue(AValue);
+    if (FOnText)
+        FOnText(AValue);
+}
+
+void TTaskState::ShowNotice(const std::string& AValue)
+{
+    {
+        const std::lock_guard lock(FEndLock);
+        if (FEndedByWorker)
+            return;
+        FText.SetValue(AValue);
+    }
     if (FOnText)
         FOnText(AValue);
 }
@@ -124,11 +144,15 @@ void TTaskState::Success()
 void TTaskState::RequestStop(const std::string& AText)
 {
     FStopRequested = true;
-    Stop(AText, false);
+    Finish(AText, false, AText, false);
 }
 
 void TTaskState::MarkRunning()
 {
+    {
+        const std::lock_guard lock(FEndLock);
+        FEndedByWorker = false;
+    }
     FStopRequested = false;
     FCompleted = false;
     FSucceeded = false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/Clock.h"
@@ -52,6 +53,9 @@ public:
 
     std::string Text() const { return FText.Value(); }
     void SetText(const std::string& AValue);
+    // A notice of the owner's (such as "cancelling") while the worker still runs: once the worker
+    // has ended the run, the text it ended with stays, however late the notice comes.
+    void ShowNotice(const std::string& AValue);
     // Told every status text SetText puts in place, on the thread that sets it (mostly the
     // worker), for a reader that must see every step rather than what a timer happens to find.
     // Set it before a run starts; the outcome's own text (Fail, Success, Stop) is not told.
@@ -80,11 +84,16 @@ public:
     std::int64_t TimeRemain() const;
 
 private:
-    void Finish(const std::string& AText, bool ASucceeded, const std::string& AFailedInfo);
+    // AByWorker: the worker's own end, whose text no later notice replaces (RequestStop is the
+    // owner's, and the worker still has its last word after it).
+    void Finish(const std::string& AText, bool ASucceeded, const std::string& AFailedInfo, bool AByWorker = true);
     std::uint32_t Ticks() const;
 
     platform::IClock& FClock;
     TThreadString FText;
+    // Orders the worker's final text against the owner's notices.
+    std::mutex FEndLock;
+    bool FEndedByWorker = false;
     std::atomic<std::int32_t> FDataSize{0};
     std::atomic<bool> FStopFlag{false};
     std::atomic<bool> FStopRequested{false};

@@ -49,7 +49,7 @@ void TWorkThread::Stop()
 
 void TWorkThread::Cancel()
 {
-    FState.SetText(CancellingText);
+    FState.ShowNotice(CancellingText);
     WaitForWorker();
 }
 

@@ -169,7 +169,9 @@ TEST(WorkThread, StopEndsARunningBodyAtItsNextCheck)
 
     Task.EndAtOnce = true;
     Task.Execute();
-    Task.Cancel(); // shows the text and waits for the body
+    while (Task.Started()) // the body has ended before the owner cancels
+        std::this_thread::yield();
+    Task.Cancel(); // waits for the body; its notice does not replace the final text
     EXPECT_EQ(Task.Runs, 2);
     EXPECT_TRUE(Task.State().Succeeded());
     EXPECT_EQ(Task.State().Text(), "готово");
