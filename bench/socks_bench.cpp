@@ -132,7 +132,7 @@ TOptions ParseOptions(int argc, char** argv)
 
 int PrintFreePort()
 {
-    TFd probe = ListenLoopback();
+    TFileDescriptor probe = ListenLoopback();
     fmt::print("{}\n", LocalPort(probe.Get()));
     return 0;
 }

@@ -59,31 +59,31 @@ TPtySerialPort::~TPtySerialPort()
 
 void TPtySerialPort::Start()
 {
-    FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (FMaster < 0)
+    FMaster.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!FMaster.IsValid())
         ThrowErrno("posix_openpt");
-    if (::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0)
+    if (::grantpt(FMaster.Get()) != 0 || ::unlockpt(FMaster.Get()) != 0)
         ThrowErrno("unlockpt");
     std::array<char, 128> name{};
-    if (::ptsname_r(FMaster, name.data(), name.size()) != 0)
+    if (::ptsname_r(FMaster.Get(), name.data(), name.size()) != 0)
         ThrowErrno("ptsname");
     FDevicePath = name.data();
-    FSlave = ::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (FSlave < 0)
+    FSlave.Reset(::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!FSlave.IsValid())
         ThrowErrno("open " + FDevicePath);
 
     // A raw line, so that the terminal neither echoes nor changes a byte; the driver sets the
     // speed when it opens its end.
     termios tio{};
-    if (::tcgetattr(FSlave, &tio) != 0)
+    if (::tcgetattr(FSlave.Get(), &tio) != 0)
         ThrowErrno("tcgetattr");
     ::cfmakeraw(&tio);
-    ::tcsetattr(FSlave, TCSANOW, &tio);
+    ::tcsetattr(FSlave.Get(), TCSANOW, &tio);
 
     // The registration names the terminal through this process's own descriptor of it, so that
     // it dangles once the process is gone, killed or not: the terminal number a killed emulator
     // leaves registered soon belongs to someone else's terminal.
-    FLinkTarget = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(FSlave);
+    FLinkTarget = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(FSlave.Get());
     fs::create_directories(FFolder);
     FLinkPath = (fs::path(FFolder) / ("COM" + std::to_string(FComNumber))).string();
     const auto temp = FLinkPath + ".new";
@@ -91,7 +91,7 @@ void TPtySerialPort::Start()
     fs::create_symlink(FLinkTarget, temp);
     fs::rename(temp, FLinkPath);
 
-    const int master = ::dup(FMaster);
+    const int master = ::dup(FMaster.Get());
     if (master < 0)
         ThrowErrno("dup");
     FSession = std::make_shared<TLinkSession<asio::posix::stream_descriptor>>(asio::posix::stream_descriptor(FIo, master), *this);
@@ -108,11 +108,8 @@ void TPtySerialPort::Stop()
     if (!FLinkPath.empty() && fs::read_symlink(FLinkPath, ec) == FLinkTarget)
         fs::remove(FLinkPath, ec);
     FLinkPath.clear();
-    if (FSlave >= 0)
-        ::close(FSlave);
-    if (FMaster >= 0)
-        ::close(FMaster);
-    FSlave = FMaster = -1;
+    FSlave.Close();
+    FMaster.Close();
 }
 
 bool TPtySerialPort::Hears()
@@ -121,7 +118,7 @@ bool TPtySerialPort::Hears()
         return false;
     // Terminal settings asked of the master are those of the driver's end.
     termios tio{};
-    if (::tcgetattr(FMaster, &tio) != 0)
+    if (::tcgetattr(FMaster.Get(), &tio) != 0)
         return false;
     return ::cfgetospeed(&tio) == SpeedCode(FFaults.Current().AnswerSpeed.value_or(FBaudrate));
 }

@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Bytes.h"
+
 // The register link protocol (see PROTOCOL.md beside this file): frames, their checksum, the
 // payload values and the command codes. Shared by the register emulator and the driver backend.
 namespace kktlink {
 
-using TBytes = std::vector<std::uint8_t>;
+using platform::TBytes;
 
 constexpr std::uint8_t StartByte = 0xA5;
 constexpr std::uint8_t KindRequest = 0x51;

@@ -31,17 +31,6 @@ TLinkAnswer Broken()
 
 } // namespace
 
-TDescriptorGuard::~TDescriptorGuard()
-{
-    if (FDescriptor >= 0)
-        ::close(FDescriptor);
-}
-
-int TDescriptorGuard::Release()
-{
-    return std::exchange(FDescriptor, -1);
-}
-
 TDescriptorWait WaitForDescriptor(int ADescriptor, short AEvents, std::uint64_t ADeadlineMs)
 {
     // poll() itself measures the wait; the clock only says how much of it is left.
@@ -61,13 +50,9 @@ TDescriptorWait WaitForDescriptor(int ADescriptor, short AEvents, std::uint64_t 
     }
 }
 
-TKassorStreamLink::TKassorStreamLink(int ADescriptor, bool AIsSocket) : FDescriptor(ADescriptor), FIsSocket(AIsSocket)
+TKassorStreamLink::TKassorStreamLink(platform::TFileDescriptor ADescriptor, bool AIsSocket)
+    : FDescriptor(std::move(ADescriptor)), FIsSocket(AIsSocket)
 {
-}
-
-TKassorStreamLink::~TKassorStreamLink()
-{
-    ::close(FDescriptor);
 }
 
 TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::uint32_t ATimeoutMs)
@@ -76,8 +61,8 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
     const auto bytes = kktlink::EncodeFrame(ARequest);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const auto rc = FIsSocket ? ::send(FDescriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
-                                  : ::write(FDescriptor, bytes.data() + sent, bytes.size() - sent);
+        const auto rc = FIsSocket ? ::send(FDescriptor.Get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
+                                  : ::write(FDescriptor.Get(), bytes.data() + sent, bytes.size() - sent);
         if (rc > 0) {
             sent += static_cast<std::size_t>(rc);
             continue;
@@ -85,7 +70,7 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto wait = WaitForDescriptor(FDescriptor, POLLOUT, deadline);
+            const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLOUT, deadline);
             if (wait == TDescriptorWait::dwTimedOut)
                 return NoAnswer();
             if (wait == TDescriptorWait::dwReady)
@@ -105,12 +90,12 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
                 return answer;
             }
         }
-        const auto wait = WaitForDescriptor(FDescriptor, POLLIN, deadline);
+        const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLIN, deadline);
         if (wait == TDescriptorWait::dwTimedOut)
             return NoAnswer();
         if (wait == TDescriptorWait::dwFailed)
             return Broken();
-        const auto rc = ::read(FDescriptor, buffer, sizeof(buffer));
+        const auto rc = ::read(FDescriptor.Get(), buffer, sizeof(buffer));
         if (rc > 0)
             FDecoder.Feed(buffer, static_cast<std::size_t>(rc));
         else if (rc == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))

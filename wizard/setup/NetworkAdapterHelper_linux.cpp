@@ -24,6 +24,7 @@
 #include <netlink/route/link.h>
 
 #include "log/LogFile.h"
+#include "platform/FileDescriptor.h"
 #include "setup/NetworkAdapterHelper.h"
 #include "setup/NetworkAdapterPlatform.h"
 #include "shell/OrvaneError.h"
@@ -64,22 +65,6 @@ using TCachePtr = std::unique_ptr<nl_cache, TCacheFree>;
 using TLinkPtr = std::unique_ptr<rtnl_link, TLinkPut>;
 using TAddrPtr = std::unique_ptr<rtnl_addr, TAddrPut>;
 using TNlAddrPtr = std::unique_ptr<nl_addr, TNlAddrPut>;
-
-class TFd {
-public:
-    explicit TFd(int AFd) : FFd(AFd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 [[noreturn]] void ThrowNl(const std::string& AWhat, int AError)
 {
@@ -149,14 +134,14 @@ std::vector<TLink> ListLinks()
     const auto socket = ConnectRoute();
     const auto cache = LinkCache(socket.get());
     // Without an ioctl socket adapters are still listed, under their aliases or interface names.
-    const TFd ioctlSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const platform::TFileDescriptor ioctlSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     std::vector<TLink> links;
     std::vector<TLinuxLink> names;
     ForEach<rtnl_link>(cache.get(), [&](rtnl_link* ALink) {
         const char* interface = rtnl_link_get_name(ALink);
         const char* alias = rtnl_link_get_ifalias(ALink);
         TLinuxLink name{alias ? alias : "", "", interface ? interface : ""};
-        if (ioctlSocket.Get() >= 0)
+        if (ioctlSocket.IsValid())
             name.Driver = DriverOf(ioctlSocket.Get(), name.Interface.c_str());
         names.push_back(std::move(name));
         links.push_back({{}, rtnl_link_get_ifindex(ALink), rtnl_link_get_flags(ALink)});
