@@ -16,4 +16,5 @@ vantrel_add_test(socks_server_test
   LIBS socks_fixture ferrolink_socks)
 vantrel_add_test(socks_isolated_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_isolated_test.cpp
-  LIBS socks_fixture ferrolink_socks)
+  LIBS socks_fixture ferrolink_socks
+  LABEL root)

@@ -406,7 +406,7 @@ TSocket OpenRelay(std::uint16_t ARelayPort, std::uint16_t ATargetPort)
     client.Send(GreetingNoAuth() + ConnectIPv4(127, 0, 0, 1, ATargetPort));
     EXPECT_EQ(client.Receive(2), Bytes({0x05, 0x00}));
     const TBytes reply = client.Receive(10);
-    EXPECT_EQ(TBytes(reply.begin(), reply.begin() + std::min<std::size_t>(4, reply.size())),
+    EXPECT_EQ(TBytes(reply.begin(), reply.begin() + std::min<std::ptrdiff_t>(4, std::ssize(reply))),
               SuccessReplyPrefix());
     EXPECT_EQ(reply.size(), 10u);
     return client;

@@ -223,7 +223,7 @@ public:
     {
         std::size_t end = 12; // the question: labels, then type and class
         while (end < FQuerySize && FQuery[end] != 0)
-            end += 1 + FQuery[end];
+            end += std::size_t{1} + FQuery[end];
         end += 1 + 4;
         TBytes reply(FQuery.begin(), FQuery.begin() + static_cast<std::ptrdiff_t>(end));
         reply[2] = 0x81; // a response, recursion desired and available, no error

@@ -294,7 +294,7 @@ TEST_F(SocksServerTest, ClientsStuckInNegotiationHoldUpNoOne)
     for (int i = 0; i < Clients; ++i)
         clients.emplace_back([&, i] {
             TSocket client = OpenRelay(Port(), target.Port());
-            const TBytes data = Pattern(256 * 1024, 100 + i);
+            const TBytes data = Pattern(256 * 1024, static_cast<std::uint32_t>(100 + i));
             std::thread writer([&] { client.Send(data); });
             const bool same = client.Receive(data.size()) == data;
             writer.join();
