@@ -2,6 +2,7 @@
 add_library(service_test_fixture STATIC service_fixture.cpp)
 target_compile_definitions(service_test_fixture PUBLIC FERROLINK_BINARY="$<TARGET_FILE:ferrolink>")
 target_include_directories(service_test_fixture PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(service_test_fixture PUBLIC common_platform)
 add_dependencies(service_test_fixture ferrolink)
 
 foreach(group run install syslog)
