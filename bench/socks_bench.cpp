@@ -223,11 +223,15 @@ private:
             {frUploadN, {FOptions.Streams, TDirection::drUpload, FOptions.WarmupSeconds, FOptions.Seconds}},
             {frDownloadN, {FOptions.Streams, TDirection::drDownload, FOptions.WarmupSeconds, FOptions.Seconds}},
         };
-        for (const auto& [figure, load] : throughputs)
+        // Named copies: clang 14 cannot capture a structured binding in a lambda.
+        for (const auto& throughput : throughputs) {
+            const auto figure = throughput.first;
+            const auto& load = throughput.second;
             for (const std::size_t route : order)
                 Measure(ARound, figure, route, [&] {
                     return Keep(figure, route, MeasureThroughput(FRoutes[route].Route, load) / (1024.0 * 1024.0));
                 });
+        }
         for (const std::size_t route : order)
             Measure(ARound, frConnectRate, route, [&] {
                 return Keep(frConnectRate, route,
