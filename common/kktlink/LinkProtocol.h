@@ -48,7 +48,7 @@ constexpr std::size_t MinLength = HeaderSize - OffsetKind; // the length field o
     COMMAND(SetTime, 0x0036)
 
 enum class TCommand : std::uint16_t {
-#define KKTLINK_COMMAND_ENUMERATOR(NAME, CODE) cm##NAME = CODE,
+#define KKTLINK_COMMAND_ENUMERATOR(NAME, CODE) cm##NAME = (CODE),
     KKTLINK_COMMANDS(KKTLINK_COMMAND_ENUMERATOR)
 #undef KKTLINK_COMMAND_ENUMERATOR
 };
