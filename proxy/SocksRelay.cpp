@@ -8,7 +8,7 @@
 namespace {
 
 // Allocated only while data flows in a direction; an idle direction holds no large buffer.
-constexpr std::size_t RelayBufferSize = 64 * 1024;
+constexpr std::size_t RelayBufferSize = std::size_t{64} * 1024;
 // Chunks relayed in place, one after the other, before other connections get their turn.
 constexpr int MaxForwardDepth = 8;
 

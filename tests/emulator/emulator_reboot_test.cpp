@@ -17,6 +17,11 @@ namespace {
 using TValue = std::variant<std::int32_t, std::string>;
 
 struct TWrite {
+    // A constructor of its own: clang 14 cannot emplace an aggregate.
+    TWrite(int ATable, int ARow, int AField, TValue AValue)
+        : Table(ATable), Row(ARow), Field(AField), Value(std::move(AValue))
+    {
+    }
     int Table, Row, Field;
     TValue Value;
 };
