@@ -75,7 +75,21 @@ void Exchange(int AFd)
 
 } // namespace
 
-double MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad)
+std::optional<std::uint64_t> CpuNow(std::optional<int> APid)
+{
+    if (!APid)
+        return std::nullopt;
+    return TreeCpuMicroseconds(*APid);
+}
+
+std::optional<double> CpuSince(std::optional<std::uint64_t> AStart, std::optional<int> APid)
+{
+    if (!AStart)
+        return std::nullopt;
+    return static_cast<double>(TreeCpuMicroseconds(*APid)) - static_cast<double>(*AStart);
+}
+
+TRunResult MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad, std::optional<int> ARelayPid)
 {
     TStreamServer server;
     const bool upload = ALoad.Direction == TDirection::drUpload;
@@ -116,9 +130,11 @@ double MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad)
     std::this_thread::sleep_for(std::chrono::duration<double>(ALoad.WarmupSeconds));
     const std::uint64_t startBytes = counted();
     const auto start = TSteady::now();
+    const auto cpuStart = CpuNow(ARelayPid);
     std::this_thread::sleep_for(std::chrono::duration<double>(ALoad.Seconds));
     const std::uint64_t endBytes = counted();
     const double elapsed = SecondsSince(start);
+    const auto cpu = CpuSince(cpuStart, ARelayPid);
 
     stop.store(true);
     for (const TFileDescriptor& stream : streams)
@@ -127,15 +143,16 @@ double MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad)
         worker.join();
     server.Stop();
     error.RaiseIfAny();
-    return static_cast<double>(endBytes - startBytes) / elapsed;
+    return {static_cast<double>(endBytes - startBytes) / elapsed, cpu, endBytes - startBytes};
 }
 
-double MeasureConnectionRate(const TRoute& ARoute, int ACount, int AWorkers)
+TRunResult MeasureConnectionRate(const TRoute& ARoute, int ACount, int AWorkers, std::optional<int> ARelayPid)
 {
     TEchoServer server;
     std::atomic<int> next{0};
     TFirstError error;
     const auto start = TSteady::now();
+    const auto cpuStart = CpuNow(ARelayPid);
     std::vector<std::thread> workers;
     for (int i = 0; i < AWorkers; ++i) {
         workers.emplace_back([&] {
@@ -152,8 +169,11 @@ double MeasureConnectionRate(const TRoute& ARoute, int ACount, int AWorkers)
     for (std::thread& worker : workers)
         worker.join();
     const double elapsed = SecondsSince(start);
+    // The relay's last connections end a moment after the client's do.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto cpu = CpuSince(cpuStart, ARelayPid);
     error.RaiseIfAny();
-    return ACount / elapsed;
+    return {ACount / elapsed, cpu, static_cast<std::uint64_t>(ACount)};
 }
 
 TMemorySample MeasureIdleMemory(const TRoute& ARoute, int APid, int ACount)

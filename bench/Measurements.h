@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "SocksClient.h"
@@ -18,12 +19,20 @@ struct TThroughputLoad {
     double Seconds = 1.0;
 };
 
-// Bytes per second arriving at the receiving end, all streams together.
-double MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad);
+// What a run found; the relay's CPU time only when its process was named.
+struct TRunResult {
+    double PerSecond = 0;
+    std::optional<double> CpuMicroseconds; // of the relay's process tree, for the counted part
+    std::uint64_t Count = 0;               // bytes or connections counted
+};
+
+// Bytes per second arriving at the receiving end, all streams together; ARelayPid: the relay
+// process whose CPU time is taken over the same window.
+TRunResult MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad, std::optional<int> ARelayPid);
 
 // Completed connections per second, each: connect, relay handshake, one small request and its
 // echo, close. AWorkers threads share ACount connections.
-double MeasureConnectionRate(const TRoute& ARoute, int ACount, int AWorkers);
+TRunResult MeasureConnectionRate(const TRoute& ARoute, int ACount, int AWorkers, std::optional<int> ARelayPid);
 
 struct TMemorySample {
     std::uint64_t IdleKiB = 0;   // before the connections

@@ -11,5 +11,8 @@ namespace bench {
 std::uint64_t ResidentKiB(int APid);
 // Threads of the process.
 std::uint64_t ThreadCount(int APid);
+// CPU time (user and system) the process and every process below it have used so far, in
+// microseconds: relays that fork count as a whole.
+std::uint64_t TreeCpuMicroseconds(int APid);
 
 } // namespace bench

@@ -1,6 +1,11 @@
 #include "ProcessStatus.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -34,7 +39,70 @@ std::uint64_t StatusField(int APid, std::string_view AKey, std::string_view AUni
     throw EBenchError(fmt::format("no usable \"{}\" in {} (has process {} ended?)", AKey, path, APid));
 }
 
+struct TStat {
+    int Parent = 0;
+    std::uint64_t CpuTicks = 0;
+};
+
+// Parent and utime + stime of one process, from /proc/<pid>/stat; false when it is gone.
+bool ReadStat(int APid, TStat& AStat)
+{
+    std::ifstream file(fmt::format("/proc/{}/stat", APid));
+    std::string text;
+    if (!std::getline(file, text))
+        return false;
+    // The command name, in parentheses, may hold blanks: the fields start after the last ')'.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(text.substr(close + 2));
+    std::string word;
+    std::vector<std::string> values;
+    while (fields >> word)
+        values.push_back(word);
+    // state ppid ... utime (field 14) stime (15) cutime (16) cstime (17), counted from the state
+    // as field 3. A child that has ended and been waited for is in its parent's cutime and
+    // cstime, so that relays that fork a process per client are counted whole.
+    constexpr std::size_t Ppid = 1, Utime = 11, Stime = 12, ChildUtime = 13, ChildStime = 14;
+    if (values.size() <= ChildStime)
+        return false;
+    AStat.Parent = std::stoi(values[Ppid]);
+    AStat.CpuTicks = std::stoull(values[Utime]) + std::stoull(values[Stime]) + std::stoull(values[ChildUtime])
+                   + std::stoull(values[ChildStime]);
+    return true;
+}
+
 } // namespace
+
+std::uint64_t TreeCpuMicroseconds(int APid)
+{
+    std::map<int, TStat> all;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        TStat stat;
+        if (ReadStat(std::stoi(name), stat))
+            all.emplace(std::stoi(name), stat);
+    }
+    if (!all.contains(APid))
+        throw EBenchError(fmt::format("process {} is not running", APid));
+    std::uint64_t ticks = 0;
+    for (const auto& [pid, stat] : all) {
+        for (int p = pid; p > 1;) {
+            if (p == APid) {
+                ticks += stat.CpuTicks;
+                break;
+            }
+            const auto parent = all.find(p);
+            if (parent == all.end())
+                break;
+            p = parent->second.Parent;
+        }
+    }
+    constexpr std::uint64_t MicrosecondsPerSecond = 1000000;
+    return ticks * MicrosecondsPerSecond / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+}
 
 std::uint64_t ResidentKiB(int APid) { return StatusField(APid, "VmRSS:", "kB"); }
 

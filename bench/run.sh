@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Relay benchmark: builds a Release socks_bench and ferrolink in build-bench/, starts ferrolink and
-# microsocks on free loopback ports, measures them and a direct connection under the same load
+# Relay benchmark: builds a Release socks_bench and ferrolink in build-bench/, starts ferrolink,
+# microsocks and Dante on free loopback ports, measures them and a direct connection under the same load
 # and prints the table with the ratios. Extra arguments go to socks_bench (e.g. --rounds 5).
 # Everything it starts is stopped when it ends, also on failure or Ctrl+C.
 set -euo pipefail
@@ -74,11 +74,37 @@ if ((have_ferrolink)); then
   printf '[settings]\r\nServerPort=%s\r\nLog=0\r\n' "$ferrolink_port" >"$work_dir/ferrolink/ferrolink.ini"
   start_relay ferrolink "$ferrolink_port" "$work_dir/ferrolink.log" "$work_dir/ferrolink/ferrolink"
 fi
+# BENCH_BASELINE=/path/to/another/ferrolink: measured too, as "baseline" (an older build, say).
+if [[ -n ${BENCH_BASELINE:-} ]]; then
+  mkdir "$work_dir/baseline"
+  cp "$BENCH_BASELINE" "$work_dir/baseline/ferrolink"
+  baseline_port=$("$bench" --free-port)
+  printf '[settings]\r\nServerPort=%s\r\nLog=0\r\n' "$baseline_port" >"$work_dir/baseline/ferrolink.ini"
+  start_relay baseline "$baseline_port" "$work_dir/baseline.log" "$work_dir/baseline/ferrolink"
+fi
 microsocks_port=$("$bench" --free-port)
 # microsocks writes a line per connection; into a file, so that the terminal does not slow it.
 start_relay microsocks "$microsocks_port" "$work_dir/microsocks.log" \
   microsocks -i 127.0.0.1 -p "$microsocks_port"
 
+dante_port=$("$bench" --free-port)
+# The smallest Dante setup that relays CONNECT for loopback clients without authentication; it
+# runs in the foreground (no -D) and is stopped by its PID like the others.
+cat >"$work_dir/danted.conf" <<EOF_DANTE
+logoutput: /dev/null
+internal: 127.0.0.1 port = $dante_port
+external: 127.0.0.1
+clientmethod: none
+socksmethod: none
+user.privileged: root
+user.unprivileged: nobody
+client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }
+socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }
+EOF_DANTE
+start_relay dante "$dante_port" "$work_dir/dante.log" \
+  danted -f "$work_dir/danted.conf" -p "$work_dir/danted.pid"
+
+echo "== load before measuring: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "== $(nproc) CPU(s), $(uname -sr), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
 status=0
 # --foreground keeps socks_bench in this script's process group, so that Ctrl+C reaches it too.
@@ -89,6 +115,7 @@ elif ((status > 128)); then
   echo "!! socks_bench was stopped by signal $((status - 128))" >&2
   exit "$status"
 fi
+echo "== load after measuring: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 for pid in "${pids[@]}"; do
   if ! kill -0 "$pid" 2>/dev/null && [[ " ${proxies[*]} " == *"/$pid "* ]]; then
     echo "!! the relay with pid $pid ended during the benchmark" >&2

@@ -51,6 +51,11 @@ enum TFigureRow : std::size_t {
     frUploadN,
     frDownloadN,
     frConnectRate,
+    frCpuUpload1,
+    frCpuDownload1,
+    frCpuUploadN,
+    frCpuDownloadN,
+    frCpuConnection,
     frRssIdle,
     frRssLoaded,
     frRssDelta,
@@ -156,6 +161,11 @@ std::vector<TFigure> Figures(const TOptions& AOptions)
         {streams + ", client -> target", "MiB/s", 0},
         {streams + ", target -> client", "MiB/s", 0},
         {fmt::format("new connections ({})", AOptions.Connections), "conn/s", 0},
+        {"relay CPU, 1 stream, client -> target", "ms/GiB", 0},
+        {"relay CPU, 1 stream, target -> client", "ms/GiB", 0},
+        {"relay CPU, " + streams + ", client -> target", "ms/GiB", 0},
+        {"relay CPU, " + streams + ", target -> client", "ms/GiB", 0},
+        {"relay CPU per new connection", "us/conn", 1},
         {"RSS, idle relay", "MiB", 1},
         {"RSS, " + idle, "MiB", 1},
         {"RSS delta, " + idle, "MiB", 1},
@@ -199,12 +209,12 @@ private:
         return names;
     }
 
-    // The first relay against the second, then every relay against the direct connection.
+    // The first relay against each other relay, then every relay against the direct connection.
     std::vector<std::pair<std::size_t, std::size_t>> Ratios() const
     {
         std::vector<std::pair<std::size_t, std::size_t>> ratios;
-        if (FRoutes.size() > 2)
-            ratios.emplace_back(1, 2);
+        for (std::size_t other = 2; other < FRoutes.size(); ++other)
+            ratios.emplace_back(1, other);
         for (std::size_t route = 1; route < FRoutes.size(); ++route)
             ratios.emplace_back(route, 0);
         return ratios;
@@ -223,21 +233,48 @@ private:
             {frUploadN, {FOptions.Streams, TDirection::drUpload, FOptions.WarmupSeconds, FOptions.Seconds}},
             {frDownloadN, {FOptions.Streams, TDirection::drDownload, FOptions.WarmupSeconds, FOptions.Seconds}},
         };
+        constexpr double MiB = 1024.0 * 1024.0;
+        constexpr double GiB = 1024.0 * MiB;
+        constexpr double MicrosecondsPerMillisecond = 1000.0;
         // Named copies: clang 14 cannot capture a structured binding in a lambda.
         for (const auto& throughput : throughputs) {
             const auto figure = throughput.first;
             const auto& load = throughput.second;
             for (const std::size_t route : order)
                 Measure(ARound, figure, route, [&] {
-                    return Keep(figure, route, MeasureThroughput(FRoutes[route].Route, load) / (1024.0 * 1024.0));
+                    const TRunResult result = MeasureThroughput(FRoutes[route].Route, load, FRoutes[route].Pid);
+                    std::string text = Keep(figure, route, result.PerSecond / MiB);
+                    if (result.CpuMicroseconds && result.Count > 0)
+                        text += ", CPU " + Keep(CpuRow(figure), route,
+                                                *result.CpuMicroseconds / MicrosecondsPerMillisecond /
+                                                    (static_cast<double>(result.Count) / GiB));
+                    return text;
                 });
         }
         for (const std::size_t route : order)
             Measure(ARound, frConnectRate, route, [&] {
-                return Keep(frConnectRate, route,
-                            MeasureConnectionRate(FRoutes[route].Route, FOptions.Connections,
-                                                  FOptions.ConnectionWorkers));
+                const TRunResult result = MeasureConnectionRate(FRoutes[route].Route, FOptions.Connections,
+                                                                FOptions.ConnectionWorkers, FRoutes[route].Pid);
+                std::string text = Keep(frConnectRate, route, result.PerSecond);
+                if (result.CpuMicroseconds)
+                    text += ", CPU " + Keep(frCpuConnection, route,
+                                            *result.CpuMicroseconds / static_cast<double>(result.Count));
+                return text;
             });
+    }
+
+    static TFigureRow CpuRow(TFigureRow AThroughput)
+    {
+        switch (AThroughput) {
+        case frUpload1:
+            return frCpuUpload1;
+        case frDownload1:
+            return frCpuDownload1;
+        case frUploadN:
+            return frCpuUploadN;
+        default:
+            return frCpuDownloadN;
+        }
     }
 
     // Memory comes first, while the relays are still fresh: the idle figure is read before any

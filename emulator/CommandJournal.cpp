@@ -12,10 +12,19 @@ using kktlink::TCommand;
 
 namespace {
 
-std::string Quoted(const std::string& AText)
+std::string Quoted(std::string_view AText)
 {
     std::string out = "\"";
-    for (const char c : AText) {
+    while (!AText.empty()) {
+        // A byte that is not part of a UTF-8 character is written as \xNN, so that the journal
+        // stays a text file whatever a driver sent.
+        const auto length = kktlink::Utf8CharacterLength(AText);
+        if (length == 0) {
+            out += fmt::format("\\x{:02X}", static_cast<unsigned>(static_cast<unsigned char>(AText.front())));
+            AText.remove_prefix(1);
+            continue;
+        }
+        const char c = AText.front();
         if (c == '"' || c == '\\')
             out += '\\';
         if (c == '\n')
@@ -23,7 +32,8 @@ std::string Quoted(const std::string& AText)
         else if (c == '\r')
             out += "\\r";
         else
-            out += c;
+            out.append(AText.substr(0, length));
+        AText.remove_prefix(length);
     }
     return out + "\"";
 }

@@ -11,7 +11,8 @@
 // The journal of every command the register received, one line each, written as it happens:
 //   <n> <command> [arguments] result=<code>|none
 // n counts from 1; arguments are "table=T row=R field=F" for table access, "value=V" for a
-// written value (a string in double quotes with \" and \\ escaped), "param=N", "date=YYYY-MM-DD",
+// written value (a string in double quotes with \", \\, \n and \r escaped and a byte that is not
+// part of a UTF-8 character written as \xNN), "param=N", "date=YYYY-MM-DD",
 // "time=HH:MM:SS"; result=none marks a command left unanswered. An unknown command appears as
 // "Unknown(0xNNNN)".
 namespace kktemu {

@@ -86,7 +86,7 @@ void TLinkSession<AStream>::OnData(std::size_t ASize)
         if (!frame)
             break;
         auto reply = FHost.Processor().Process(*frame);
-        if (reply.Action == TReply::TAction::raDrop && FHost.CanDrop()) {
+        if (reply.Action == TReply::TAction::raDrop) {
             End();
             return;
         }
@@ -130,7 +130,7 @@ void TLinkSession<AStream>::WriteNext()
                           self->FQueue.pop_front();
                           if (reboot) {
                               self->FRebootQueued = false;
-                              if (self->FHost.CanDrop())
+                              if (self->FHost.LinkEndsWithReboot())
                                   self->End();
                               return;
                           }

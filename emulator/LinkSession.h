@@ -24,12 +24,14 @@ public:
     virtual TCommandProcessor& Processor() = 0;
     // Bytes arriving now reach the register (the line speed is right, the register is up).
     virtual bool Hears() = 0;
-    // The register closes ASession (on a dropped link or after its last answer).
+    // The register has closed ASession (a dropped link, a failed read or write, or the end of the
+    // link after its answer to the reboot command).
     virtual void Forget(ILinkSession& ASession) = 0;
     // The register restarts; AAnswering still sends its answer to the reboot command.
     virtual void BeginReboot(ILinkSession& AAnswering) = 0;
-    // Whether the transport can close a link (a serial line cannot; its drop is silence).
-    virtual bool CanDrop() const = 0;
+    // Whether a link ends once the answer to the reboot command is out (a TCP connection does; a
+    // serial line stays through the restart).
+    virtual bool LinkEndsWithReboot() const = 0;
 };
 
 class ILinkSession {

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kktemu {
 
@@ -59,43 +61,78 @@ TPtySerialPort::~TPtySerialPort()
 
 void TPtySerialPort::Start()
 {
-    FMaster.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!FMaster.IsValid())
+    OpenLine();
+}
+
+void TPtySerialPort::OpenLine()
+{
+    platform::TFileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master.IsValid())
         ThrowErrno("posix_openpt");
-    if (::grantpt(FMaster.Get()) != 0 || ::unlockpt(FMaster.Get()) != 0)
+    if (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
         ThrowErrno("unlockpt");
     std::array<char, 128> name{};
-    if (::ptsname_r(FMaster.Get(), name.data(), name.size()) != 0)
+    if (::ptsname_r(master.Get(), name.data(), name.size()) != 0)
         ThrowErrno("ptsname");
-    FDevicePath = name.data();
-    FSlave.Reset(::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!FSlave.IsValid())
-        ThrowErrno("open " + FDevicePath);
+    const std::string devicePath = name.data();
+    platform::TFileDescriptor slave(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave.IsValid())
+        ThrowErrno("open " + devicePath);
 
     // A raw line, so that the terminal neither echoes nor changes a byte; the driver sets the
     // speed when it opens its end.
     termios tio{};
-    if (::tcgetattr(FSlave.Get(), &tio) != 0)
+    if (::tcgetattr(slave.Get(), &tio) != 0)
         ThrowErrno("tcgetattr");
     ::cfmakeraw(&tio);
-    ::tcsetattr(FSlave.Get(), TCSANOW, &tio);
+    ::tcsetattr(slave.Get(), TCSANOW, &tio);
+
+    platform::TFileDescriptor sessionEnd(::dup(master.Get()));
+    if (!sessionEnd.IsValid())
+        ThrowErrno("dup");
 
     // The registration names the terminal through this process's own descriptor of it, so that
     // it dangles once the process is gone, killed or not: the terminal number a killed emulator
-    // leaves registered soon belongs to someone else's terminal.
-    FLinkTarget = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(FSlave.Get());
+    // leaves registered soon belongs to someone else's terminal. A rename puts it in place of an
+    // earlier registration at once.
+    const auto linkTarget = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(slave.Get());
     fs::create_directories(FFolder);
     FLinkPath = (fs::path(FFolder) / ("COM" + std::to_string(FComNumber))).string();
     const auto temp = FLinkPath + ".new";
     fs::remove(temp);
-    fs::create_symlink(FLinkTarget, temp);
+    fs::create_symlink(linkTarget, temp);
     fs::rename(temp, FLinkPath);
 
-    const int master = ::dup(FMaster.Get());
-    if (master < 0)
-        ThrowErrno("dup");
-    FSession = std::make_shared<TLinkSession<asio::posix::stream_descriptor>>(asio::posix::stream_descriptor(FIo, master), *this);
+    FDevicePath = devicePath;
+    FLinkTarget = linkTarget;
+    FMaster = std::move(master);
+    FSlave = std::move(slave);
+    FSession = std::make_shared<TLinkSession<asio::posix::stream_descriptor>>(
+        asio::posix::stream_descriptor(FIo, sessionEnd.Release()), *this);
     FSession->Start();
+}
+
+void TPtySerialPort::Forget(ILinkSession& ASession)
+{
+    if (&ASession != FSession.get())
+        return; // a line already replaced
+    // The driver must see its line end, as when a cable is pulled: its end of the terminal hangs
+    // up once the last descriptor of the master is closed. The new terminal is registered first,
+    // so that the driver's next open already finds it.
+    platform::TFileDescriptor oldMaster = std::move(FMaster);
+    platform::TFileDescriptor oldSlave = std::move(FSlave);
+    const auto oldSession = std::move(FSession);
+    try {
+        OpenLine();
+        std::printf("kkt-emulator: serial line COM%d dropped, now %s\n", FComNumber, FDevicePath.c_str());
+        std::fflush(stdout);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kkt-emulator: serial line COM%d is gone: %s\n", FComNumber, e.what());
+    }
+    if (oldSession)
+        oldSession->Close();
+    oldSlave.Close();
+    oldMaster.Close();
 }
 
 void TPtySerialPort::Stop()

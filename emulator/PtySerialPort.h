@@ -17,7 +17,8 @@
 // The port is registered in a serial folder as kktlink/SerialRegistry.h says. The register hears only
 // what the driver sends at the register's own line speed (the speed the driver set on its end;
 // the fault --answer-speed puts another in its place), and nothing while it restarts. The line
-// stays through every restart.
+// stays through every restart; when the register drops it, the driver's end hangs up and a new
+// terminal takes the COM number.
 namespace kktemu {
 
 // Line speeds a register can use: 2400, 4800, ... 921600 bit/s.
@@ -42,11 +43,15 @@ public:
 
     TCommandProcessor& Processor() override { return FProcessor; }
     bool Hears() override;
-    void Forget(ILinkSession&) override {}
+    // The line drops: it hangs up and comes back as a new terminal under the same COM number.
+    void Forget(ILinkSession& ASession) override;
     void BeginReboot(ILinkSession&) override { FOnReboot(); }
-    bool CanDrop() const override { return false; }
+    bool LinkEndsWithReboot() const override { return false; }
 
 private:
+    // Creates a terminal, registers it in place of any earlier one and starts serving it.
+    void OpenLine();
+
     asio::io_context& FIo;
     TCommandProcessor& FProcessor;
     TRegisterModel& FModel;

@@ -34,6 +34,23 @@ void AdoptFactoryPorts(TRegisterModel& AModel, std::vector<std::pair<TListenPoin
     }
 }
 
+// The listener that serves a link. On Linux a listener on 0.0.0.0 takes every connection to its
+// port in its namespace, and while it listens no single address of that namespace can be bound
+// to the same port: SO_REUSEADDR does not allow it beside a listening socket, and SO_REUSEPORT
+// would, but would also let a second register take the port unnoticed. So a link that shares
+// its namespace and port with a link on 0.0.0.0 is served by that link's listener. (A port of 0
+// is not known yet, so it is shared with no one.)
+TListenPoint ListenerFor(const TListenPoint& APoint, const std::vector<std::pair<TListenPoint, TActiveLink>>& ALinks)
+{
+    if (APoint.Endpoint.port() == 0)
+        return APoint;
+    for (const auto& [other, link] : ALinks)
+        if (other.Netns == APoint.Netns && other.Endpoint.port() == APoint.Endpoint.port()
+            && other.Endpoint.address().is_unspecified())
+            return other;
+    return APoint;
+}
+
 } // namespace
 
 TRegisterLinks::TRegisterLinks(asio::io_context& AIo, TRegisterModel& AModel, TCommandProcessor& AProcessor,
@@ -74,6 +91,7 @@ void TRegisterLinks::Stop()
         announced.Announcer->Stop();
     FAnnouncers.clear();
     FListening.clear();
+    FServed.clear();
     FUsb.reset();
 }
 
@@ -85,6 +103,7 @@ void TRegisterLinks::BeginReboot(ILinkSession* AAnswering)
         announced.Announcer->Stop();
     FAnnouncers.clear();
     FListening.clear();
+    FServed.clear();
     std::printf("kkt-emulator: restarting\n");
     std::fflush(stdout);
     WaitForRebootEnd();
@@ -134,37 +153,53 @@ void TRegisterLinks::Update()
     if (FStopped || FModel.Rebooting())
         return;
     std::vector<std::pair<TListenPoint, TActiveLink>> wanted;
+    std::vector<TNetworkKind> notListening;
     for (const auto& link : FModel.ActiveLinks()) {
         const bool usb = IsUsbNetwork(link.Kind);
-        if (usb && !FUsb)
+        if (usb && !FUsb) {
+            notListening.push_back(link.Kind);
             continue;
+        }
         TListenPoint point{asio::ip::tcp::endpoint(asio::ip::address_v4(link.Address), link.Port),
                            usb ? FUsb->RegisterNetns() : nullptr};
-        const bool known = std::any_of(wanted.begin(), wanted.end(), [&](const auto& AWanted) { return AWanted.first == point; });
-        if (!known)
-            wanted.emplace_back(std::move(point), link);
+        wanted.emplace_back(std::move(point), link);
     }
 
-    std::vector<TListenPoint> points;
-    for (const auto& entry : wanted)
-        points.push_back(entry.first);
-    const auto bound = FTcp.ListenOn(points);
+    std::vector<TListenPoint> listeners;
+    for (const auto& [point, link] : wanted) {
+        const auto listener = ListenerFor(point, wanted);
+        if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+            listeners.push_back(listener);
+    }
+    const auto bound = FTcp.ListenOn(listeners);
+
     AdoptFactoryPorts(FModel, wanted, bound);
 
+    // Two links on one address and port share a listener and are announced once.
     std::vector<std::pair<TListenPoint, TActiveLink>> up;
+    std::vector<TListenPoint> upPoints;
     FUnbound.clear();
-    for (const auto& entry : wanted)
-        if (std::find(bound.begin(), bound.end(), entry.first) == bound.end())
-            FUnbound.push_back(entry.first);
-        else {
-            up.push_back(entry);
-            if (std::find(FListening.begin(), FListening.end(), entry.first) == FListening.end())
-                std::printf("kkt-emulator: %s link on %s:%u\n", std::string(NetworkKindName(entry.second.Kind)).c_str(),
-                            entry.first.Endpoint.address().to_string().c_str(),
-                            static_cast<unsigned>(entry.first.Endpoint.port()));
+    for (const auto& entry : wanted) {
+        const auto& point = entry.first;
+        if (std::find(upPoints.begin(), upPoints.end(), point) != upPoints.end())
+            continue;
+        const auto listener = ListenerFor(point, wanted);
+        if (std::find(bound.begin(), bound.end(), listener) == bound.end()) {
+            if (std::find(FUnbound.begin(), FUnbound.end(), listener) == FUnbound.end())
+                FUnbound.push_back(listener);
+            notListening.push_back(entry.second.Kind);
+            continue;
         }
+        upPoints.push_back(point);
+        up.push_back(entry);
+        if (std::find(FServed.begin(), FServed.end(), point) == FServed.end())
+            std::printf("kkt-emulator: %s link on %s:%u\n", std::string(NetworkKindName(entry.second.Kind)).c_str(),
+                        point.Endpoint.address().to_string().c_str(), static_cast<unsigned>(point.Endpoint.port()));
+    }
     std::fflush(stdout);
     FListening = bound;
+    FServed = std::move(upPoints);
+    FModel.SetNotListening(std::move(notListening));
     Announce(up);
 
     if (!FUnbound.empty())

@@ -17,8 +17,9 @@
 // The register's network links through its restarts. At every start it brings up what its
 // tables selected (RegisterModel's plan): the USB network, TCP listeners on the address and port
 // of each link as soon as the link is up (a Wi-Fi client only once it has joined and has its
-// address), and an announcer per listener. A restart drops every link at once and brings the
-// new ones up when the reboot time is over.
+// address; a listener on 0.0.0.0 serves every link on its port), and an announcer per link. A
+// link that cannot be listened on is retried and its row's address state stays 0. A restart
+// drops every link at once and brings the new ones up when the reboot time is over.
 namespace kktemu {
 
 struct TLinkOptions {
@@ -44,7 +45,7 @@ public:
     // sends its answer.
     void BeginReboot(ILinkSession* AAnswering);
 
-    // Where the register listens now.
+    // Where the register listens now (one listener on 0.0.0.0 serves every link on its port).
     const std::vector<TListenPoint>& Listening() const { return FListening; }
 
 private:
@@ -66,6 +67,7 @@ private:
     TTcpServer FTcp;
     std::unique_ptr<TUsbNetwork> FUsb;
     std::vector<TListenPoint> FListening;
+    std::vector<TListenPoint> FServed;  // the links listened on, each by its own address
     std::vector<TListenPoint> FUnbound; // wanted, but could not be bound
     std::vector<TAnnounced> FAnnouncers;
     asio::steady_timer FRebootTimer;

@@ -1,5 +1,6 @@
 #include "RegisterModel.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -30,6 +31,12 @@ bool ValidTime(const kktlink::TTime& ATime)
 {
     return ATime.Hour >= 0 && ATime.Hour < 24 && ATime.Minute >= 0 && ATime.Minute < 60 && ATime.Second >= 0
         && ATime.Second < 60;
+}
+
+bool FailsStatusQuery(TCondition ACondition)
+{
+    return ACondition == TCondition::cnSettingsDamaged || ACondition == TCondition::cnMemoryError
+        || ACondition == TCondition::cnUninitialised;
 }
 
 } // namespace
@@ -132,7 +139,7 @@ void TRegisterModel::Refresh()
             if (!active || link.Kind == TNetworkKind::nkWifiAccessPoint)
                 continue;
             const auto row = static_cast<std::size_t>(link.Row);
-            rowUp[row] = true;
+            rowUp[row] = std::find(FNotListening.begin(), FNotListening.end(), link.Kind) == FNotListening.end();
             // An address from DHCP is shown in the row once, when it comes; what is written into
             // the row afterwards is the next start's business.
             if (!link.Static && !FDhcpShown[row]) {
@@ -156,6 +163,12 @@ std::vector<TActiveLink> TRegisterModel::ActiveLinks()
         if (auto active = Active(link, wifi))
             links.push_back(*active);
     return links;
+}
+
+void TRegisterModel::SetNotListening(std::vector<TNetworkKind> AKinds)
+{
+    FNotListening = std::move(AKinds);
+    Refresh();
 }
 
 bool TRegisterModel::LinksPending()
@@ -301,7 +314,11 @@ TOutcome TRegisterModel::ReadModelParam(TPayloadReader& AReader)
 TOutcome TRegisterModel::ResetSettings()
 {
     FTables.ResetToDefaults();
-    FCondition = TCondition::cnAfterReset;
+    // Damaged settings memory keeps failing the status query until the clock is set as well:
+    // only then is the reset known to have taken.
+    if (!FailsStatusQuery(FCondition))
+        FCondition = TCondition::cnAfterReset;
+    FAwaitingClock = true;
     FEnteredDate.reset();
     FDateConfirmed = false;
     FTimeSet = false;
@@ -341,8 +358,10 @@ TOutcome TRegisterModel::SetTime(TPayloadReader& AReader)
 
 void TRegisterModel::LeaveAfterResetWhenClockSet()
 {
-    if (FCondition == TCondition::cnAfterReset && FDateConfirmed && FTimeSet)
+    if (FAwaitingClock && FDateConfirmed && FTimeSet) {
+        FAwaitingClock = false;
         FCondition = TCondition::cnReady;
+    }
 }
 
 TOutcome TRegisterModel::Reboot()
@@ -353,6 +372,7 @@ TOutcome TRegisterModel::Reboot()
     FBootMs = FRebootEndsMs;
     FPlan = SelectLinks(FTables, FSettings.Identity.Family);
     FDhcpShown = {};
+    FNotListening.clear();
     auto outcome = Success();
     outcome.Reboot = true;
     return outcome;

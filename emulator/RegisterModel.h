@@ -25,6 +25,8 @@ enum class TCondition {
     cnUninitialised,    // ... with 121
     cnAfterReset,       // mode 3 until date and time are set
 };
+// The failing states above last until the settings are reset and then the date is set and
+// confirmed and the time set; the register is then in normal work.
 
 std::optional<TCondition> ConditionByName(std::string_view AName); // ready, mode9, 116, 120, 121
 
@@ -98,6 +100,9 @@ public:
     // A link of the plan is not up yet but may still come up (Wi-Fi joining or waiting for its
     // address, or held back by a fault that may go).
     bool LinksPending();
+    // The links of these kinds are up but could not be listened on: their rows do not show the
+    // address as obtained. Holds until the next call or the next restart.
+    void SetNotListening(std::vector<TNetworkKind> AKinds);
     // The first start took APort for a factory port of 0; the tables keep it, resets included.
     void AdoptPort(std::uint16_t APort);
 
@@ -128,8 +133,10 @@ private:
     TLinkPlan FPlan;
     std::uint64_t FBootMs = 0;
     std::array<bool, kktlink::NetworkRows + 1> FDhcpShown{}; // per row of the network table, from 1
+    std::vector<TNetworkKind> FNotListening;
     TCondition FCondition;
     std::optional<kktlink::TDate> FEnteredDate;
+    bool FAwaitingClock = false; // the settings were reset; date and time are still to be set
     bool FDateConfirmed = false;
     bool FTimeSet = false;
     std::uint64_t FRebootEndsMs = 0;

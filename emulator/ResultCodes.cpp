@@ -22,6 +22,7 @@ std::string ResultDescription(std::int32_t ACode)
     case rcBadTime: return "Некорректное время";
     case rcDateMismatch: return "Дата не совпадает с введённой";
     case rcWrongMode: return "Команда недопустима в этом режиме";
+    case rcBadCharacters: return "Недопустимые символы в строке";
     case rcSettingsDamaged: return "Повреждены данные настроек, требуется сброс настроек";
     case rcSettingsMemoryError: return "Ошибка памяти настроек, требуется сброс настроек";
     case rcSettingsUninitialised: return "Настройки не инициализированы после обновления, требуется сброс настроек";

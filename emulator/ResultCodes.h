@@ -22,6 +22,7 @@ enum TResultCode : std::int32_t {
     rcBadTime = 12,
     rcDateMismatch = 13,
     rcWrongMode = 14,
+    rcBadCharacters = 15, // a string that is not UTF-8
     rcSettingsDamaged = 116,
     rcSettingsMemoryError = 120,
     rcSettingsUninitialised = 121,

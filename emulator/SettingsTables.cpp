@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "kktlink/LinkProtocol.h"
 #include "kktlink/RegisterTables.h"
 
 namespace kktemu {
@@ -156,7 +157,10 @@ TResultCode TSettingsTables::Write(int ATable, int ARow, int AField, const TFiel
     if (def->ReadOnly)
         return rcFieldReadOnly;
     if (def->IsString) {
-        if (std::get<std::string>(AValue).size() > static_cast<std::size_t>(def->Size))
+        const auto& text = std::get<std::string>(AValue);
+        if (!IsUtf8(text))
+            return rcBadCharacters;
+        if (text.size() > static_cast<std::size_t>(def->Size))
             return rcValueOutOfRange;
     } else {
         const auto value = std::get<std::int32_t>(AValue);

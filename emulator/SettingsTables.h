@@ -41,7 +41,7 @@ public:
     // The definition of an addressed field, or the code saying what of the address is wrong.
     TResultCode Locate(int ATable, int ARow, int AField, const TFieldDef*& ADef) const;
     TResultCode Read(int ATable, int ARow, int AField, TFieldValue& AValue) const;
-    // Checks the type, the range or length and that the field is writable.
+    // Checks the type, that the field is writable, that a string is UTF-8, and the range or length.
     TResultCode Write(int ATable, int ARow, int AField, const TFieldValue& AValue);
     // The register's own change of a field (read-only ones included); the address must exist.
     void Set(int ATable, int ARow, int AField, const TFieldValue& AValue);

@@ -42,7 +42,7 @@ public:
     bool Hears() override { return !FModel.Rebooting(); }
     void Forget(ILinkSession& ASession) override;
     void BeginReboot(ILinkSession& AAnswering) override { FOnReboot(AAnswering); }
-    bool CanDrop() const override { return true; }
+    bool LinkEndsWithReboot() const override { return true; }
 
 private:
     struct TAcceptor {

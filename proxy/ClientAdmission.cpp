@@ -55,6 +55,30 @@ bool IsAny(std::string_view AText)
            });
 }
 
+// An IPv4 address in its one plain form: four decimal numbers without leading zeros. Windows'
+// parser also takes "1.2.3" (as 1.2.0.3) and other short forms that glibc's refuses; an entry
+// must not mean another network on one system than on the other. Range checks are asio's.
+bool IsPlainIPv4OrIPv6(std::string_view AText)
+{
+    if (AText.find(':') != std::string_view::npos)
+        return true;
+    constexpr std::size_t Parts = 4;
+    constexpr std::size_t MaxDigits = 3;
+    std::size_t parts = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = std::min(AText.find('.', start), AText.size());
+        const std::string_view part = AText.substr(start, dot - start);
+        if (part.empty() || part.size() > MaxDigits || (part.size() > 1 && part[0] == '0')
+            || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        ++parts;
+        if (dot == AText.size())
+            return parts == Parts;
+        start = dot + 1;
+    }
+}
+
 } // namespace
 
 TClientAdmission::TClientAdmission()
@@ -88,8 +112,10 @@ TClientAdmission TClientAdmission::FromSetting(std::string_view AValue,
             continue;
         }
         const std::size_t slash = entry.find('/');
-        std::error_code ec;
-        auto network = asio::ip::make_address(std::string(entry.substr(0, slash)), ec);
+        std::error_code ec = std::make_error_code(std::errc::invalid_argument);
+        asio::ip::address network;
+        if (IsPlainIPv4OrIPv6(entry.substr(0, slash)))
+            network = asio::ip::make_address(std::string(entry.substr(0, slash)), ec);
         unsigned prefix = ec ? 0 : MaxPrefix(network);
         if (!ec && slash != std::string_view::npos) {
             const std::string_view digits = entry.substr(slash + 1);

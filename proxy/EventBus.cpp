@@ -56,6 +56,15 @@ void TEventBus::Post(const std::string& AChannel, const std::string& AMsg)
             entry.Handler(AMsg);
 }
 
+bool TEventBus::HasSubscribers(std::string_view AChannel)
+{
+    std::shared_lock lock(FLock);
+    for (const auto& [id, entry] : FSubscribers)
+        if (entry.Channel == AChannel)
+            return true;
+    return false;
+}
+
 TEventBus& GlobalEventBus()
 {
     static TEventBus bus;

@@ -30,6 +30,8 @@ public:
 
     [[nodiscard]] TSubscription Subscribe(const std::string& AChannel, THandler AHandler);
     void Post(const std::string& AChannel, const std::string& AMsg);
+    // Whether a Post on AChannel would reach anyone: texts nobody reads need not be made.
+    bool HasSubscribers(std::string_view AChannel);
 
 private:
     void Unsubscribe(std::uint64_t AId);

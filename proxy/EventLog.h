@@ -23,4 +23,6 @@ public:
 
 private:
     std::string FSource;
+    // The system's handle of the source, where the platform has one.
+    void* FHandle = nullptr;
 };

@@ -1,20 +1,79 @@
 #include "HostResolver.h"
 
-#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <asio/post.hpp>
 
-// One lookup in flight. Its thread and the resolver share it; whoever takes the lock first
-// decides: the thread hands the result over, or Shutdown drops the handler.
-struct THostResolver::TPending {
-    std::mutex Lock;
+namespace {
+
+struct TJob {
+    std::string Host;
     asio::any_io_executor Executor;
-    THandler Handler;
-    bool Done = false;
+    THostResolver::THandler Handler;
 };
 
-THostResolver::THostResolver(TLookup ALookup) : FLookup(std::move(ALookup)) {}
+void Deliver(TJob& AJob, TResolveResult AResult)
+{
+    asio::post(AJob.Executor, [handler = std::move(AJob.Handler), result = std::move(AResult)]() mutable {
+        handler(std::move(result));
+    });
+}
+
+} // namespace
+
+// Shared by the resolver and its threads: the threads are detached, because a lookup cannot be
+// interrupted and stopping must not wait for a slow one, so each keeps this alive until it ends.
+struct THostResolver::TShared {
+    TLookup Lookup;
+    TResolverLimits Limits;
+    std::mutex Lock;
+    std::condition_variable Queued;
+    std::deque<TJob> Queue;
+    std::list<TJob> Running;
+    std::size_t Threads = 0;
+    std::size_t Idle = 0;
+    bool Shutdown = false;
+
+    static void Work(const std::shared_ptr<TShared>& AShared);
+};
+
+void THostResolver::TShared::Work(const std::shared_ptr<TShared>& AShared)
+{
+    TShared& shared = *AShared;
+    std::unique_lock lock(shared.Lock);
+    for (;;) {
+        ++shared.Idle;
+        shared.Queued.wait(lock, [&] { return shared.Shutdown || !shared.Queue.empty(); });
+        --shared.Idle;
+        if (shared.Shutdown)
+            break;
+        shared.Running.push_front(std::move(shared.Queue.front()));
+        shared.Queue.pop_front();
+        const auto job = shared.Running.begin();
+        const std::string host = job->Host;
+        lock.unlock();
+        TResolveResult result = shared.Lookup(host);
+        lock.lock();
+        // Handed over under the lock, so that Shutdown either comes first or waits for the post.
+        if (shared.Shutdown)
+            break;
+        Deliver(*job, std::move(result));
+        shared.Running.erase(job);
+    }
+    --shared.Threads;
+}
+
+THostResolver::THostResolver(TLookup ALookup, TResolverLimits ALimits) : FShared(std::make_shared<TShared>())
+{
+    FShared->Lookup = std::move(ALookup);
+    FShared->Limits = ALimits;
+}
 
 THostResolver::~THostResolver()
 {
@@ -23,55 +82,42 @@ THostResolver::~THostResolver()
 
 void THostResolver::Resolve(std::string AHost, asio::any_io_executor AExecutor, THandler AHandler)
 {
-    auto pending = std::make_shared<TPending>();
-    pending->Executor = std::move(AExecutor);
-    pending->Handler = std::move(AHandler);
-    {
-        std::lock_guard lock(FLock);
-        if (FShutdown)
-            return;
-        std::erase_if(FPending, [](const std::shared_ptr<TPending>& p) {
-            std::lock_guard pendingLock(p->Lock);
-            return p->Done;
-        });
-        FPending.push_back(pending);
+    TJob job{std::move(AHost), std::move(AExecutor), std::move(AHandler)};
+    std::lock_guard lock(FShared->Lock);
+    if (FShared->Shutdown)
+        return;
+    if (FShared->Queue.size() >= FShared->Limits.QueueLength) {
+        Deliver(job, TResolveResult{{}, QueueFullError});
+        return;
     }
-    // Detached: a lookup cannot be interrupted, and stopping must not wait for a slow one. The
-    // thread owns only its name, the lookup function and the shared record.
-    auto lookupThread = [pending, host = std::move(AHost), lookup = FLookup]() mutable {
-        TResolveResult result = lookup(host);
-        std::lock_guard lock(pending->Lock);
-        if (pending->Done)
-            return;
-        pending->Done = true;
-        asio::post(pending->Executor,
-                   [handler = std::move(pending->Handler), result = std::move(result)]() mutable {
-                       handler(std::move(result));
-                   });
-        pending->Executor = {};
-    };
+    FShared->Queue.push_back(std::move(job));
+    if (FShared->Idle >= FShared->Queue.size() || FShared->Threads >= FShared->Limits.Threads) {
+        FShared->Queued.notify_one();
+        return;
+    }
     try {
-        std::thread(std::move(lookupThread)).detach();
-    } catch (...) {
-        std::lock_guard lock(pending->Lock);
-        pending->Done = true;
-        pending->Handler = nullptr;
-        throw;
+        std::thread([shared = FShared] { TShared::Work(shared); }).detach();
+        ++FShared->Threads;
+    } catch (const std::system_error&) {
+        // No thread to be had now: a running thread takes the lookup in turn; with none, it fails.
+        if (FShared->Threads == 0) {
+            Deliver(FShared->Queue.back(), TResolveResult{{}, "cannot start a name lookup"});
+            FShared->Queue.pop_back();
+        }
     }
 }
 
 void THostResolver::Shutdown()
 {
-    std::vector<std::shared_ptr<TPending>> pending;
+    std::deque<TJob> dropped;
+    std::list<TJob> abandoned;
     {
-        std::lock_guard lock(FLock);
-        FShutdown = true;
-        pending.swap(FPending);
+        std::lock_guard lock(FShared->Lock);
+        FShared->Shutdown = true;
+        dropped.swap(FShared->Queue);
+        // Their threads find Shutdown set and touch the jobs no more.
+        abandoned.swap(FShared->Running);
+        FShared->Queued.notify_all();
     }
-    for (const auto& p : pending) {
-        std::lock_guard lock(p->Lock);
-        p->Done = true;
-        p->Handler = nullptr;
-        p->Executor = {};
-    }
+    // The handlers, and the connections they hold, go here, outside the lock.
 }

@@ -151,9 +151,25 @@ int ReportOutcome(TService& AService, IServicePlatform& APlatform, void (*AStep)
     return 0;
 }
 
-int RunService(TService& AService, IServicePlatform& APlatform)
+// A handler that raises leaves the service as it was; the failure goes to the event log.
+template <class FHandler>
+bool Handled(TService& AService, const char* AAction, FHandler AHandler)
+{
+    try {
+        return AHandler();
+    } catch (const std::exception& e) {
+        AService.LogMessage(fmt::format("Service failed on {}: {}", AAction, e.what()), TEventType::etError);
+        return false;
+    }
+}
+
+// The exit code of a service that could not start, as the service manager reports it.
+constexpr int StartFailedExitCode = 1;
+
+int ServeControls(TService& AService, IServicePlatform& APlatform)
 {
     APlatform.PrepareToRun();
+    APlatform.ReportStatus(TServiceState::ssStartPending, 0);
     bool started = true;
     try {
         AService.ServiceStart(started);
@@ -161,16 +177,68 @@ int RunService(TService& AService, IServicePlatform& APlatform)
         AService.LogMessage(e.what(), TEventType::etError);
         started = false;
     }
-    if (!started)
-        return 1;
-
-    for (;;) {
-        APlatform.WaitForStopRequest();
-        bool stopped = true;
-        AService.ServiceStop(stopped);
-        if (stopped)
-            return 0;
+    if (!started) {
+        APlatform.ReportStatus(TServiceState::ssStopped, StartFailedExitCode);
+        return StartFailedExitCode;
     }
+
+    TServiceState state = TServiceState::ssRunning;
+    APlatform.ReportStatus(state, 0);
+    for (;;) {
+        const TServiceRequest request = APlatform.WaitForControl();
+        switch (request.Control) {
+        case TServiceControl::scStop:
+            APlatform.ReportStatus(TServiceState::ssStopPending, 0);
+            if (Handled(AService, "stop", [&] {
+                    bool stopped = true;
+                    AService.ServiceStop(stopped);
+                    return stopped;
+                })) {
+                APlatform.ReportStatus(TServiceState::ssStopped, 0);
+                return 0;
+            }
+            break;
+        case TServiceControl::scPause:
+            if (state != TServiceState::ssRunning)
+                break;
+            APlatform.ReportStatus(TServiceState::ssPausePending, 0);
+            if (Handled(AService, "pause", [&] {
+                    bool paused = true;
+                    AService.ServicePause(paused);
+                    return paused;
+                }))
+                state = TServiceState::ssPaused;
+            break;
+        case TServiceControl::scContinue:
+            if (state != TServiceState::ssPaused)
+                break;
+            APlatform.ReportStatus(TServiceState::ssContinuePending, 0);
+            if (Handled(AService, "continue", [&] {
+                    bool continued = true;
+                    AService.ServiceContinue(continued);
+                    return continued;
+                }))
+                state = TServiceState::ssRunning;
+            break;
+        case TServiceControl::scShutdown:
+            // The system goes down: the process ends without a stop.
+            Handled(AService, "shutdown", [&] {
+                AService.ServiceShutdown();
+                return true;
+            });
+            APlatform.ReportStatus(TServiceState::ssStopped, 0);
+            return 0;
+        case TServiceControl::scCustom:
+            Handled(AService, "a custom control", [&] { return AService.DoCustomControl(request.Code); });
+            break;
+        }
+        APlatform.ReportStatus(state, 0);
+    }
+}
+
+int RunService(TService& AService, IServicePlatform& APlatform)
+{
+    return APlatform.RunAsService(AService, [&] { return ServeControls(AService, APlatform); });
 }
 
 } // namespace

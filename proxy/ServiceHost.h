@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,8 +69,29 @@ struct TServiceCommandLine {
 // give saUsage.
 TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& AArgs);
 
+// What the service manager asks of a running service.
+enum class TServiceControl { scStop, scPause, scContinue, scShutdown, scCustom };
+
+struct TServiceRequest {
+    TServiceControl Control = TServiceControl::scStop;
+    // The code of an scCustom request.
+    std::uint32_t Code = 0;
+};
+
+// The states a service reports to the service manager.
+enum class TServiceState {
+    ssStartPending,
+    ssRunning,
+    ssPausePending,
+    ssPaused,
+    ssContinuePending,
+    ssStopPending,
+    ssStopped,
+};
+
 // The platform's part of the framework: its service manager and how a service process runs.
-// Called on the thread that runs TServiceApplication, one call at a time.
+// Called one call at a time: RunAsService on the thread that runs TServiceApplication, the calls
+// its ARun makes on the thread the platform runs it on.
 class IServicePlatform {
 public:
     virtual ~IServicePlatform() = default;
@@ -89,17 +111,23 @@ public:
     // Stops AService if it runs and removes its registration.
     virtual void Unregister(const TService& AService) = 0;
 
+    // Runs ARun as this process's service and returns its exit code: on the thread the service
+    // manager gives the service where it gives one, otherwise on the calling thread.
+    virtual int RunAsService(const TService& AService, const std::function<int()>& ARun) = 0;
     // Readies the process before the service starts (its threads inherit what is set here).
     virtual void PrepareToRun() = 0;
-    // Blocks until the service manager, or a person at a terminal, asks the service to stop.
-    virtual void WaitForStopRequest() = 0;
+    // Tells the service manager the service's state; AExitCode is that of a stopped service.
+    virtual void ReportStatus(TServiceState AState, int AExitCode) = 0;
+    // Blocks until the service manager, or a person at a terminal, asks something of the service.
+    virtual TServiceRequest WaitForControl() = 0;
 };
 
 // This platform's IServicePlatform (ServiceHost_<os>.cpp).
 std::unique_ptr<IServicePlatform> CreateServicePlatform();
 
 // The service program's framework. Without switches it runs the service until the service manager
-// (or Ctrl+C at a terminal) asks it to stop. "INSTALL" registers the service with the service
+// (or Ctrl+C at a terminal) asks it to stop; pause, continue, shutdown and custom requests go to
+// their handlers in between. "INSTALL" registers the service with the service
 // manager, to start with the system; "UNINSTALL" stops and removes it; "SILENT" with either keeps
 // the success message quiet (failures are always reported). Anything else on the command line
 // prints the usage.
@@ -107,6 +135,9 @@ std::unique_ptr<IServicePlatform> CreateServicePlatform();
 // On Linux the service manager is systemd: INSTALL writes and enables the unit <Name>.service in
 // /etc/systemd/system. The environment variable FERROLINK_UNIT_DIR names another unit folder;
 // there the unit is enabled by its multi-user.target.wants link alone, without asking systemd.
+// On Windows the service manager is the service control manager: INSTALL creates the service
+// (automatic start, LocalSystem, its own process) with its description; run from a console
+// rather than by the service manager, the program serves until Ctrl+C.
 class TServiceApplication {
 public:
     explicit TServiceApplication(std::vector<std::string> AArgs);

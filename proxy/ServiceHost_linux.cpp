@@ -77,6 +77,9 @@ public:
         FUnits.RemoveUnit(unit);
     }
 
+    // systemd runs the program as the service itself.
+    int RunAsService(const TService&, const std::function<int()>& ARun) override { return ARun(); }
+
     // Blocked before the service makes its threads, so that every thread inherits the mask and
     // the stop request is taken by sigwait and nowhere else.
     void PrepareToRun() override
@@ -86,11 +89,16 @@ public:
         RaiseOpenFileLimit();
     }
 
-    void WaitForStopRequest() override
+    // A simple systemd service: being alive is its whole state.
+    void ReportStatus(TServiceState, int) override {}
+
+    // Signals carry no pause or continue: every request is a stop.
+    TServiceRequest WaitForControl() override
     {
         int signal = 0;
         while (::sigwait(&FStopSignals, &signal) != 0) {
         }
+        return {TServiceControl::scStop, 0};
     }
 
 private:

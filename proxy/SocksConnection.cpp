@@ -32,13 +32,32 @@ std::string LogSafe(std::string_view AText)
 
 } // namespace
 
-bool TSocksConnectionList::Add(const std::shared_ptr<TSocksConnection>& AConnection)
+TSocksConnectionList::TAddResult TSocksConnectionList::Add(const std::shared_ptr<TSocksConnection>& AConnection,
+                                                           std::size_t AMaximum)
 {
     std::lock_guard lock(FLock);
     if (FClosed)
-        return false;
+        return TAddResult::arClosed;
+    if (AMaximum != 0 && FItems.size() >= AMaximum)
+        return TAddResult::arFull;
     FItems.emplace(AConnection.get(), AConnection);
-    return true;
+    return TAddResult::arAdded;
+}
+
+void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit)
+{
+    // Visited outside the lock: a connection whose last holder is this list goes when the list
+    // lets go of it, and its destructor takes the lock.
+    std::vector<std::shared_ptr<TSocksConnection>> alive;
+    {
+        std::lock_guard lock(FLock);
+        alive.reserve(FItems.size());
+        for (const auto& [key, item] : FItems)
+            if (auto connection = item.lock())
+                alive.push_back(std::move(connection));
+    }
+    for (const auto& connection : alive)
+        AVisit(*connection);
 }
 
 void TSocksConnectionList::Remove(const TSocksConnection* AConnection)
@@ -86,6 +105,38 @@ void TSocksConnection::Stop()
     asio::post(FClient.get_executor(), [self = Self()] { self->CloseAll(); });
 }
 
+bool TSocksConnection::IdleAt(std::uint64_t ANowMs) const
+{
+    // Bytes that came after the clock was read count as activity, not as a wrap-around.
+    const std::uint64_t last = FLastActivityMs.load(std::memory_order_relaxed);
+    return last != 0 && ANowMs >= last && ANowMs - last >= FEnv.IdleTimeoutMs;
+}
+
+void TSocksConnection::CloseIfIdle(std::uint64_t ANowMs)
+{
+    if (!IdleAt(ANowMs))
+        return;
+    asio::post(FClient.get_executor(), [self = Self(), ANowMs] {
+        self->Guarded([&] { self->CloseIdle(ANowMs); });
+    });
+}
+
+void TSocksConnection::Touch()
+{
+    if (FEnv.IdleTimeoutMs != 0)
+        FLastActivityMs.store(FEnv.Clock.NowMs(), std::memory_order_relaxed);
+}
+
+// Checked again here: bytes may have come since the sweep looked.
+void TSocksConnection::CloseIdle(std::uint64_t ANowMs)
+{
+    if (FPhase < TPhase::phRelaying || FPhase == TPhase::phClosed || !IdleAt(ANowMs))
+        return;
+    PostLog(fmt::format("Idle connection closed: {}:{} -> {}: {}", FClientAddress, FClientPort, FTargetHostLog,
+                        FTargetPort));
+    CloseAll();
+}
+
 // A failure inside a step, a hook's included, ends the connection.
 template <class F> void TSocksConnection::Guarded(F&& AWork) noexcept
 {
@@ -110,6 +161,8 @@ void TSocksConnection::MoveTo(TPhase APhase)
     case TPhase::phRelaying:
         FContextState = TContextState::csConnected;
         break;
+    case TPhase::phClientEnded:
+    case TPhase::phRemoteEnded:
     case TPhase::phLingerClient:
     case TPhase::phLingerRemote:
     case TPhase::phClosed:
@@ -129,9 +182,11 @@ void TSocksConnection::Fire(const TServerThreadEvent& AEvent)
 void TSocksConnection::DoStart()
 {
     asio::error_code ec;
-    const auto local = FClient.local_endpoint(ec);
-    PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort,
-                        local.address().to_string(), local.port()));
+    if (LogWanted()) {
+        const auto local = FClient.local_endpoint(ec);
+        PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort,
+                            local.address().to_string(), local.port()));
+    }
     Fire(FEnv.Server.OnBeforeConnect);
     // Set before the first asynchronous operation, so that asio need not set it once more.
     FClient.non_blocking(true, ec);
@@ -219,7 +274,8 @@ void TSocksConnection::ProcessRequest()
     }
 
     MoveTo(TPhase::phConnecting);
-    PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
+    if (LogWanted())
+        PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
     try {
         Fire(FEnv.Server.OnConnect);
         if (byAddress) {
@@ -240,7 +296,8 @@ void TSocksConnection::TakeMessage(std::size_t ALength)
     FNetData.assign(begin, begin + static_cast<std::ptrdiff_t>(ALength));
     FTaken += ALength;
     Fire(FEnv.Server.OnExecute);
-    PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
+    if (LogExWanted())
+        PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
 }
 
 template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
@@ -255,7 +312,8 @@ template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
                      AConnection.CloseAll();
                      return;
                  }
-                 PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
+                 if (LogExWanted())
+                     PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
                  then(AConnection);
              });
 }
@@ -358,6 +416,7 @@ void TSocksConnection::OnRemoteConnected()
 void TSocksConnection::StartRelay()
 {
     MoveTo(TPhase::phRelaying);
+    Touch();
     const TBytes negotiation = std::move(FNegotiation);
     const std::size_t taken = std::exchange(FTaken, 0);
     TBytes().swap(FReply);
@@ -368,6 +427,12 @@ void TSocksConnection::StartRelay()
 
 // ---------------------------------------------------------------------------------------------
 // Relaying: what the relay reports
+
+bool TSocksConnection::RelayNeedsBytes(TRelayDirection ADirection) const
+{
+    return static_cast<bool>(ADirection == TRelayDirection::rdUpstream ? FEnv.Server.OnExecute
+                                                                       : FEnv.Server.OnRemoteData);
+}
 
 void TSocksConnection::RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize)
 {
@@ -381,21 +446,65 @@ void TSocksConnection::RelayChunk(TRelayDirection ADirection, const std::uint8_t
 
 void TSocksConnection::RelayWritten(TRelayDirection ADirection, std::size_t ASize)
 {
+    if (!LogExWanted())
+        return;
     if (ADirection == TRelayDirection::rdUpstream)
         PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHostLog, FTargetPort, ASize));
     else
         PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHostLog, FTargetPort, ASize));
 }
 
+// A side that ends its stream is done sending, not receiving: its end is passed on and the
+// other direction runs until that side ends too.
 void TSocksConnection::RelaySourceEnded(TRelayDirection ADirection)
 {
+    asio::error_code ec;
     if (ADirection == TRelayDirection::rdUpstream) {
-        LingerRemote();
+        if (FPhase != TPhase::phRelaying) {
+            CloseAll();
+            return;
+        }
+        PostLog("KKT disconnected");
+        MoveTo(TPhase::phClientEnded);
+        FRemote.shutdown(asio::socket_base::shutdown_send, ec);
         return;
     }
+    if (FPhase != TPhase::phRelaying) {
+        CloseAll();
+        return;
+    }
+    RemoteDisconnected();
+    MoveTo(TPhase::phRemoteEnded);
+    FClient.shutdown(asio::socket_base::shutdown_send, ec);
+}
+
+void TSocksConnection::RelaySourceFailed(TRelayDirection ADirection)
+{
+    if (ADirection == TRelayDirection::rdUpstream) {
+        if (FPhase == TPhase::phRelaying)
+            LingerRemote();
+        else
+            CloseAll();
+        return;
+    }
+    switch (FPhase) {
+    case TPhase::phRelaying:
+        RemoteDisconnected();
+        LingerClient();
+        break;
+    case TPhase::phRemoteEnded: // what the client still sends has nowhere to go
+        LingerClient();
+        break;
+    default:
+        CloseAll();
+        break;
+    }
+}
+
+void TSocksConnection::RemoteDisconnected()
+{
     PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHostLog, FTargetPort));
     Fire(FEnv.Server.OnRemoteDisconnect);
-    LingerClient();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,7 +531,7 @@ void TSocksConnection::LingerRemote()
     asio::error_code ec;
     FRemote.cancel(ec);
     FRemote.shutdown(asio::socket_base::shutdown_send, ec);
-    CloseClient();
+    CloseClient(false);
     FRelay.ReleaseBuffers();
     Drain();
 }
@@ -438,29 +547,33 @@ void TSocksConnection::Drain()
             self->Guarded([&] {
                 if (self->FPhase != phase)
                     return;
-                if (AError)
+                if (AError) {
                     self->CloseAll();
-                else
+                } else {
+                    self->Touch();
                     self->Drain();
+                }
             });
         });
 }
 
-void TSocksConnection::CloseClient()
+void TSocksConnection::CloseClient(bool AClientEnded)
 {
     asio::error_code ec;
     FClient.close(ec);
-    PostLog("KKT disconnected");
+    if (!AClientEnded)
+        PostLog("KKT disconnected");
     Fire(FEnv.Server.OnDisconnect);
 }
 
 void TSocksConnection::CloseAll() noexcept
 {
     const bool clientOpen = FPhase != TPhase::phLingerRemote && FPhase != TPhase::phClosed;
+    const bool clientEnded = FPhase == TPhase::phClientEnded;
     MoveTo(TPhase::phClosed);
     if (clientOpen) {
         try {
-            CloseClient();
+            CloseClient(clientEnded);
         } catch (...) {
             // A failing hook or log cannot keep the connection open.
         }

@@ -3,7 +3,10 @@
 // One client of the relay server, from its greeting to its close, and the list of the live ones.
 // A connection runs on its client socket's executor only; the list may be used from any thread.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "HostResolver.h"
+#include "platform/Clock.h"
 #include "SocksRelay.h"
 #include "SocksServer.h"
 
@@ -21,9 +25,14 @@ class TSocksConnection;
 // The live connections of a running server, so that stopping can close them all.
 class TSocksConnectionList {
 public:
-    // False once Close has run: the connection must not start.
-    bool Add(const std::shared_ptr<TSocksConnection>& AConnection);
+    enum class TAddResult { arAdded, arClosed, arFull };
+
+    // arClosed once Close has run, arFull when AMaximum (0: no limit) connections are alive:
+    // the connection must not start.
+    TAddResult Add(const std::shared_ptr<TSocksConnection>& AConnection, std::size_t AMaximum = 0);
     void Remove(const TSocksConnection* AConnection);
+    // Runs AVisit for every connection alive.
+    void ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit);
     // Takes no more connections and returns the ones still alive.
     std::vector<std::shared_ptr<TSocksConnection>> Close();
 
@@ -38,6 +47,9 @@ struct TSocksConnectionEnv {
     TSocksServer& Server; // its hooks
     THostResolver& Resolver;
     TSocksConnectionList& Connections;
+    platform::IClock& Clock;
+    // A relayed connection with no bytes either way for this long is closed; 0: never.
+    std::uint64_t IdleTimeoutMs = 0;
 };
 
 // One client: SOCKS5 negotiation and the outgoing connection here, then the relay in both
@@ -55,6 +67,9 @@ public:
     void Start();
     // Closes both sides at once, whatever the connection is doing.
     void Stop();
+    // Any thread: closes the connection, on its own thread, if it relays (or is ending) and has
+    // seen no bytes either way for the idle timeout by ANowMs.
+    void CloseIfIdle(std::uint64_t ANowMs);
 
     TContextState State() const override { return FContextState; }
     const TBytes& NetData() const override { return FNetData; }
@@ -68,17 +83,38 @@ private:
     //   phGreeting      the method selection is awaited
     //   phRequest       method 00 agreed, the request is awaited          <- phGreeting
     //   phConnecting    the name is resolved and the target connected    <- phRequest
-    //   phRelaying      success reply sent, TSocksRelay runs             <- phConnecting
+    //   phRelaying      success reply sent, TSocksRelay runs both ways   <- phConnecting
+    //   phClientEnded   the client has ended its stream and the target   <- phRelaying
+    //                   has been sent its end; target to client still
+    //                   relays
+    //   phRemoteEnded   the same with the sides swapped: client to       <- phRelaying
+    //                   target still relays
     //   phLingerClient  the target is closed; the client has been sent   <- phGreeting, phRequest,
     //                   the end of its stream and is drained until it       phConnecting (a refusal
-    //                   ends it too                                          or failure), phRelaying
-    //                                                                        (the target ended)
+    //                   ends it too                                          or failure), phRelaying,
+    //                                                                        phRemoteEnded (the
+    //                                                                        target failed)
     //   phLingerRemote  the client is closed; the target is drained      <- phRelaying (the client
-    //                   the same way                                         ended)
-    //   phClosed        both sides closed                                <- any phase
-    // The client socket is open in every phase before phLingerRemote and phClosed. A completion
-    // that finds the connection past the phase it belongs to does nothing.
-    enum class TPhase { phGreeting, phRequest, phConnecting, phRelaying, phLingerClient, phLingerRemote, phClosed };
+    //                   the same way                                         failed)
+    //   phClosed        both sides closed                                <- any phase; from
+    //                                                                        phClientEnded and
+    //                                                                        phRemoteEnded once the
+    //                                                                        other side ends too
+    // The client socket is open in every phase before phLingerRemote and phClosed. "KKT
+    // disconnected" is posted once: when the client ends first (entering phClientEnded), otherwise
+    // when its socket is closed. A completion that finds the connection past the phase it belongs
+    // to does nothing.
+    enum class TPhase {
+        phGreeting,
+        phRequest,
+        phConnecting,
+        phRelaying,
+        phClientEnded,
+        phRemoteEnded,
+        phLingerClient,
+        phLingerRemote,
+        phClosed
+    };
 
     template <class TOwner, class FThen>
     friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
@@ -107,16 +143,27 @@ private:
     void StartRelay();
 
     std::shared_ptr<void> KeepAlive() override { return shared_from_this(); }
-    bool Relaying() const override { return FPhase == TPhase::phRelaying; }
+    bool Relaying() const override
+    {
+        return FPhase == TPhase::phRelaying || FPhase == TPhase::phClientEnded || FPhase == TPhase::phRemoteEnded;
+    }
+    bool RelayNeedsBytes(TRelayDirection ADirection) const override;
+    void RelayRead(TRelayDirection) override { Touch(); }
     void RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize) override;
     void RelayWritten(TRelayDirection ADirection, std::size_t ASize) override;
     void RelaySourceEnded(TRelayDirection ADirection) override;
+    void RelaySourceFailed(TRelayDirection ADirection) override;
+    void RemoteDisconnected();
     void RelayFailed() noexcept override { CloseAll(); }
 
+    void Touch();
+    bool IdleAt(std::uint64_t ANowMs) const;
+    void CloseIdle(std::uint64_t ANowMs);
     void LingerClient();
     void LingerRemote();
     void Drain();
-    void CloseClient();
+    // AClientEnded: the client ended first and its end has been logged already.
+    void CloseClient(bool AClientEnded);
     void CloseAll() noexcept;
 
     TSocksConnectionEnv& FEnv;
@@ -141,6 +188,10 @@ private:
     TBytes FReply;
     std::vector<asio::ip::tcp::endpoint> FEndpoints;
     std::size_t FNextEndpoint = 0;
+
+    // When a byte was last read from either side, on the environment's clock; written on the
+    // connection's thread, read by the idle sweep.
+    std::atomic<std::uint64_t> FLastActivityMs{0};
 
     TSocksRelay FRelay{FClient, FRemote, *this};
 };

@@ -1,5 +1,6 @@
 #include "SocksListener.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <asio/ip/v6_only.hpp>
@@ -11,7 +12,7 @@ namespace {
 
 constexpr int ListenBacklog = 15;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
-// With port 0 the IPv6 acceptor takes the port the IPv4 one got; another program may hold it.
+// With port 0 the IPv6 acceptors take the port the IPv4 ones got; another program may hold it.
 constexpr int FreePortAttempts = 8;
 
 bool OutOfResources(const asio::error_code& AError)
@@ -31,46 +32,61 @@ bool NoIPv6(const asio::error_code& AError)
 } // namespace
 
 TSocksListener::TSocksListener(std::vector<asio::io_context*> AContexts, TAcceptHandler AOnAccept)
-    : FContexts(std::move(AContexts)),
-      FStrand(asio::make_strand(*FContexts.front())),
-      FOnAccept(std::move(AOnAccept))
+    : FContexts(std::move(AContexts)), FOnAccept(std::move(AOnAccept))
 {
 }
 
-void TSocksListener::Open(std::uint16_t APort)
+void TSocksListener::Open(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort)
 {
     asio::error_code ec;
     for (int attempt = 0; attempt < FreePortAttempts; ++attempt) {
-        if (TryOpen(APort, ec))
+        if (TryOpen(AAddress, APort, ec))
             return;
-        if (APort != 0 || ec != std::errc::address_in_use)
+        if (APort != 0 || AAddress || ec != std::errc::address_in_use)
             break;
     }
     FAcceptors.clear();
     throw EFerrolinkError(ec.message());
 }
 
-bool TSocksListener::TryOpen(std::uint16_t APort, asio::error_code& AError)
+bool TSocksListener::TryOpen(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort,
+                             asio::error_code& AError)
 {
     FAcceptors.clear();
-    auto v4 = std::make_unique<TAcceptor>(FStrand);
-    OpenOne(*v4, {asio::ip::address_v4::any(), APort}, AError);
+    FPort = APort;
+    if (AAddress) {
+        OpenFamily({*AAddress, APort}, AError);
+        return !AError;
+    }
+    OpenFamily({asio::ip::address_v4::any(), APort}, AError);
     if (AError)
         return false;
-    FPort = v4->Acceptor.local_endpoint(AError).port();
-    if (AError)
-        return false;
-    FAcceptors.push_back(std::move(v4));
-
-    auto v6 = std::make_unique<TAcceptor>(FStrand);
-    OpenOne(*v6, {asio::ip::address_v6::any(), FPort}, AError);
-    if (AError && NoIPv6(AError))
+    const std::size_t v4Count = FAcceptors.size();
+    OpenFamily({asio::ip::address_v6::any(), FPort}, AError);
+    if (AError && NoIPv6(AError)) {
+        FAcceptors.resize(v4Count);
         AError.clear();
-    else if (AError)
-        return false;
-    else
-        FAcceptors.push_back(std::move(v6));
-    return true;
+    }
+    return !AError;
+}
+
+void TSocksListener::OpenFamily(const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError)
+{
+    asio::ip::tcp::endpoint endpoint = AEndpoint;
+    const std::size_t count = std::min(AcceptorsPerFamily(FContexts.size()), FContexts.size());
+    for (std::size_t index = 0; index < count; ++index) {
+        auto acceptor = std::make_unique<TAcceptor>(*FContexts[index]);
+        OpenOne(*acceptor, endpoint, AError);
+        if (AError)
+            return;
+        if (endpoint.port() == 0) {
+            endpoint.port(acceptor->Acceptor.local_endpoint(AError).port());
+            if (AError)
+                return;
+            FPort = endpoint.port();
+        }
+        FAcceptors.push_back(std::move(acceptor));
+    }
 }
 
 void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint,
@@ -79,42 +95,35 @@ void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint
     auto& acceptor = AAcceptor.Acceptor;
     acceptor.open(AEndpoint.protocol(), AError);
     if (!AError)
-        acceptor.set_option(asio::socket_base::reuse_address(true), AError);
+        SetSharingOptions(acceptor, AError);
     if (!AError && AEndpoint.address().is_v6())
         acceptor.set_option(asio::ip::v6_only(true), AError);
     if (!AError)
         acceptor.bind(AEndpoint, AError);
-    if (AError)
-        return;
-    acceptor.listen(ListenBacklog, AError);
+    if (!AError)
+        acceptor.listen(ListenBacklog, AError);
 }
 
 void TSocksListener::Start()
 {
-    asio::post(FStrand, [this] {
-        for (const auto& acceptor : FAcceptors)
-            Accept(*acceptor);
-    });
+    for (const auto& acceptor : FAcceptors)
+        asio::post(acceptor->Acceptor.get_executor(), [this, &a = *acceptor] { Accept(a); });
 }
 
 void TSocksListener::Stop()
 {
-    asio::post(FStrand, [this] {
-        for (const auto& acceptor : FAcceptors) {
+    for (const auto& acceptor : FAcceptors)
+        asio::post(acceptor->Acceptor.get_executor(), [&a = *acceptor] {
             asio::error_code ec;
-            acceptor->Acceptor.close(ec);
-            acceptor->Pause.cancel();
-        }
-    });
+            a.Acceptor.close(ec);
+            a.Pause.cancel();
+        });
 }
 
 void TSocksListener::Accept(TAcceptor& AAcceptor)
 {
-    asio::io_context& peerContext = *FContexts[FNextContext];
-    FNextContext = (FNextContext + 1) % FContexts.size();
     AAcceptor.Acceptor.async_accept(
-        peerContext, AAcceptor.Peer,
-        [this, &AAcceptor](const asio::error_code& AError, asio::ip::tcp::socket APeer) {
+        AAcceptor.Peer, [this, &AAcceptor](const asio::error_code& AError, asio::ip::tcp::socket APeer) {
             OnAccepted(AAcceptor, AError, std::move(APeer));
         });
 }

@@ -1,30 +1,38 @@
 #pragma once
 
+// The listening side of the relay: one acceptor for every IPv4 address and, where the system has
+// IPv6, one for every IPv6 address (or, when told, one for a single address). Where the system
+// lets sockets share a port (Linux: SO_REUSEPORT) every I/O thread has its own acceptors, so that
+// the kernel spreads new clients over the threads; elsewhere the first thread accepts them all.
+// A client is served on the thread that accepted it. Out of file descriptors an
+// acceptor pauses for a moment instead of failing or spinning. Open and Start run before the
+// I/O threads do; Stop may be called from any thread; everything else runs on the acceptors'
+// own threads.
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
 
-// The listening side of the relay: one acceptor on every IPv4 address and, where the system has
-// IPv6, one on every IPv6 address, both on the same port. Out of file descriptors it pauses
-// accepting for a moment instead of failing or spinning.
 class TSocksListener {
 public:
-    // Gets each accepted socket and the client's address.
+    // Gets each accepted socket, on the thread of its io_context, and the client's address.
     using TAcceptHandler =
         std::function<void(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress)>;
 
-    // Listens on the first of AContexts; accepted sockets go to each of them in turn.
+    // Acceptors (per address family) on AContexts: one for each where the system shares a port
+    // between them, on the first one only otherwise.
     TSocksListener(std::vector<asio::io_context*> AContexts, TAcceptHandler AOnAccept);
 
-    // Binds and listens; port 0 takes a free port. Raises EFerrolinkError with the system's
-    // message when that fails.
-    void Open(std::uint16_t APort);
+    // Binds and listens on AAddress (every IPv4 and IPv6 address when empty); port 0 takes a free
+    // port. Raises EFerrolinkError with the system's message when that fails.
+    void Open(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort);
     std::uint16_t Port() const { return FPort; }
 
     void Start();
@@ -33,25 +41,26 @@ public:
 
 private:
     struct TAcceptor {
-        explicit TAcceptor(const asio::any_io_executor& AExecutor)
-            : Acceptor(AExecutor), Pause(AExecutor)
-        {
-        }
+        explicit TAcceptor(asio::io_context& AContext) : Acceptor(AContext), Pause(AContext) {}
         asio::ip::tcp::acceptor Acceptor;
         asio::steady_timer Pause;
         asio::ip::tcp::endpoint Peer;
     };
 
-    bool TryOpen(std::uint16_t APort, asio::error_code& AError);
-    void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint,
+    bool TryOpen(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort,
                  asio::error_code& AError);
+    // Opens one acceptor per context on AEndpoint; with port 0 the first one picks the port.
+    void OpenFamily(const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
+    // Acceptors per address family for AThreads I/O threads on this system.
+    static std::size_t AcceptorsPerFamily(std::size_t AThreads);
+    // What a listening socket needs between open and bind on this system.
+    static void SetSharingOptions(asio::ip::tcp::acceptor& AAcceptor, asio::error_code& AError);
+    static void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint,
+                        asio::error_code& AError);
     void Accept(TAcceptor& AAcceptor);
-    void OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError,
-                    asio::ip::tcp::socket APeer);
+    void OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, asio::ip::tcp::socket APeer);
 
     std::vector<asio::io_context*> FContexts;
-    std::size_t FNextContext = 0;
-    asio::strand<asio::io_context::executor_type> FStrand;
     TAcceptHandler FOnAccept;
     std::vector<std::unique_ptr<TAcceptor>> FAcceptors;
     std::uint16_t FPort = 0;

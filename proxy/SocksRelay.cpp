@@ -1,5 +1,6 @@
 #include "SocksRelay.h"
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -8,15 +9,17 @@
 namespace {
 
 // Allocated only while data flows in a direction; an idle direction holds no large buffer.
-constexpr std::size_t RelayBufferSize = std::size_t{64} * 1024;
+constexpr std::size_t RelayBufferSize = std::size_t{256} * 1024;
 // Chunks relayed in place, one after the other, before other connections get their turn.
 constexpr int MaxForwardDepth = 8;
+// Pipe fills and drains in one turn of a spliced direction, before others get theirs.
+constexpr int MaxSpliceCalls = 16;
 
 } // namespace
 
 TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote,
                          ISocksRelayOwner& AOwner)
-    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr}, FDown{ARemote, AClient, {}, nullptr}
+    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}}, FDown{ARemote, AClient, {}, nullptr, {}}
 {
 }
 
@@ -41,16 +44,19 @@ void TSocksRelay::Start(std::span<const std::uint8_t> AFirstUpstream)
         throw std::logic_error("negotiation read past its buffer");
     std::memcpy(FUp.Small.data(), AFirstUpstream.data(), AFirstUpstream.size());
     WaitData(TRelayDirection::rdDownstream);
+    // More of it may be waiting in the socket since negotiation read: the next read must look.
     if (!AFirstUpstream.empty())
-        Forward(TRelayDirection::rdUpstream, FUp.Small.data(), AFirstUpstream.size(), false);
+        Forward(TRelayDirection::rdUpstream, FUp.Small.data(), AFirstUpstream.size(), true);
     else
         WaitData(TRelayDirection::rdUpstream);
 }
 
 void TSocksRelay::ReleaseBuffers()
 {
-    FUp.Buffer.reset();
-    FDown.Buffer.reset();
+    for (TPipe* pipe : {&FUp, &FDown}) {
+        pipe->Buffer.reset();
+        pipe->Splice.GiveBack();
+    }
 }
 
 void TSocksRelay::WaitData(TRelayDirection ADirection)
@@ -62,8 +68,8 @@ void TSocksRelay::WaitData(TRelayDirection ADirection)
             self->Guarded([&] {
                 if (!self->FOwner.Relaying())
                     return;
-                if (AError) // end of stream or a reset: that side has nothing more to send
-                    self->FOwner.RelaySourceEnded(ADirection);
+                if (AError)
+                    self->SourceStopped(ADirection, AError);
                 else
                     self->OnWaitRead(ADirection, ASize);
             });
@@ -77,7 +83,12 @@ void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
         Forward(ADirection, pipe.Small.data(), ASize, false);
         return;
     }
-    // A burst: take what else is there in the same write.
+    // A burst: the rest goes through a pipe once these bytes are out, or else the same write
+    // takes what else is there.
+    if (!FOwner.RelayNeedsBytes(ADirection) && pipe.Splice.Take()) {
+        Forward(ADirection, pipe.Small.data(), ASize, true);
+        return;
+    }
     pipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
     std::memcpy(pipe.Buffer.get(), pipe.Small.data(), ASize);
     asio::error_code ec;
@@ -87,23 +98,125 @@ void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
     Forward(ADirection, pipe.Buffer.get(), ASize + more, full || (ec && !WouldBlock(ec)));
 }
 
+// Moves bytes through the direction's pipe until the source has nothing more for now, then gives
+// the pipe back and waits.
+void TSocksRelay::SpliceStep(TRelayDirection ADirection)
+{
+    TPipe& pipe = Pipe(ADirection);
+    for (int call = 0; call < MaxSpliceCalls; ++call) {
+        if (pipe.Splice.Content() > 0) {
+            const ssize_t moved = pipe.Splice.Drain(pipe.To.native_handle());
+            if (moved > 0) {
+                FOwner.RelayWritten(ADirection, static_cast<std::size_t>(moved));
+                continue;
+            }
+            if (moved == -EAGAIN) {
+                pipe.To.async_wait(asio::socket_base::wait_write,
+                                   [self = Self(), ADirection](const asio::error_code& AError) {
+                                       self->Guarded([&] {
+                                           if (!self->FOwner.Relaying())
+                                               return;
+                                           if (AError)
+                                               self->WriteFailed(ADirection);
+                                           else
+                                               self->SpliceStep(ADirection);
+                                       });
+                                   });
+                return;
+            }
+            pipe.Splice.GiveBack();
+            WriteFailed(ADirection);
+            return;
+        }
+        const ssize_t moved = pipe.Splice.Fill(pipe.From.native_handle());
+        if (moved > 0) {
+            FOwner.RelayRead(ADirection);
+            continue;
+        }
+        pipe.Splice.GiveBack();
+        if (moved == -EAGAIN)
+            WaitReadable(ADirection);
+        else if (moved == 0)
+            FOwner.RelaySourceEnded(ADirection);
+        else
+            FOwner.RelaySourceFailed(ADirection);
+        return;
+    }
+    asio::post(FUp.From.get_executor(), [self = Self(), ADirection] {
+        self->Guarded([&] {
+            if (self->FOwner.Relaying())
+                self->SpliceStep(ADirection);
+        });
+    });
+}
+
+// The source has just said it has nothing: waiting for it costs no read that is bound to fail.
+void TSocksRelay::WaitReadable(TRelayDirection ADirection)
+{
+    Pipe(ADirection).From.async_wait(asio::socket_base::wait_read,
+                                     [self = Self(), ADirection](const asio::error_code& AError) {
+                                         self->Guarded([&] {
+                                             if (!self->FOwner.Relaying())
+                                                 return;
+                                             if (AError)
+                                                 self->SourceStopped(ADirection, AError);
+                                             else
+                                                 self->OnReadable(ADirection);
+                                         });
+                                     });
+}
+
+void TSocksRelay::OnReadable(TRelayDirection ADirection)
+{
+    TPipe& pipe = Pipe(ADirection);
+    asio::error_code ec;
+    const std::size_t count = pipe.From.read_some(asio::buffer(pipe.Small), ec);
+    if (WouldBlock(ec))
+        WaitReadable(ADirection);
+    else if (ec)
+        SourceStopped(ADirection, ec);
+    else
+        OnWaitRead(ADirection, count);
+}
+
+void TSocksRelay::WriteFailed(TRelayDirection ADirection)
+{
+    if (ADirection == TRelayDirection::rdUpstream)
+        FOwner.RelaySourceFailed(TRelayDirection::rdDownstream);
+    else
+        FOwner.RelayFailed();
+}
+
 void TSocksRelay::ReadBulk(TRelayDirection ADirection)
 {
     TPipe& pipe = Pipe(ADirection);
     asio::error_code ec;
     const std::size_t count = pipe.From.read_some(asio::buffer(pipe.Buffer.get(), RelayBufferSize), ec);
-    if (WouldBlock(ec))
-        WaitData(ADirection);
+    if (WouldBlock(ec)) {
+        pipe.Buffer.reset();
+        WaitReadable(ADirection);
+    }
     else if (ec)
-        FOwner.RelaySourceEnded(ADirection);
+        SourceStopped(ADirection, ec);
     else
         Forward(ADirection, pipe.Buffer.get(), count, count == RelayBufferSize);
+}
+
+void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_code& AError)
+{
+    Pipe(ADirection).Buffer.reset();
+    if (AError == asio::error::eof)
+        FOwner.RelaySourceEnded(ADirection);
+    else
+        FOwner.RelaySourceFailed(ADirection);
 }
 
 // AMore: more is probably waiting, so the next read goes straight into the large buffer.
 void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore)
 {
-    FOwner.RelayChunk(ADirection, AData, ASize);
+    FOwner.RelayRead(ADirection);
+    if (FOwner.RelayNeedsBytes(ADirection))
+        FOwner.RelayChunk(ADirection, AData, ASize);
     struct TDepth {
         int& Value;
         explicit TDepth(int& AValue) : Value(++AValue) {}
@@ -115,17 +228,22 @@ void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData,
                      return;
                  if (!AError)
                      ARelay.Forwarded(ADirection, AWritten, AMore);
-                 else if (ADirection == TRelayDirection::rdUpstream)
-                     ARelay.FOwner.RelaySourceEnded(TRelayDirection::rdDownstream);
                  else
-                     ARelay.FOwner.RelayFailed();
+                     ARelay.WriteFailed(ADirection);
              });
 }
 
 void TSocksRelay::Forwarded(TRelayDirection ADirection, std::size_t ASize, bool AMore)
 {
     FOwner.RelayWritten(ADirection, ASize);
-    if (!AMore || !Pipe(ADirection).Buffer) {
+    TPipe& pipe = Pipe(ADirection);
+    if (AMore && pipe.Splice.Held()) {
+        SpliceStep(ADirection);
+    } else if (!AMore && FForwardDepth > 0) {
+        // Written in the same turn as the short read before it: the source is known to be empty.
+        pipe.Buffer.reset();
+        WaitReadable(ADirection);
+    } else if (!AMore || !pipe.Buffer) {
         WaitData(ADirection);
     } else if (FForwardDepth < MaxForwardDepth) {
         ReadBulk(ADirection);

@@ -10,9 +10,12 @@
 #include <asio/ip/tcp.hpp>
 
 #include "SocketWrite.h"
+#include "SplicePipe.h"
 
 // The relay of one client connection once negotiation is done: each direction reads what one side
-// sends and writes it to the other before it reads again. Part of its connection: it runs on the
+// sends and writes it to the other before it reads again. A direction that carries bulk data
+// moves it through a pipe (TSplicePipe) without copying, unless its bytes must be seen (a hook)
+// or no pipe can be had; then it copies through a large buffer. Part of its connection: it runs on the
 // connection's executor (never two handlers at once) and lives exactly as long as the connection.
 
 enum class TRelayDirection {
@@ -29,13 +32,20 @@ public:
     virtual std::shared_ptr<void> KeepAlive() = 0;
     // False once relaying has ended: completions that come after that do nothing.
     virtual bool Relaying() const = 0;
-    // A chunk has been read and is about to be written on.
+    // Whether the chunks of ADirection must pass through the program (a hook looks at them).
+    virtual bool RelayNeedsBytes(TRelayDirection ADirection) const = 0;
+    // Bytes have been read from the side ADirection reads from.
+    virtual void RelayRead(TRelayDirection ADirection) = 0;
+    // A chunk has been read and is about to be written on; only where the bytes are needed.
     virtual void RelayChunk(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize) = 0;
-    // A chunk has been written on in full.
+    // A chunk has been written on in full (moved through a pipe: as much as one call moved).
     virtual void RelayWritten(TRelayDirection ADirection, std::size_t ASize) = 0;
-    // The side ADirection reads from has ended its stream or failed; a target that no longer
-    // takes data counts as ended too.
+    // The side ADirection reads from has ended its stream, after everything it sent has been
+    // written on; the other direction goes on.
     virtual void RelaySourceEnded(TRelayDirection ADirection) = 0;
+    // The side ADirection reads from has failed (a reset, say); a target that no longer takes
+    // data counts as failed too.
+    virtual void RelaySourceFailed(TRelayDirection ADirection) = 0;
     // The relay cannot go on: a step raised, or the client no longer takes data.
     virtual void RelayFailed() noexcept = 0;
 };
@@ -66,6 +76,7 @@ private:
         asio::ip::tcp::socket& To;
         std::array<std::uint8_t, WaitBufferSize> Small{};
         std::unique_ptr<std::uint8_t[]> Buffer;
+        TSplicePipe Splice;
     };
 
     template <class TOwner, class FThen>
@@ -79,6 +90,11 @@ private:
     void WaitData(TRelayDirection ADirection);
     void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
     void ReadBulk(TRelayDirection ADirection);
+    void SourceStopped(TRelayDirection ADirection, const asio::error_code& AError);
+    void WriteFailed(TRelayDirection ADirection);
+    void SpliceStep(TRelayDirection ADirection);
+    void WaitReadable(TRelayDirection ADirection);
+    void OnReadable(TRelayDirection ADirection);
     void Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore);
     void Forwarded(TRelayDirection ADirection, std::size_t ASize, bool AMore);
 

@@ -6,6 +6,9 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <fmt/format.h>
 
 #include "HostResolver.h"
 #include "SocksConnection.h"
@@ -15,6 +18,11 @@
 namespace {
 
 constexpr std::uint16_t InitialPort = 1080;
+constexpr std::uint64_t MsPerSecond = 1000;
+// How often idle connections are looked for (real time; idleness itself is on the clock).
+constexpr auto IdleSweepInterval = std::chrono::milliseconds(250);
+// Refused clients over MaxConnections are logged at most this often.
+constexpr std::uint64_t RefusalLogIntervalMs = 1000;
 
 unsigned IoThreadCount()
 {
@@ -94,23 +102,103 @@ private:
     std::vector<std::thread> FThreads;
 };
 
+// Closes idle connections: every IdleSweepInterval, asks each connection to check itself.
+class TIdleSweep {
+public:
+    TIdleSweep(asio::io_context& AIo, TSocksConnectionList& AConnections, platform::IClock& AClock)
+        : FTimer(AIo), FConnections(AConnections), FClock(AClock)
+    {
+    }
+
+    void Start()
+    {
+        asio::post(FTimer.get_executor(), [this] { Arm(); });
+    }
+
+    // Any thread; the timer ends on its own thread.
+    void Stop()
+    {
+        asio::post(FTimer.get_executor(), [this] {
+            FStopped = true;
+            FTimer.cancel();
+        });
+    }
+
+private:
+    void Arm()
+    {
+        if (FStopped)
+            return;
+        FTimer.expires_after(IdleSweepInterval);
+        FTimer.async_wait([this](const asio::error_code& AError) {
+            if (AError || FStopped)
+                return;
+            const std::uint64_t now = FClock.NowMs();
+            FConnections.ForEach([now](TSocksConnection& AConnection) { AConnection.CloseIfIdle(now); });
+            Arm();
+        });
+    }
+
+    asio::steady_timer FTimer;
+    TSocksConnectionList& FConnections;
+    platform::IClock& FClock;
+    bool FStopped = false;
+};
+
+// Says that clients are refused over the connection limit, at most once a RefusalLogIntervalMs,
+// with how many went unmentioned since the last line. Any thread.
+class TRefusalLog {
+public:
+    TRefusalLog(std::size_t AMaximum, platform::IClock& AClock) : FMaximum(AMaximum), FClock(AClock) {}
+
+    void Refused(const asio::ip::address& AClient)
+    {
+        std::unique_lock lock(FLock);
+        const std::uint64_t now = FClock.NowMs();
+        if (FLogged && now - FLastMs < RefusalLogIntervalMs) {
+            ++FUnmentioned;
+            return;
+        }
+        FLogged = true;
+        FLastMs = now;
+        const std::size_t unmentioned = std::exchange(FUnmentioned, 0);
+        lock.unlock();
+        std::string text = fmt::format("Too many connections ({}), client refused: {}", FMaximum, AClient.to_string());
+        if (unmentioned != 0)
+            text += fmt::format(" (and {} more since the last such line)", unmentioned);
+        PostLog(text);
+    }
+
+private:
+    const std::size_t FMaximum;
+    platform::IClock& FClock;
+    std::mutex FLock;
+    bool FLogged = false;
+    std::uint64_t FLastMs = 0;
+    std::size_t FUnmentioned = 0;
+};
+
 // Everything that exists while the server is active. Member order matters: the I/O objects
 // go before the io_contexts that serve them, the connections' shared parts after them.
 class TSocksRun {
 public:
-    TSocksRun(TSocksServer& AServer, TAdmissionSlot& AAdmission)
+    TSocksRun(TSocksServer& AServer, TAdmissionSlot& AAdmission, const TRelayOptions& AOptions)
         : FAdmission(AAdmission),
-          FEnv{AServer, FResolver, FConnections},
+          FOptions(AOptions),
+          FRefusals(AOptions.MaxConnections, platform::Clock()),
+          FEnv{AServer, FResolver, FConnections, platform::Clock(), AOptions.IdleTimeoutSeconds * MsPerSecond},
           FListener(FIo.Contexts(),
                     [this](asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress) {
                         OnAccept(std::move(APeer), AAddress);
-                    })
+                    }),
+          FIdleSweep(*FIo.Contexts().front(), FConnections, platform::Clock())
     {
     }
 
     ~TSocksRun()
     {
         FListener.Stop();
+        FIdleSweep.Stop();
         for (const auto& connection : FConnections.Close())
             connection->Stop();
         FResolver.Shutdown();
@@ -120,8 +208,10 @@ public:
 
     void Start(std::uint16_t APort)
     {
-        FListener.Open(APort);
+        FListener.Open(FOptions.ListenAddress, APort);
         FListener.Start();
+        if (FEnv.IdleTimeoutMs != 0)
+            FIdleSweep.Start();
         FIo.Start();
     }
 
@@ -137,16 +227,27 @@ private:
             return;
         }
         auto connection = std::make_shared<TSocksConnection>(std::move(APeer), APeerAddress, FEnv);
-        if (FConnections.Add(connection))
+        switch (FConnections.Add(connection, FOptions.MaxConnections)) {
+        case TSocksConnectionList::TAddResult::arAdded:
             connection->Start();
+            break;
+        case TSocksConnectionList::TAddResult::arFull:
+            FRefusals.Refused(APeerAddress.address());
+            break;
+        case TSocksConnectionList::TAddResult::arClosed:
+            break;
+        }
     }
 
     TAdmissionSlot& FAdmission;
+    const TRelayOptions FOptions;
+    TRefusalLog FRefusals;
     THostResolver FResolver;
     TSocksConnectionList FConnections;
     TSocksConnectionEnv FEnv;
     TIoPool FIo;
     TSocksListener FListener;
+    TIdleSweep FIdleSweep;
 };
 
 } // namespace
@@ -155,6 +256,7 @@ class TSocksServer::TImpl {
 public:
     std::uint16_t DefaultPort = InitialPort;
     TAdmissionSlot Admission;
+    TRelayOptions Options;
     std::unique_ptr<TSocksRun> Run;
 };
 
@@ -180,6 +282,11 @@ void TSocksServer::SetAdmission(TClientAdmission AValue)
     FImpl->Admission.Set(std::move(AValue));
 }
 
+void TSocksServer::SetOptions(const TRelayOptions& AValue)
+{
+    FImpl->Options = AValue;
+}
+
 void TSocksServer::SetActive(bool AValue)
 {
     if (AValue == Active())
@@ -188,7 +295,7 @@ void TSocksServer::SetActive(bool AValue)
         FImpl->Run.reset();
         return;
     }
-    auto run = std::make_unique<TSocksRun>(*this, FImpl->Admission);
+    auto run = std::make_unique<TSocksRun>(*this, FImpl->Admission, FImpl->Options);
     run->Start(FImpl->DefaultPort);
     FImpl->Run = std::move(run);
 }

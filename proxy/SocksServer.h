@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClientAdmission.h"
+#include "RelayOptions.h"
 #include "Utils.Bin.h"
 
 // Negotiation state of one client connection.
@@ -27,8 +28,9 @@ public:
 
 using TServerThreadEvent = std::function<void(TSocksServerContext& AContext)>;
 
-// The SOCKS5 relay: no authentication, CONNECT only, IPv4 and domain-name targets. Listens on
-// every local IPv4 and IPv6 address, serves any number of clients, never times out idle ones.
+// The SOCKS5 relay: no authentication, CONNECT only, IPv4 and domain-name targets. By default it
+// listens on every local IPv4 and IPv6 address, serves any number of clients and never times out
+// idle ones; SetOptions changes that. Time is taken from platform::Clock().
 class TSocksServer {
 public:
     TSocksServer();
@@ -40,6 +42,8 @@ public:
     std::uint16_t DefaultPort() const;
     void SetDefaultPort(std::uint16_t AValue);
     void SetAdmission(TClientAdmission AValue);
+    // Takes effect at the next activation.
+    void SetOptions(const TRelayOptions& AValue);
 
     // True: bind and listen, then serve on the server's own threads; raises EFerrolinkError with
     // the operating system's reason when the port cannot be bound. False: stop listening and close

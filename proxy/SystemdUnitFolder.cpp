@@ -28,6 +28,8 @@ constexpr mode_t UnitFileMode = 0644;
 constexpr mode_t WantsFolderMode = 0755;
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char DeleteCharacter = 0x7F;
+// Two descriptors per relayed connection: room for well over 10,000 of them.
+constexpr int UnitOpenFileLimit = 65536;
 
 std::string ErrorText(int AErr)
 {
@@ -98,13 +100,21 @@ void RemoveFile(const fs::path& APath)
 
 } // namespace
 
-std::string SystemdExecStartPath(const std::string& APath)
+namespace {
+
+// One word of a unit file value: "%" doubled (and "$" where the value is a command line), C-style
+// escapes for backslash, quotes and control characters, double quotes around a word with blanks
+// or quotes in it.
+std::string SystemdWord(const std::string& AText, bool ACommandLine)
 {
     bool quote = false;
     std::string word;
-    for (char c : EscapeForSystemd(APath)) {
+    for (char c : AText) {
         const auto code = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '"') {
+        if (c == '%' || (ACommandLine && c == '$')) {
+            word += c;
+            word += c;
+        } else if (c == '\\' || c == '"') {
             word += '\\';
             word += c;
             quote = quote || c == '"';
@@ -119,8 +129,34 @@ std::string SystemdExecStartPath(const std::string& APath)
     return quote ? "\"" + word + "\"" : word;
 }
 
+bool IsUnder(const fs::path& APath, const char* AFolder)
+{
+    const fs::path folder(AFolder);
+    auto part = APath.begin();
+    for (const auto& component : folder) {
+        if (part == APath.end() || *part != component)
+            return false;
+        ++part;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string SystemdExecStartPath(const std::string& APath)
+{
+    return SystemdWord(APath, true);
+}
+
+// The service needs the network, its own folder (the log file beside the program) and nothing
+// else: the rest of the system is read-only or hidden, and it keeps only the rights to bind a low
+// port and to write a log folder that belongs to someone else. Home and temporary folders are
+// hidden unless the program lives in one of them.
 std::string SystemdUnitText(const std::string& ADescription, const std::string& AExecutable)
 {
+    const fs::path folder = fs::path(AExecutable).lexically_normal().parent_path();
+    const bool inHome = IsUnder(folder, "/home") || IsUnder(folder, "/root") || IsUnder(folder, "/run/user");
+    const bool inTemp = IsUnder(folder, "/tmp") || IsUnder(folder, "/var/tmp");
     return fmt::format("[Unit]\n"
                        "Description={}\n"
                        "After=network.target\n"
@@ -128,10 +164,38 @@ std::string SystemdUnitText(const std::string& ADescription, const std::string& 
                        "[Service]\n"
                        "Type=simple\n"
                        "ExecStart={}\n"
+                       "Restart=on-failure\n"
+                       "LimitNOFILE={}\n"
+                       "NoNewPrivileges=yes\n"
+                       "CapabilityBoundingSet=CAP_NET_BIND_SERVICE CAP_DAC_OVERRIDE\n"
+                       "ProtectSystem=strict\n"
+                       "ReadWritePaths={}\n"
+                       "ProtectHome={}\n"
+                       "PrivateTmp={}\n"
+                       "PrivateMounts=yes\n"
+                       "ProtectProc=invisible\n"
+                       "ProcSubset=pid\n"
+                       "ProtectKernelTunables=yes\n"
+                       "ProtectKernelModules=yes\n"
+                       "ProtectKernelLogs=yes\n"
+                       "ProtectControlGroups=yes\n"
+                       "ProtectClock=yes\n"
+                       "ProtectHostname=yes\n"
+                       "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n"
+                       "RestrictNamespaces=yes\n"
+                       "RestrictRealtime=yes\n"
+                       "RestrictSUIDSGID=yes\n"
+                       "LockPersonality=yes\n"
+                       "MemoryDenyWriteExecute=yes\n"
+                       "SystemCallArchitectures=native\n"
+                       "SystemCallFilter=@system-service\n"
+                       "SystemCallErrorNumber=EPERM\n"
                        "\n"
                        "[Install]\n"
                        "WantedBy=multi-user.target\n",
-                       EscapeForSystemd(ADescription), SystemdExecStartPath(AExecutable));
+                       EscapeForSystemd(ADescription), SystemdExecStartPath(AExecutable), UnitOpenFileLimit,
+                       SystemdWord(folder.string(), false), inHome ? "read-only" : "yes",
+                       inTemp ? "no" : "yes");
 }
 
 TSystemdUnitFolder::TSystemdUnitFolder(fs::path AFolder, bool AAskSystemd)

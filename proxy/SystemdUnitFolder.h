@@ -6,7 +6,10 @@
 // A systemd service unit: its text, and the folder where units live and are enabled. Blocking
 // file and process calls; any thread may use it, one call at a time per folder.
 
-// The unit file's text: AExecutable run in the foreground, started with the multi-user target.
+// The unit file's text: AExecutable run in the foreground, started with the multi-user target,
+// restarted when it fails, and confined: the system read-only except the program's folder, home
+// and temporary folders hidden (unless the program lives there), Internet and local sockets only,
+// no privileges beyond binding a low port and writing where root may.
 std::string SystemdUnitText(const std::string& ADescription, const std::string& AExecutable);
 
 // APath as the program word of ExecStart=: "%" and "$" doubled, C-style escapes for backslash,

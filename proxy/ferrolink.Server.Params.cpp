@@ -7,6 +7,9 @@ constexpr const char* LogKey = "Log";
 constexpr const char* LogExKey = "LogEx";
 constexpr const char* LogFileKey = "LogFile";
 constexpr const char* AllowedClientsKey = "AllowedClients";
+constexpr const char* ListenAddressKey = "ListenAddress";
+constexpr const char* MaxConnectionsKey = "MaxConnections";
+constexpr const char* IdleTimeoutKey = "IdleTimeout";
 
 } // namespace
 
@@ -19,6 +22,9 @@ void TServerParams::UpdateSettings()
     FLogEx = FIniSettings->ReadBool(SettingsSection, LogExKey, false);
     FLogFileName = FIniSettings->ReadString(SettingsSection, LogFileKey, DefaultLogFileName);
     FAllowedClients = FIniSettings->ReadString(SettingsSection, AllowedClientsKey, "");
+    FListenAddress = FIniSettings->ReadString(SettingsSection, ListenAddressKey, "");
+    FMaxConnections = FIniSettings->ReadString(SettingsSection, MaxConnectionsKey, "");
+    FIdleTimeout = FIniSettings->ReadString(SettingsSection, IdleTimeoutKey, "");
 }
 
 void TServerParams::SaveSettings()
@@ -29,8 +35,15 @@ void TServerParams::SaveSettings()
         {LogExKey, FLogEx ? "1" : "0"},
         {LogFileKey, FLogFileName},
     };
-    if (!FAllowedClients.empty())
-        values.emplace_back(AllowedClientsKey, FAllowedClients);
+    const std::pair<const char*, const std::string*> optional[] = {
+        {AllowedClientsKey, &FAllowedClients},
+        {ListenAddressKey, &FListenAddress},
+        {MaxConnectionsKey, &FMaxConnections},
+        {IdleTimeoutKey, &FIdleTimeout},
+    };
+    for (const auto& [key, value] : optional)
+        if (!value->empty())
+            values.emplace_back(key, *value);
     FIniSettings->WriteSection(SettingsSection, values);
 }
 
@@ -43,4 +56,7 @@ void ReadServerParams(TServerParamsRec& ARec, const std::string& AFileName)
     ARec.LogEx = params.LogEx();
     ARec.LogFileName = params.LogFileName();
     ARec.AllowedClients = params.AllowedClients();
+    ARec.ListenAddress = params.ListenAddress();
+    ARec.MaxConnections = params.MaxConnections();
+    ARec.IdleTimeout = params.IdleTimeout();
 }

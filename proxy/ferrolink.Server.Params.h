@@ -22,6 +22,12 @@ struct TServerParamsRec {
     // Optional key "AllowedClients": extra client address ranges ("192.0.2.0/24, 2001:db8::/32")
     // or "any" for every address; empty keeps the local-network default.
     std::string AllowedClients;
+    // Optional keys, kept as written and read when the server starts (see RelayOptions.h);
+    // empty keeps today's behaviour: "ListenAddress" (every address), "MaxConnections" (no
+    // limit), "IdleTimeout" in seconds (idle connections stay).
+    std::string ListenAddress;
+    std::string MaxConnections;
+    std::string IdleTimeout;
 
     bool operator==(const TServerParamsRec&) const = default;
 };
@@ -34,7 +40,7 @@ public:
     // Reads every key into the fields, with the defaults for what is missing or unreadable.
     void UpdateSettings();
     // Rewrites the section in one change of the file: ServerPort, Log, LogEx, LogFile (and
-    // AllowedClients when set); other sections stay as they were. Raises EFerrolinkError when
+    // each optional key that is set); other sections stay as they were. Raises EFerrolinkError when
     // the file cannot be written.
     void SaveSettings();
 
@@ -48,6 +54,12 @@ public:
     void SetLogEx(bool AValue) { FLogEx = AValue; }
     const std::string& AllowedClients() const { return FAllowedClients; }
     void SetAllowedClients(const std::string& AValue) { FAllowedClients = AValue; }
+    const std::string& ListenAddress() const { return FListenAddress; }
+    void SetListenAddress(const std::string& AValue) { FListenAddress = AValue; }
+    const std::string& MaxConnections() const { return FMaxConnections; }
+    void SetMaxConnections(const std::string& AValue) { FMaxConnections = AValue; }
+    const std::string& IdleTimeout() const { return FIdleTimeout; }
+    void SetIdleTimeout(const std::string& AValue) { FIdleTimeout = AValue; }
 
 private:
     std::unique_ptr<TIniFile> FIniSettings;
@@ -57,6 +69,9 @@ private:
     TLogger FLogger{"TServerParams"};
     bool FLogEx = false;
     std::string FAllowedClients;
+    std::string FListenAddress;
+    std::string FMaxConnections;
+    std::string FIdleTimeout;
 };
 
 // Fills ARec from the settings file AFileName; a missing or unreadable file gives the defaults.

@@ -90,6 +90,7 @@ void Tferrolink::StartServer()
     FServer = std::make_unique<TSocksServer>();
     FServer->SetDefaultPort(static_cast<std::uint16_t>(FParams.Port));
     FServer->SetAdmission(LoadAdmission());
+    FServer->SetOptions(LoadRelayOptions());
     FServer->SetActive(true);
 }
 
@@ -100,6 +101,15 @@ TClientAdmission Tferrolink::LoadAdmission() const
     for (const auto& error : errors)
         Log("AllowedClients: ignored entry: " + error);
     return admission;
+}
+
+TRelayOptions Tferrolink::LoadRelayOptions() const
+{
+    std::vector<std::string> errors;
+    TRelayOptions options = RelayOptionsFromSettings(FParams, errors);
+    for (const auto& error : errors)
+        Log(error);
+    return options;
 }
 
 void Tferrolink::ServiceStop(bool& AStopped)
@@ -136,10 +146,17 @@ bool Tferrolink::DoCustomControl(std::uint32_t ACode)
     return true;
 }
 
+// Only the channels the log file takes: the relay does not make texts that nobody reads.
 void Tferrolink::RegisterSubscriberForChannels()
 {
+    FLogSubscription.Reset();
+    FLogExSubscription.Reset();
+    if (!FParams.Log)
+        return;
     FLogSubscription = GlobalEventBus().Subscribe(LogChannel, [this](const std::string& AMsg) { OnLog(AMsg); });
-    FLogExSubscription = GlobalEventBus().Subscribe(LogExChannel, [this](const std::string& AMsg) { OnLogEx(AMsg); });
+    if (FParams.LogEx)
+        FLogExSubscription =
+            GlobalEventBus().Subscribe(LogExChannel, [this](const std::string& AMsg) { OnLogEx(AMsg); });
 }
 
 void Tferrolink::OnLog(const std::string& AMsg)

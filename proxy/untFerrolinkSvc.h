@@ -46,6 +46,7 @@ private:
     void ServiceDestroy();
     void RegisterSubscriberForChannels();
     TClientAdmission LoadAdmission() const;
+    TRelayOptions LoadRelayOptions() const;
     void StartServer();
 
     TServerParamsRec FParams;

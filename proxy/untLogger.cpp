@@ -17,6 +17,16 @@ void PostLogEx(const std::string& AText)
     GlobalEventBus().Post(LogExChannel, AText);
 }
 
+bool LogWanted()
+{
+    return GlobalEventBus().HasSubscribers(LogChannel);
+}
+
+bool LogExWanted()
+{
+    return GlobalEventBus().HasSubscribers(LogExChannel);
+}
+
 TLogger::TLogger(std::string AName) : FName(std::move(AName)) {}
 
 void TLogger::Info(std::string_view AMessage) const

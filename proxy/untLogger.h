@@ -11,6 +11,9 @@ inline constexpr const char* LogExChannel = "LogEx";
 void PostLog(const std::string& AText);
 // Transfer sizes of the relay, on channel "LogEx".
 void PostLogEx(const std::string& AText);
+// Whether anyone reads the channel, so that a text for it is worth making.
+bool LogWanted();
+bool LogExWanted();
 
 // A logger that prefixes its texts with a name and writes byte data as lines of hex numbers.
 class TLogger {

@@ -5,11 +5,15 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config
-  libasio-dev libfmt-dev libcli11-dev libinih-dev libnl-3-dev libnl-route-3-dev
+  libasio-dev libfmt-dev libcli11-dev nlohmann-json3-dev libinih-dev libnl-3-dev libnl-route-3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  curl microsocks python3 iproute2 procps psmisc systemd util-linux locales
+  curl microsocks dante-server python3 iproute2 procps psmisc systemd util-linux locales
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
-  clang clang-format clang-tidy libclang-rt-dev
+  # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # Formatting, static checks and the sanitizer build (scripts/format.sh, scripts/clang-tidy.sh,
+  # scripts/sanitize.sh); a compiler cache.
+  clang clang-format clang-tidy libclang-rt-dev ccache
 )
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
@@ -21,4 +25,10 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows checks run Wine as a Russian Windows (ANSI code page 1251); Wine maps file names to
+# Linux through this locale, so it must exist.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  $SUDO localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi

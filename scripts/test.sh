@@ -2,7 +2,8 @@
 # Everything CI checks, in order: installs what the build needs; builds everything from scratch
 # with warnings as errors and runs every test; runs clang-tidy over the product code; builds
 # again with the address and undefined-behaviour sanitizers and runs the in-process tests and
-# each fuzzer for a short time (scripts/sanitize.sh).
+# each fuzzer for a short time (scripts/sanitize.sh); builds the Windows executables with MinGW-w64
+# and checks them under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,5 +27,8 @@ bash scripts/clang-tidy.sh build
 stage "sanitizer build"
 rm -rf build-asan
 bash scripts/sanitize.sh
+
+stage "Windows build and checks under Wine"
+bash scripts/test-windows.sh
 
 stage "done"

@@ -140,6 +140,54 @@ std::optional<TFrame> TFrameDecoder::Next()
     }
 }
 
+std::size_t Utf8CharacterLength(std::string_view AText)
+{
+    if (AText.empty())
+        return 0;
+    const auto byte = [&](std::size_t AIndex) { return static_cast<std::uint8_t>(AText[AIndex]); };
+    const auto lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    // The lead byte gives the length and the range of the second byte; that range is what
+    // shuts out overlong forms, surrogates and code points beyond U+10FFFF.
+    std::size_t length = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else
+        return 0;
+    if (AText.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+bool IsUtf8(std::string_view AText)
+{
+    while (!AText.empty()) {
+        const auto length = Utf8CharacterLength(AText);
+        if (length == 0)
+            return false;
+        AText.remove_prefix(length);
+    }
+    return true;
+}
+
 TPayloadWriter& TPayloadWriter::Int(std::int32_t AValue)
 {
     PutDword(FBytes, static_cast<std::uint32_t>(AValue));

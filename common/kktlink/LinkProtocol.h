@@ -111,6 +111,12 @@ struct TTime {
     friend bool operator==(const TTime&, const TTime&) = default;
 };
 
+// Strings travel as UTF-8. The length in bytes of the well-formed character AText starts with;
+// 0 when it starts with none (empty, a stray or cut-short byte, an overlong form, a surrogate, a
+// code point beyond U+10FFFF).
+std::size_t Utf8CharacterLength(std::string_view AText);
+bool IsUtf8(std::string_view AText);
+
 class TPayloadWriter {
 public:
     TPayloadWriter& Int(std::int32_t AValue);

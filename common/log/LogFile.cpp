@@ -2,10 +2,9 @@
 
 #include "log/LogFileIo.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/LocalTime.h"
 #include "platform/ThreadId.h"
 
-#include <chrono>
-#include <ctime>
 #include <fmt/format.h>
 
 namespace {
@@ -86,15 +85,9 @@ void TLogFile::SetMaxFileCount(std::int32_t AValue)
 
 std::string TLogFile::GetTimeStamp()
 {
-    const auto Now = std::chrono::system_clock::now();
-    const std::time_t Seconds = std::chrono::system_clock::to_time_t(Now);
-    const auto Milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Now.time_since_epoch()).count() % 1000;
-    std::tm Local{};
-    localtime_r(&Seconds, &Local);
-    return fmt::format("{:02d}.{:02d}.{:04d} {:02d}:{:02d}:{:02d}.{:03d}", Local.tm_mday, Local.tm_mon + 1,
-                       Local.tm_year + 1900, Local.tm_hour, Local.tm_min, Local.tm_sec,
-                       static_cast<int>(Milliseconds < 0 ? Milliseconds + 1000 : Milliseconds));
+    const platform::TLocalTimeStamp Now = platform::LocalTimeStamp();
+    return fmt::format("{:02d}.{:02d}.{:04d} {:02d}:{:02d}:{:02d}.{:03d}", Now.Day, Now.Month, Now.Year, Now.Hour,
+                       Now.Minute, Now.Second, Now.Millisecond);
 }
 
 std::string TLogFile::GetLineHeader()

@@ -3,7 +3,8 @@
 #include <utility>
 
 // An owned file descriptor (a file, a socket, a pipe end, a terminal): closed with its owner,
-// moved but never copied. Not synchronised: one thread uses an object at a time.
+// moved but never copied. On Windows it holds a C runtime descriptor; sockets and other handles
+// there are not descriptors. Not synchronised: one thread uses an object at a time.
 namespace platform {
 
 class TFileDescriptor {
@@ -34,6 +35,9 @@ public:
     int Close() noexcept;
 
 private:
+    // The system's own close; 0 or its errno.
+    static int CloseSystemDescriptor(int AFd) noexcept;
+
     int FFd = InvalidHandle;
 };
 

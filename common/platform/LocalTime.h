@@ -13,4 +13,17 @@ struct TLocalDateTime {
 
 TLocalDateTime LocalNow();
 
+// The same to the millisecond, as the log's time stamps show it.
+struct TLocalTimeStamp {
+    int Year = 0;
+    unsigned Month = 1;
+    unsigned Day = 1;
+    unsigned Hour = 0;
+    unsigned Minute = 0;
+    unsigned Second = 0;
+    unsigned Millisecond = 0;
+};
+
+TLocalTimeStamp LocalTimeStamp();
+
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ TEST(EmulatorReboot, ComesBackWhereItsTablesSayAndAnnouncesItself)
 
         TDriverSession session;
         session.UseTcp("127.0.0.1", emulator.Port());
-        const auto port = FreePort("127.0.0.1");
+        const auto port = FreePort(TPortKind::pkTcp, "127.0.0.1");
         WriteAll(session, c.Writes + std::vector<TWrite>{{21, 1, 4, port}});
         ASSERT_EQ(session.Driver().RebootKKT(), 0);
 
@@ -159,6 +160,66 @@ TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
     EXPECT_TRUE(wifi.Answers());
 }
 
+TEST(EmulatorReboot, EveryLinkBesideAnEthernetOnEveryAddressListensAndIsAnnounced)
+{
+    // The factory Ethernet on 0.0.0.0 stays on a W register; the Wi-Fi link shares its port.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> modes{
+        {"Wi-Fi client", {"--wifi-address", "127.0.0.11"}},
+        {"Wi-Fi access point", {"--wifi-ap-address", "127.0.0.11"}},
+    };
+    for (const auto& [name, arguments] : modes) {
+        SCOPED_TRACE(name);
+        TAnnouncementListener announcements;
+        auto all = arguments;
+        all.insert(all.end(), {"--address", "0.0.0.0", "--reboot-time", "100", "--wifi-connect-time", "0",
+                               "--wifi-address-time", "0", "--announce-to", "127.0.0.1", "--announce-port",
+                               std::to_string(announcements.Port()), "--announce-interval", "20"});
+        TEmulatorProcess emulator(all);
+        const auto port = std::to_string(emulator.Port());
+        TDriverSession session;
+        session.UseTcp("127.0.0.1", emulator.Port());
+        const std::int32_t mode = std::string(name) == "Wi-Fi client" ? 2 : 3;
+        WriteAll(session, {{21, 1, 6, mode}, {21, 1, 7, std::string("Касса")}, {16, 3, 1, 0}});
+        ASSERT_EQ(session.Driver().RebootKKT(), 0);
+
+        ASSERT_TRUE(session.Answers());
+        TDriverSession wifi;
+        wifi.UseTcp("127.0.0.11", emulator.Port());
+        EXPECT_TRUE(wifi.Answers());
+        EXPECT_TRUE(announcements.Receives("SN:00001770100042;IP:127.0.0.11; port:" + port)) << announcements.Last();
+        EXPECT_TRUE(announcements.Receives("SN:00001770100042;IP:127.0.0.1; port:" + port)) << announcements.Last();
+        if (mode == 2) {
+            EXPECT_EQ(session.ReadInteger(16, 3, 2), 10);
+        }
+    }
+}
+
+TEST(EmulatorReboot, ALinkThatCannotListenIsNotReportedAsHavingItsAddress)
+{
+    TEmulatorProcess emulator({"--reboot-time", "100", "--wifi-connect-time", "0", "--wifi-address-time", "0",
+                               "--wifi-address", "127.0.0.13"});
+    // Someone else holds the Wi-Fi address's port.
+    auto blocker = std::make_unique<TListeningSocket>("127.0.0.13", emulator.Port());
+    TDriverSession session;
+    session.UseTcp("127.0.0.1", emulator.Port());
+    WriteAll(session, {{21, 1, 6, 2}, {21, 1, 7, std::string("Касса")}, {16, 3, 1, 0}});
+    ASSERT_EQ(session.Driver().RebootKKT(), 0);
+    ASSERT_TRUE(session.Answers());
+    EXPECT_EQ(session.ReadInteger(21, 1, 5), 2) << "joined";
+    EXPECT_EQ(session.ReadInteger(16, 3, 2), 0) << "but not listening on its address";
+
+    blocker.reset();
+    std::optional<std::int32_t> state;
+    for (int i = 0; i < 500 && state != 10; ++i) {
+        state = session.ReadInteger(16, 3, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(state, 10) << "the register keeps trying";
+    TDriverSession wifi;
+    wifi.UseTcp("127.0.0.13", emulator.Port());
+    EXPECT_TRUE(wifi.Answers());
+}
+
 class EmulatorRebootSerial : public ::testing::Test {
 protected:
     TTempFolder FFolder;
@@ -188,7 +249,7 @@ TEST_F(EmulatorRebootSerial, ARegisterOnTheSerialLineComesBackOnTheNetwork)
                                "--announce-interval", "20"});
     TDriverSession serial;
     serial.UseSerial(7, 6);
-    const auto port = FreePort("127.0.0.8");
+    const auto port = FreePort(TPortKind::pkTcp, "127.0.0.8");
     WriteAll(serial, std::vector<TWrite>{{21, 1, 3, 1}, {16, 1, 1, 1}} + AddressWrites(1, "127.0.0.8")
                          + std::vector<TWrite>{{21, 1, 4, port}});
     ASSERT_EQ(serial.Driver().RebootKKT(), 0);
@@ -198,6 +259,20 @@ TEST_F(EmulatorRebootSerial, ARegisterOnTheSerialLineComesBackOnTheNetwork)
     EXPECT_TRUE(tcp.Answers());
     EXPECT_TRUE(announcements.Receives("SN:00001770100042;IP:127.0.0.8; port:" + std::to_string(port)));
     EXPECT_TRUE(serial.Answers()) << "the serial line stays";
+}
+
+TEST_F(EmulatorRebootSerial, ADroppedSerialLineHangsUpAndTheNextOpenReachesTheRegister)
+{
+    TEmulatorProcess emulator({"--com", "7", "--baud", "115200", "--no-tcp", "--drop-after", "1"});
+    TDriverSession serial;
+    serial.Driver().SetTimeout(3000);
+    serial.UseSerial(7, 6);
+    EXPECT_EQ(serial.Status(), 0);
+    EXPECT_EQ(serial.Status(), -2);
+    EXPECT_EQ(serial.Driver().ResultCodeDescription(), "Нет связи: соединение разорвано");
+    EXPECT_EQ(serial.Status(), 0) << "the driver opens COM7 again";
+    EXPECT_EQ(emulator.Journal(), (std::vector<std::string>{"1 GetECRStatus result=0", "2 GetECRStatus result=none",
+                                                            "3 GetECRStatus result=0"}));
 }
 
 TEST_F(EmulatorRebootSerial, TheAnswerSpeedFaultMovesTheLineWhileItRuns)

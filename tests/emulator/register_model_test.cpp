@@ -123,6 +123,13 @@ TEST(RegisterModel, TableAccessChecksAddressTypeRangeAndAccess)
         {"octet too big", WriteInt(16, 1, 3, 256), TCommand::cmWriteTable, rcValueOutOfRange},
         {"negative port", WriteInt(21, 1, 4, -1), TCommand::cmWriteTable, rcValueOutOfRange},
         {"string too long", WriteStr(21, 1, 7, std::string(33, 'x')), TCommand::cmWriteTable, rcValueOutOfRange},
+        {"four-byte character", WriteStr(21, 1, 7, "\xF0\x9F\x98\x80"), TCommand::cmWriteTable, rcOk},
+        {"Latin-1 byte", WriteStr(21, 1, 7, "Caf\xE9"), TCommand::cmWriteTable, rcBadCharacters},
+        {"lone continuation byte", WriteStr(21, 1, 7, "\x80"), TCommand::cmWriteTable, rcBadCharacters},
+        {"character cut short", WriteStr(21, 1, 8, "\xD0"), TCommand::cmWriteTable, rcBadCharacters},
+        {"overlong slash", WriteStr(23, 1, 9, "\xC0\xAF"), TCommand::cmWriteTable, rcBadCharacters},
+        {"surrogate", WriteStr(21, 1, 7, "\xED\xA0\x80"), TCommand::cmWriteTable, rcBadCharacters},
+        {"beyond U+10FFFF", WriteStr(21, 1, 7, "\xF4\x90\x80\x80"), TCommand::cmWriteTable, rcBadCharacters},
         {"read-only Wi-Fi state", WriteInt(21, 1, 5, 2), TCommand::cmWriteTable, rcFieldReadOnly},
         {"read-only UIN", WriteStr(23, 1, 11, "1"), TCommand::cmWriteTable, rcFieldReadOnly},
         {"no table 17", Address(17, 1, 1), TCommand::cmReadTable, rcBadTable},
@@ -218,32 +225,45 @@ std::int32_t StatusResult(TRegisterModel& AModel, std::int32_t* AMode = nullptr)
 
 TEST(RegisterModel, StatusRecoveryLeadsBackToNormalWork)
 {
+    // A failing state lasts until the reset and then the whole clock: date, confirmation, time.
     const std::array<std::pair<TCondition, std::int32_t>, 4> starts{{
         {TCondition::cnAwaitingReset, rcOk},
         {TCondition::cnSettingsDamaged, 116},
         {TCondition::cnMemoryError, 120},
         {TCondition::cnUninitialised, 121},
     }};
+    const auto date = TPayloadWriter().Date({2025, 3, 14}).Take();
+    const auto setClock = [&](TRegisterModel& AModel, bool AWithTime) {
+        EXPECT_EQ(AModel.Execute(Request(TCommand::cmSetDate, date)).Result, rcOk);
+        EXPECT_EQ(AModel.Execute(Request(TCommand::cmConfirmDate, date)).Result, rcOk);
+        if (AWithTime) {
+            EXPECT_EQ(AModel.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result, rcOk);
+        }
+    };
     for (const auto& [condition, code] : starts) {
+        SCOPED_TRACE(code);
         auto model = MakeModel(TDeviceFamily::dfW, condition);
         std::int32_t mode = 0;
         EXPECT_EQ(StatusResult(model, &mode), code);
         if (code == rcOk) {
             EXPECT_EQ(mode, 9);
         }
+        setClock(model, true);
+        EXPECT_EQ(StatusResult(model), code) << "the clock alone does not lead out";
 
         ASSERT_EQ(model.Execute(Request(TCommand::cmWriteTable, WriteInt(16, 1, 3, 10))).Result, rcOk);
         ASSERT_EQ(model.Execute(Request(TCommand::cmResetSettings)).Result, rcOk);
-        EXPECT_EQ(StatusResult(model, &mode), rcOk);
-        EXPECT_EQ(mode, 3);
+        EXPECT_EQ(StatusResult(model, &mode), code);
+        if (code == rcOk) {
+            EXPECT_EQ(mode, 3);
+        }
         TPayloadReader octet(model.Execute(Request(TCommand::cmReadTable, Address(16, 1, 3))).Payload);
         octet.Byte();
         EXPECT_EQ(octet.Int(), 0) << "settings are back at factory values";
 
-        const auto date = TPayloadWriter().Date({2025, 3, 14}).Take();
-        EXPECT_EQ(model.Execute(Request(TCommand::cmSetDate, date)).Result, rcOk);
-        EXPECT_EQ(model.Execute(Request(TCommand::cmConfirmDate, date)).Result, rcOk);
-        EXPECT_EQ(model.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result, rcOk);
+        setClock(model, false);
+        EXPECT_EQ(StatusResult(model), code) << "the time is still to be set";
+        setClock(model, true);
         EXPECT_EQ(StatusResult(model, &mode), rcOk);
         EXPECT_EQ(mode, 4);
     }
@@ -313,6 +333,8 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
               TReply::TAction::raAnswer);
     EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raDrop);
     EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raAnswer) << "the drop happens once";
+    EXPECT_EQ(processor.Process(Request(TCommand::cmWriteTable, WriteStr(21, 1, 7, "Caf\xE9 \xD0\x9A\n"))).Action,
+              TReply::TAction::raAnswer);
 
     auto answer = kktlink::TFrameDecoder();
     answer.Feed(r1.Bytes.data(), r1.Bytes.size());
@@ -329,8 +351,24 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
         "4 SetDate date=2025-03-04 result=0",
         "5 GetECRStatus result=none",
         "6 GetECRStatus result=0",
+        "7 WriteTable table=21 row=1 field=7 value=\"Caf\\xE9 К\\n\" result=15",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST(CommandJournal, EachCommandIsDescribedAsTheJournalFormatSays)
+{
+    const std::vector<std::pair<kktlink::TFrame, std::string>> cases{
+        {Request(TCommand::cmReadModelParam, TPayloadWriter().Int(72).Take()), "ReadModelParam param=72"},
+        {Request(TCommand::cmConfirmDate, TPayloadWriter().Date({2025, 3, 4}).Take()), "ConfirmDate date=2025-03-04"},
+        {Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 5, 0}).Take()), "SetTime time=09:05:00"},
+        {Request(TCommand::cmWriteTable, WriteInt(16, 1, 3, -7)), "WriteTable table=16 row=1 field=3 value=-7"},
+        {Request(TCommand::cmReadTable, TPayloadWriter().Int(16).Int(1).Take()), "ReadTable table=16 row=1 field=0 malformed"},
+        {Request(TCommand::cmSetDate, {7}), "SetDate date=2000-01-01 malformed"},
+        {Request(TCommand::cmResetECR), "ResetECR"},
+    };
+    for (const auto& [request, text] : cases)
+        EXPECT_EQ(DescribeRequest(request), text);
 }
 
 TEST(CommandProcessor, MuteJournalsButNeverAnswers)

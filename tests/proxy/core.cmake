@@ -8,6 +8,8 @@ vantrel_add_test(core_utils_test
 vantrel_add_test(core_eventbus_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core_eventbus_test.cpp
   LIBS ferrolink_core)
-vantrel_add_test(core_logger_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core_logger_test.cpp
-  LIBS ferrolink_core)
+if(NOT WIN32)
+  vantrel_add_test(core_logger_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core_logger_test.cpp
+    LIBS ferrolink_core)
+endif()

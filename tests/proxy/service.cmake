@@ -5,7 +5,7 @@ target_include_directories(service_test_fixture PUBLIC ${CMAKE_CURRENT_SOURCE_DI
 target_link_libraries(service_test_fixture PUBLIC common_platform)
 add_dependencies(service_test_fixture ferrolink)
 
-foreach(group run install syslog)
+foreach(group run install syslog unit)
   vantrel_add_test(service_${group}_test SOURCES service_${group}_test.cpp LIBS service_test_fixture ferrolink_service
     LABEL root)
 endforeach()

@@ -415,6 +415,8 @@ std::string TSettings::Text() const
                        "\r\nLogFile=" + LogFile + "\r\n";
     if (!AllowedClients.empty())
         text += "AllowedClients=" + AllowedClients + "\r\n";
+    for (const auto& line : Extra)
+        text += line + "\r\n";
     return text;
 }
 

@@ -128,6 +128,8 @@ struct TSettings {
     std::string LogEx = "0";
     std::string LogFile = "Log.txt";
     std::string AllowedClients;
+    // Further "key=value" lines, CR LF after each.
+    std::vector<std::string> Extra;
     std::string Text() const;
 };
 

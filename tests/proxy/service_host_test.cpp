@@ -80,7 +80,38 @@ TEST(ServiceHost, ExecStartPathIsOneWordForSystemd)
     }
 }
 
-TEST(ServiceHost, UnitTextEscapesTheDescriptionForSystemd)
+// The unit's confinement: everything of [Service] after ExecStart, for a program in AFolder.
+std::string Hardening(const std::string& AReadWrite, const char* AProtectHome, const char* APrivateTmp)
+{
+    return std::string("Restart=on-failure\n"
+                       "LimitNOFILE=65536\n"
+                       "NoNewPrivileges=yes\n"
+                       "CapabilityBoundingSet=CAP_NET_BIND_SERVICE CAP_DAC_OVERRIDE\n"
+                       "ProtectSystem=strict\n"
+                       "ReadWritePaths=") +
+           AReadWrite + "\nProtectHome=" + AProtectHome + "\nPrivateTmp=" + APrivateTmp +
+           "\n"
+           "PrivateMounts=yes\n"
+           "ProtectProc=invisible\n"
+           "ProcSubset=pid\n"
+           "ProtectKernelTunables=yes\n"
+           "ProtectKernelModules=yes\n"
+           "ProtectKernelLogs=yes\n"
+           "ProtectControlGroups=yes\n"
+           "ProtectClock=yes\n"
+           "ProtectHostname=yes\n"
+           "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n"
+           "RestrictNamespaces=yes\n"
+           "RestrictRealtime=yes\n"
+           "RestrictSUIDSGID=yes\n"
+           "LockPersonality=yes\n"
+           "MemoryDenyWriteExecute=yes\n"
+           "SystemCallArchitectures=native\n"
+           "SystemCallFilter=@system-service\n"
+           "SystemCallErrorNumber=EPERM\n";
+}
+
+TEST(ServiceHost, UnitTextEscapesForSystemdAndConfinesTheService)
 {
     EXPECT_EQ(SystemdUnitText("Relay 100% of $work", "/opt/x y/ferrolink"),
               "[Unit]\n"
@@ -89,10 +120,33 @@ TEST(ServiceHost, UnitTextEscapesTheDescriptionForSystemd)
               "\n"
               "[Service]\n"
               "Type=simple\n"
-              "ExecStart=\"/opt/x y/ferrolink\"\n"
-              "\n"
-              "[Install]\n"
-              "WantedBy=multi-user.target\n");
+              "ExecStart=\"/opt/x y/ferrolink\"\n" +
+                  Hardening("\"/opt/x y\"", "yes", "yes") +
+                  "\n"
+                  "[Install]\n"
+                  "WantedBy=multi-user.target\n");
+}
+
+TEST(ServiceHost, UnitKeepsTheProgramsFolderWritableWhereverItIs)
+{
+    const struct {
+        std::string Program;
+        std::string Hardening;
+    } cases[] = {
+        {"/opt/ferrolink/ferrolink", Hardening("/opt/ferrolink", "yes", "yes")},
+        {"/opt/100% $x/./ferrolink", Hardening("\"/opt/100%% $x\"", "yes", "yes")},
+        // Hiding the folder the program lives in would take its log file away.
+        {"/home/kassa/ferrolink/ferrolink", Hardening("/home/kassa/ferrolink", "read-only", "yes")},
+        {"/root/ferrolink", Hardening("/root", "read-only", "yes")},
+        {"/tmp/try/ferrolink", Hardening("/tmp/try", "yes", "no")},
+        {"/var/tmp/ferrolink", Hardening("/var/tmp", "yes", "no")},
+        {"/homestead/ferrolink", Hardening("/homestead", "yes", "yes")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program);
+        EXPECT_NE(SystemdUnitText("d", c.Program).find("\n" + c.Hardening + "\n[Install]"), std::string::npos)
+            << SystemdUnitText("d", c.Program);
+    }
 }
 
 // Records the calls of the framework, on the platform and on the service, in one list.
@@ -100,6 +154,9 @@ struct TJournal {
     std::vector<std::string> Calls;
     std::string FailingCall;
     int StopRequestsDeclined = 0;
+    // What the service manager asks, in order; a stop when the list runs out.
+    std::vector<TServiceRequest> Requests;
+    std::vector<TServiceState> Statuses;
 
     void Call(const std::string& AName)
     {
@@ -120,7 +177,17 @@ public:
     void Forget(const TService&) noexcept override { FJournal.Calls.push_back("Forget"); }
     void Unregister(const TService&) override { FJournal.Call("Unregister"); }
     void PrepareToRun() override { FJournal.Call("PrepareToRun"); }
-    void WaitForStopRequest() override { FJournal.Call("WaitForStopRequest"); }
+    int RunAsService(const TService&, const std::function<int()>& ARun) override { return ARun(); }
+    void ReportStatus(TServiceState AState, int) override { FJournal.Statuses.push_back(AState); }
+    TServiceRequest WaitForControl() override
+    {
+        FJournal.Call("WaitForControl");
+        if (FJournal.Requests.empty())
+            return {TServiceControl::scStop, 0};
+        const TServiceRequest request = FJournal.Requests.front();
+        FJournal.Requests.erase(FJournal.Requests.begin());
+        return request;
+    }
 
 private:
     TJournal& FJournal;
@@ -139,6 +206,22 @@ public:
     {
         FJournal.Call("ServiceStop");
         AStopped = FJournal.StopRequestsDeclined-- <= 0;
+    }
+    void ServicePause(bool& APaused) override
+    {
+        FJournal.Call("ServicePause");
+        APaused = true;
+    }
+    void ServiceContinue(bool& AContinued) override
+    {
+        FJournal.Call("ServiceContinue");
+        AContinued = true;
+    }
+    void ServiceShutdown() override { FJournal.Call("ServiceShutdown"); }
+    bool DoCustomControl(std::uint32_t ACode) override
+    {
+        FJournal.Call("DoCustomControl " + std::to_string(ACode));
+        return true;
     }
     void ServiceBeforeInstall() override { FJournal.Call("ServiceBeforeInstall"); }
     void ServiceAfterInstall() override { FJournal.Call("ServiceAfterInstall"); }
@@ -175,16 +258,16 @@ TEST(ServiceHost, HandlersRunInTheirOrderAroundThePlatformsWork)
         {"uninstalling what is not registered", {"UNINSTALL", "SILENT"}, "CheckRegistered", 0, 1,
          {"CheckCanRegister remove", "CheckRegistered"}},
         {"run until a stop request", {}, "", 0, 0,
-         {"PrepareToRun", "ServiceStart", "WaitForStopRequest", "ServiceStop"}},
+         {"PrepareToRun", "ServiceStart", "WaitForControl", "ServiceStop"}},
         {"a declined stop waits for the next request", {}, "", 1, 0,
-         {"PrepareToRun", "ServiceStart", "WaitForStopRequest", "ServiceStop", "WaitForStopRequest",
+         {"PrepareToRun", "ServiceStart", "WaitForControl", "ServiceStop", "WaitForControl",
           "ServiceStop"}},
         {"start reporting failure", {}, "ServiceStart(false)", 0, 1, {"PrepareToRun", "ServiceStart"}},
         {"usage touches nothing", {"bogus"}, "", 0, 2, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TJournal journal{{}, c.FailingCall, c.StopRequestsDeclined};
+        TJournal journal{{}, c.FailingCall, c.StopRequestsDeclined, {}, {}};
         TRecordingPlatform platform(journal);
         TRecordingService service(journal);
         TServiceApplication application(c.Args);
@@ -199,6 +282,54 @@ TEST(ServiceHost, HandlersRunInTheirOrderAroundThePlatformsWork)
         } else if (registering) {
             EXPECT_EQ(errors, "");
         }
+    }
+}
+
+TEST(ServiceHost, RequestsReachTheirHandlersAndTheStatusFollows)
+{
+    using enum TServiceControl;
+    using enum TServiceState;
+    const struct {
+        const char* Name;
+        std::vector<TServiceRequest> Requests;
+        std::string FailingCall;
+        std::vector<std::string> Calls;
+        std::vector<TServiceState> Statuses;
+    } cases[] = {
+        {"stop", {}, "", {"ServiceStart", "WaitForControl", "ServiceStop"},
+         {ssStartPending, ssRunning, ssStopPending, ssStopped}},
+        {"pause and continue leave the service serving", {{scPause, 0}, {scContinue, 0}}, "",
+         {"ServiceStart", "WaitForControl", "ServicePause", "WaitForControl", "ServiceContinue", "WaitForControl",
+          "ServiceStop"},
+         {ssStartPending, ssRunning, ssPausePending, ssPaused, ssContinuePending, ssRunning, ssStopPending,
+          ssStopped}},
+        {"pausing what is paused and continuing what runs do nothing", {{scContinue, 0}, {scPause, 0}, {scPause, 0}},
+         "",
+         {"ServiceStart", "WaitForControl", "WaitForControl", "ServicePause", "WaitForControl", "WaitForControl",
+          "ServiceStop"},
+         {ssStartPending, ssRunning, ssRunning, ssPausePending, ssPaused, ssPaused, ssStopPending, ssStopped}},
+        {"a raising pause handler leaves the service running", {{scPause, 0}}, "ServicePause",
+         {"ServiceStart", "WaitForControl", "ServicePause", "WaitForControl", "ServiceStop"},
+         {ssStartPending, ssRunning, ssPausePending, ssRunning, ssStopPending, ssStopped}},
+        {"custom codes go to their handler", {{scCustom, 200}}, "",
+         {"ServiceStart", "WaitForControl", "DoCustomControl 200", "WaitForControl", "ServiceStop"},
+         {ssStartPending, ssRunning, ssRunning, ssStopPending, ssStopped}},
+        {"shutdown ends without a stop", {{scShutdown, 0}}, "",
+         {"ServiceStart", "WaitForControl", "ServiceShutdown"}, {ssStartPending, ssRunning, ssStopped}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJournal journal{{}, c.FailingCall, 0, c.Requests, {}};
+        TRecordingPlatform platform(journal);
+        TRecordingService service(journal);
+        TServiceApplication application({});
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(application.Run(service, platform), 0);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        journal.Calls.erase(journal.Calls.begin()); // PrepareToRun
+        EXPECT_EQ(journal.Calls, c.Calls);
+        EXPECT_EQ(journal.Statuses, c.Statuses);
+        EXPECT_EQ(errors.empty(), c.FailingCall.empty()) << errors;
     }
 }
 

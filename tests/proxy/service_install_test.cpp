@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "SystemdUnitFolder.h"
 #include "service_fixture.h"
 
 using namespace service_test;
@@ -16,20 +17,13 @@ namespace {
 constexpr const char* Installed = "Service installed successfully\n";
 constexpr const char* Uninstalled = "Service uninstalled successfully\n";
 
-std::string ExpectedUnit(const std::string& AExecStart)
+// The unit for the program at AProgram, whose ExecStart word is AExecStart (the text itself is
+// checked in service_host_test).
+std::string ExpectedUnit(const fs::path& AProgram, const std::string& AExecStart)
 {
-    return "[Unit]\n"
-           "Description=Vantrel KKT proxy service\n"
-           "After=network.target\n"
-           "\n"
-           "[Service]\n"
-           "Type=simple\n"
-           "ExecStart=" +
-           AExecStart +
-           "\n"
-           "\n"
-           "[Install]\n"
-           "WantedBy=multi-user.target\n";
+    std::string unit = SystemdUnitText("Vantrel KKT proxy service", AProgram.string());
+    EXPECT_NE(unit.find("\nExecStart=" + AExecStart + "\n"), std::string::npos) << unit;
+    return unit;
 }
 
 // A ferrolink copy and a unit folder of its own that FERROLINK_UNIT_DIR points to.
@@ -80,7 +74,8 @@ TEST(ServiceInstall, UnitStartsTheProgramByItsFullPathQuotedForSystemd)
         const TProcessResult result = sandbox.Run({"INSTALL"});
         ASSERT_EQ(result.ExitCode, 0) << result.Errors;
         const std::string path = (sandbox.Copy.Root() / c.QuotedFolder / "ferrolink").string();
-        EXPECT_EQ(ReadTextFile(sandbox.Unit()), ExpectedUnit(c.Quoted ? "\"" + path + "\"" : path));
+        EXPECT_EQ(ReadTextFile(sandbox.Unit()),
+                  ExpectedUnit(sandbox.Copy.Program(), c.Quoted ? "\"" + path + "\"" : path));
         EXPECT_EQ(fs::status(sandbox.Unit()).permissions(), fs::perms(0644));
     }
 }
@@ -127,7 +122,7 @@ TEST(ServiceInstall, InstallingAgainRewritesTheUnit)
     WriteTextFile(sandbox.Unit(), "stale");
     const TProcessResult again = sandbox.Run({"INSTALL"});
     ASSERT_EQ(again.ExitCode, 0) << again.Errors;
-    EXPECT_EQ(ReadTextFile(sandbox.Unit()), ExpectedUnit(sandbox.Copy.Program().string()));
+    EXPECT_EQ(ReadTextFile(sandbox.Unit()), ExpectedUnit(sandbox.Copy.Program(), sandbox.Copy.Program().string()));
     EXPECT_TRUE(fs::is_symlink(sandbox.Link()));
     // Nothing is left over from writing beside the unit.
     EXPECT_EQ(std::distance(fs::directory_iterator(sandbox.Units()), fs::directory_iterator()), 2);
@@ -259,7 +254,7 @@ TEST_F(ServiceInstallSystemd, InstallEnablesAndUninstallStopsDisablesAndRemovesT
     const TProcessResult install = Run({"INSTALL"});
     ASSERT_EQ(install.ExitCode, 0) << install.Errors;
     EXPECT_EQ(install.Output, Installed);
-    EXPECT_EQ(ReadTextFile(Units() / "ferrolink.service"), ExpectedUnit(Copy.Program().string()));
+    EXPECT_EQ(ReadTextFile(Units() / "ferrolink.service"), ExpectedUnit(Copy.Program(), Copy.Program().string()));
     EXPECT_EQ(Calls(), "daemon-reload\nenable ferrolink.service\n");
 
     const TProcessResult uninstall = Run({"UNINSTALL"});

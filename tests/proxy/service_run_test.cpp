@@ -217,10 +217,11 @@ TEST(ServiceRun, PortTakesTheLow16BitsOfTheSetting)
     EXPECT_EQ(ferrolink.Stop(), 0);
 }
 
-TEST(ServiceRun, UnreadableAllowedClientsEntriesAreLoggedAtStart)
+TEST(ServiceRun, UnreadableOptionalValuesAreLoggedAtStartAndIgnored)
 {
     TSettings settings;
     settings.AllowedClients = "192.0.2.0/24, 10.0.0.0/33, not-an-address";
+    settings.Extra = {"ListenAddress=10.0.0.300", "MaxConnections=0", "IdleTimeout=ten"};
     TRunningFerrolink ferrolink(settings);
     const fs::path logFile = ferrolink.Copy.DefaultLogFile();
     ASSERT_TRUE(WaitForLogText(logFile, StartedLine));
@@ -228,6 +229,10 @@ TEST(ServiceRun, UnreadableAllowedClientsEntriesAreLoggedAtStart)
     EXPECT_THAT(text, HasSubstr("[DEBUG] AllowedClients: ignored entry: 10.0.0.0/33\r\n"));
     EXPECT_THAT(text, HasSubstr("[DEBUG] AllowedClients: ignored entry: not-an-address\r\n"));
     EXPECT_THAT(text, Not(HasSubstr("ignored entry: 192.0.2.0/24")));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] ListenAddress: ignored value: 10.0.0.300\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] MaxConnections: ignored value: 0\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] IdleTimeout: ignored value: ten\r\n"));
+    EXPECT_GE(ConnectLoopback(ferrolink.Port).Fd(), 0) << "listens on every address as before";
     EXPECT_EQ(ferrolink.Stop(), 0);
 }
 

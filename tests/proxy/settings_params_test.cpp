@@ -20,7 +20,9 @@
 void PrintTo(const TServerParamsRec& ARec, std::ostream* AOut)
 {
     *AOut << "{Port " << ARec.Port << ", Log " << ARec.Log << ", LogEx " << ARec.LogEx << ", LogFileName \""
-          << ARec.LogFileName << "\", AllowedClients \"" << ARec.AllowedClients << "\"}";
+          << ARec.LogFileName << "\", AllowedClients \"" << ARec.AllowedClients << "\", ListenAddress \""
+          << ARec.ListenAddress << "\", MaxConnections \"" << ARec.MaxConnections << "\", IdleTimeout \""
+          << ARec.IdleTimeout << "\"}";
 }
 
 namespace {
@@ -52,8 +54,11 @@ TEST(ReadServerParams, ValueRules)
         {"empty file", "", {}},
         {"other section only", "[other]\r\nServerPort=2000\r\nLog=1\r\n", {}},
         {"example file", "[settings]\r\nServerPort=1080\r\nLog=1\r\nLogEx=0\r\nLogFile=Log.txt\r\n", {.Log = true}},
-        {"every key", "[settings]\nServerPort=2000\nLog=1\nLogEx=1\nLogFile=logs/proxy.txt\nAllowedClients=any\n",
-         {.Port = 2000, .Log = true, .LogEx = true, .LogFileName = "logs/proxy.txt", .AllowedClients = "any"}},
+        {"every key",
+         "[settings]\nServerPort=2000\nLog=1\nLogEx=1\nLogFile=logs/proxy.txt\nAllowedClients=any\n"
+         "listenaddress=127.0.0.1\nMaxConnections=500\nIdleTimeout= 300 \n",
+         {.Port = 2000, .Log = true, .LogEx = true, .LogFileName = "logs/proxy.txt", .AllowedClients = "any",
+          .ListenAddress = "127.0.0.1", .MaxConnections = "500", .IdleTimeout = "300"}},
 
         {"Log=true is no integer", "[settings]\nLog=true\n", {}},
         {"Log=yes is no integer", "[settings]\nLog=yes\n", {}},
@@ -167,9 +172,10 @@ TEST(SaveSettings, NewFileHoldsTheKeysInOrder)
     params.SetServerPort(2000);
     params.SetLogEnabled(true);
     params.SetAllowedClients("10.0.0.0/8, any");
+    params.SetIdleTimeout("60");
     params.SaveSettings();
     EXPECT_EQ(ReadBytes(file), "[settings]\r\nServerPort=2000\r\nLog=1\r\nLogEx=0\r\nLogFile=Log.txt\r\n"
-                               "AllowedClients=10.0.0.0/8, any\r\n");
+                               "AllowedClients=10.0.0.0/8, any\r\nIdleTimeout=60\r\n");
 }
 
 TEST(SaveSettings, ReadsBackWhatItWrote)
@@ -178,7 +184,8 @@ TEST(SaveSettings, ReadsBackWhatItWrote)
         {},
         {.Port = 0, .Log = true, .LogEx = true, .LogFileName = "", .AllowedClients = "192.0.2.0/24"},
         {.Port = -70000, .Log = false, .LogEx = true, .LogFileName = " blanks around.txt ", .AllowedClients = ""},
-        {.Port = INT_MIN, .Log = true, .LogEx = false, .LogFileName = "\"quoted\"", .AllowedClients = "'x'"},
+        {.Port = INT_MIN, .Log = true, .LogEx = false, .LogFileName = "\"quoted\"", .AllowedClients = "'x'",
+         .ListenAddress = "::1", .MaxConnections = "0x10", .IdleTimeout = "junk"},
         {.Port = INT_MAX, .Log = true, .LogEx = true, .LogFileName = "C:\\Журнал\\прокси;1.txt"},
     };
     TTempFolder folder;
@@ -190,6 +197,9 @@ TEST(SaveSettings, ReadsBackWhatItWrote)
         params.SetLogEx(c.LogEx);
         params.SetLogFileName(c.LogFileName);
         params.SetAllowedClients(c.AllowedClients);
+        params.SetListenAddress(c.ListenAddress);
+        params.SetMaxConnections(c.MaxConnections);
+        params.SetIdleTimeout(c.IdleTimeout);
         params.SaveSettings();
         EXPECT_EQ(ReadRec(file), c);
     }

@@ -72,10 +72,13 @@ TEST(ClientAdmission, UnreadableEntriesAreNamedAndSkipped)
 {
     std::vector<std::string> errors;
     const auto admission = TClientAdmission::FromSetting(
-        "203.0.113.0/24, 1.2.3.4/33, bogus, 10.0.0.0/, ::1/129, 1.2.3/8, 5.6.7.8/x, anything",
+        "203.0.113.0/24, 1.2.3.4/33, bogus, 10.0.0.0/, ::1/129, 1.2.3/8, 5.6.7.8/x, anything, "
+        "127.1, 0x7f.0.0.1, 010.0.0.1/8, 1.2.3.4.5",
         errors);
-    EXPECT_EQ(errors, (std::vector<std::string>{"1.2.3.4/33", "bogus", "10.0.0.0/", "::1/129",
-                                                "1.2.3/8", "5.6.7.8/x", "anything"}));
+    // Short and octal or hexadecimal forms are refused on every system alike.
+    EXPECT_EQ(errors, (std::vector<std::string>{"1.2.3.4/33", "bogus", "10.0.0.0/", "::1/129", "1.2.3/8",
+                                                "5.6.7.8/x", "anything", "127.1", "0x7f.0.0.1", "010.0.0.1/8",
+                                                "1.2.3.4.5"}));
     EXPECT_TRUE(admission.Allows(A("203.0.113.1")));
     EXPECT_FALSE(admission.Allows(A("1.2.3.4")));
     EXPECT_FALSE(admission.Allows(A("8.8.8.8")));

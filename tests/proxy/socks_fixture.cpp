@@ -87,6 +87,16 @@ TBytes Pattern(std::size_t ASize, std::uint32_t ASeed)
     return bytes;
 }
 
+std::uint64_t Digest(const TBytes& AData)
+{
+    constexpr std::uint64_t FnvOffset = 14695981039346656037ull;
+    constexpr std::uint64_t FnvPrime = 1099511628211ull;
+    std::uint64_t hash = FnvOffset;
+    for (const std::uint8_t b : AData)
+        hash = (hash ^ b) * FnvPrime;
+    return hash;
+}
+
 TBytes GreetingNoAuth()
 {
     return Bytes({0x05, 0x01, 0x00});
@@ -316,15 +326,6 @@ TTarget::TServe TTarget::SendAndClose(TBytes AData)
     return [AData](TSocket& AConnection) { AConnection.Send(AData); };
 }
 
-std::uint16_t ClosedPort()
-{
-    TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_storage address{};
-    const socklen_t length = MakeAddress("127.0.0.1", 0, address);
-    ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&address), length);
-    return socket.LocalPort();
-}
-
 TLogCapture::TLogCapture()
 {
     FLogSubscription = GlobalEventBus().Subscribe(LogChannel, [this](const std::string& AMsg) {
@@ -374,6 +375,13 @@ int TLogCapture::CountLog(const std::string& AText)
 {
     std::lock_guard lock(FLock);
     return static_cast<int>(std::count(FLog.begin(), FLog.end(), AText));
+}
+
+void TLogCapture::Clear()
+{
+    std::lock_guard lock(FLock);
+    FLog.clear();
+    FLogEx.clear();
 }
 
 bool TLogCapture::WaitFor(const std::function<bool()>& ACondition)

@@ -28,6 +28,8 @@ TBytes Bytes(const std::string& AText);
 TBytes operator+(TBytes A, const TBytes& B);
 // Deterministic filler data of the given size.
 TBytes Pattern(std::size_t ASize, std::uint32_t ASeed);
+// A 64-bit FNV-1a hash, to compare megabytes in one line.
+std::uint64_t Digest(const TBytes& AData);
 
 TBytes GreetingNoAuth();                                      // 05 01 00
 TBytes ConnectIPv4(std::uint8_t A, std::uint8_t B, std::uint8_t C, std::uint8_t D,
@@ -93,9 +95,6 @@ private:
     bool FStopping = false;
 };
 
-// A port on 127.0.0.1 that nobody listens on.
-std::uint16_t ClosedPort();
-
 // The texts posted on "Log" and "LogEx" while it exists.
 class TLogCapture {
 public:
@@ -108,6 +107,7 @@ public:
     // Waits until ACount lines of "Log" have begun with APrefix.
     bool WaitLogPrefix(const std::string& APrefix, int ACount = 1);
     int CountLog(const std::string& AText);
+    void Clear();
 
 private:
     bool WaitFor(const std::function<bool()>& ACondition);

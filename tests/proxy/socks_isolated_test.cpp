@@ -24,8 +24,10 @@
 #include <fmt/format.h>
 
 #include "ClientAdmission.h"
+#include "HostResolver.h"
 #include "SocksServer.h"
 #include "Utils.Bin.h"
+#include "platform/FileDescriptor.h"
 #include "socks_fixture.h"
 
 extern char** environ;
@@ -195,24 +197,23 @@ public:
         }
         if (!address.starts_with("127."))
             RunCommand({"ip", "addr", "add", address + "/32", "dev", "lo"});
-        FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        FSocket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         sockaddr_in bound{};
         bound.sin_family = AF_INET;
         bound.sin_port = htons(53);
         inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
-        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0)
+        if (::bind(FSocket.Get(), reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0)
             throw std::runtime_error("name server: cannot bind " + address + ":53");
     }
-    ~TSlowNameServer() { ::close(FSocket); }
 
     // Waits for the next query; false when none comes.
     bool TakeQuery()
     {
-        pollfd p{FSocket, POLLIN, 0};
+        pollfd p{FSocket.Get(), POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(HangGuard).count())) <= 0)
             return false;
         FPeerLength = sizeof(FPeer);
-        const ssize_t n = ::recvfrom(FSocket, FQuery.data(), FQuery.size(), 0,
+        const ssize_t n = ::recvfrom(FSocket.Get(), FQuery.data(), FQuery.size(), 0,
                                      reinterpret_cast<sockaddr*>(&FPeer), &FPeerLength);
         FQuerySize = n > 12 ? static_cast<std::size_t>(n) : 0;
         return FQuerySize > 0;
@@ -231,12 +232,12 @@ public:
         reply[6] = 0, reply[7] = 1;  // one answer
         reply[8] = reply[9] = reply[10] = reply[11] = 0;
         reply = reply + Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
-        ::sendto(FSocket, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer),
+        ::sendto(FSocket.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer),
                  FPeerLength);
     }
 
 private:
-    int FSocket = -1;
+    platform::TFileDescriptor FSocket;
     std::array<std::uint8_t, 512> FQuery{};
     std::size_t FQuerySize = 0;
     sockaddr_storage FPeer{};
@@ -275,6 +276,86 @@ TEST(SocksIsolated, SlowNameLookupHoldsUpNoOtherClientAndStopDoesNotWaitForIt)
         server.SetActive(false);
         EXPECT_TRUE(stuck.AtEof());
         EXPECT_EQ(logs.CountLog("KKT disconnected"), 3);
+    });
+}
+
+int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        if (key == "Threads:") {
+            int count = 0;
+            status >> count;
+            return count;
+        }
+    }
+    return -1;
+}
+
+TEST(SocksIsolated, AFloodOfNamesLeavesTheThreadCountBoundedAndOthersServed)
+{
+    // More clients with names than the resolver runs and queues together.
+    constexpr TResolverLimits Limits;
+    constexpr int Served = static_cast<int>(Limits.Threads + Limits.QueueLength);
+    constexpr int Clients = Served + 40;
+    constexpr int LookupThreads = static_cast<int>(Limits.Threads);
+    EXPECT_CHILD_PASSES(true, [] {
+        // The lookups hang for the whole test instead of giving up after the usual few seconds.
+        ::setenv("RES_OPTIONS", "timeout:30 attempts:1", 1);
+        TSlowNameServer names; // never answers
+        TLogCapture logs;
+        TTarget target(TTarget::Echo());
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        server.SetActive(true);
+        TSocket other = OpenRelay(server.ListeningPort(), target.Port());
+        other.Send(Bytes("before"));
+        ASSERT_EQ(other.Receive(6), Bytes("before"));
+        const int threadsBefore = ThreadCount();
+
+        std::vector<TSocket> flood;
+        for (int i = 0; i < Clients; ++i) {
+            flood.push_back(TSocket::Connect(server.ListeningPort()));
+            flood.back().Send(GreetingNoAuth() + ConnectName(fmt::format("flood-{}.test", i), 443));
+        }
+        EXPECT_TRUE(logs.WaitLog(std::string("Error remote connect: ") + THostResolver::QueueFullError,
+                                 Clients - Served));
+        EXPECT_LE(ThreadCount(), threadsBefore + LookupThreads);
+        other.Send(Bytes("during"));
+        EXPECT_EQ(other.Receive(6), Bytes("during"));
+
+        server.SetActive(false); // does not wait for the lookups that hang
+        for (auto& client : flood) {
+            const TBytes got = client.ReceiveAll();
+            EXPECT_TRUE(got == Bytes({0x05, 0x00}) || got == Bytes({0x05, 0x00, 0x05, 0x04}));
+        }
+    });
+}
+
+TEST(SocksIsolated, WithoutDescriptorsForPipesBulkDataIsCopiedInstead)
+{
+    EXPECT_CHILD_PASSES(false, [] {
+        TTarget target(TTarget::Echo());
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        server.SetActive(true);
+        TSocket client = OpenRelay(server.ListeningPort(), target.Port());
+        // No descriptor more for anyone: a pipe cannot be made.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        int open = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++open;
+        limit.rlim_cur = static_cast<rlim_t>(open - 1); // the listing's own descriptor is closed again
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        int probe[2];
+        ASSERT_NE(::pipe(probe), 0);
+
+        const TBytes data = Pattern(3 * 1024 * 1024 + 1, 41);
+        std::thread writer([&] { client.Send(data); });
+        const TBytes back = client.Receive(data.size());
+        writer.join();
+        EXPECT_EQ(Digest(back), Digest(data));
     });
 }
 

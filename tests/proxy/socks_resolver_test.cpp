@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -96,6 +98,52 @@ TEST(HostResolver, SlowLookupHoldsUpNoOther)
     auto slowResult = slow.get_future();
     ASSERT_EQ(slowResult.wait_for(Guard), std::future_status::ready);
     EXPECT_TRUE(slowResult.get().Error.empty());
+}
+
+int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        if (key == "Threads:") {
+            int count = 0;
+            status >> count;
+            return count;
+        }
+    }
+    return -1;
+}
+
+TEST(HostResolver, AFloodOfNamesTakesNoMoreThreadsThanTheLimitAndOverflowFailsAtOnce)
+{
+    constexpr int Lookups = 1000;
+    constexpr TResolverLimits Limits{2, 8};
+    auto gate = std::make_shared<TGatedLookup>();
+    TIoThread io;
+    THostResolver resolver([gate](const std::string& AHost) { return (*gate)(AHost); }, Limits);
+    const int threadsBefore = ThreadCount();
+
+    std::atomic<int> refused = 0, resolved = 0;
+    std::mutex lock;
+    std::condition_variable changed;
+    for (int i = 0; i < Lookups; ++i)
+        resolver.Resolve("slow." + std::to_string(i), io.Io.get_executor(), [&](TResolveResult AResult) {
+            ++(AResult.Error == THostResolver::QueueFullError ? refused : resolved);
+            std::lock_guard guard(lock);
+            changed.notify_all();
+        });
+    const int atMostRunning = static_cast<int>(Limits.Threads + Limits.QueueLength);
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, Guard, [&] { return refused >= Lookups - atMostRunning; }));
+    }
+    ASSERT_TRUE(gate->WaitUntilWaiting(static_cast<int>(Limits.Threads)));
+    EXPECT_LE(ThreadCount(), threadsBefore + static_cast<int>(Limits.Threads));
+    EXPECT_EQ(resolved.load(), 0);
+
+    gate->Release();
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, Guard, [&] { return refused + resolved == Lookups; }));
+    EXPECT_GE(resolved.load(), static_cast<int>(Limits.QueueLength));
 }
 
 TEST(HostResolver, HandlersRunOnTheGivenExecutor)

@@ -13,6 +13,7 @@
 
 #include "FerrolinkError.h"
 #include "SocksServer.h"
+#include "FreePort.h"
 #include "socks_fixture.h"
 
 using namespace sockstest;
@@ -156,6 +157,13 @@ TEST_F(SocksServerTest, GreetingRequestAndDataInOneSegment)
     EXPECT_EQ(TBytes(reply.begin(), reply.begin() + 4), SuccessReplyPrefix());
     EXPECT_EQ(client.Receive(11), Bytes("early bytes"));
     EXPECT_TRUE(Logs.WaitLogEx(fmt::format("KKT -> (127.0.0.1:{}): 11b", target.Port())));
+
+    // More than one read of negotiation takes: the rest waits in the socket meanwhile.
+    TSocket eager = TSocket::Connect(Port());
+    const TBytes data = Pattern(3000, 9);
+    eager.Send(GreetingNoAuth() + ConnectIPv4(127, 0, 0, 1, target.Port()) + data);
+    EXPECT_EQ(eager.Receive(2 + 10).size(), 12u);
+    EXPECT_EQ(eager.Receive(data.size()), data);
 }
 
 TEST_F(SocksServerTest, MessagesSplitIntoSingleBytesAreParsedWhole)
@@ -194,7 +202,7 @@ TEST_F(SocksServerTest, BadCommandAnsweredOnlyWhenTheRequestIsWhole)
 
 TEST_F(SocksServerTest, RefusedTargetGets0504)
 {
-    const std::uint16_t closed = ClosedPort();
+    const std::uint16_t closed = FreePort();
     TSocket client = Greeted();
     client.Send(ConnectIPv4(127, 0, 0, 1, closed));
     EXPECT_EQ(client.Receive(2), Bytes({0x05, 0x04}));
@@ -265,6 +273,123 @@ TEST_F(SocksServerTest, ClientLeavingWhileTheTargetTalksBackLosesNothingOnTheWay
     reader.join();
     EXPECT_EQ(received->size(), data.size());
     EXPECT_TRUE(*received == data);
+}
+
+// The side that ends first: sends ASend while it reads, ends its stream, and reads on until the
+// other side ends too.
+TBytes EndFirst(TSocket& ASocket, const TBytes& ASend)
+{
+    std::thread writer([&] {
+        ASocket.Send(ASend);
+        ASocket.ShutdownSend();
+    });
+    TBytes received = ASocket.ReceiveAll();
+    writer.join();
+    return received;
+}
+
+// The side that ends second: sends ABefore while it reads, and AAfter once the other side's
+// end has arrived.
+TBytes EndSecond(TSocket& ASocket, const TBytes& ABefore, const TBytes& AAfter)
+{
+    std::thread writer([&] { ASocket.Send(ABefore); });
+    TBytes received = ASocket.ReceiveAll();
+    writer.join();
+    ASocket.Send(AAfter);
+    ASocket.ShutdownSend();
+    return received;
+}
+
+TEST_F(SocksServerTest, HalfCloseRelaysTheOpenDirectionToItsEnd)
+{
+    constexpr std::size_t InFlight = 3 * 1024 * 1024 + 11;
+    constexpr std::size_t AfterTheEnd = 2 * 1024 * 1024 + 7;
+    for (const bool clientFirst : {true, false}) {
+        SCOPED_TRACE(clientFirst ? "client ends first" : "target ends first");
+        const TBytes up = Pattern(InFlight, 21);
+        const TBytes down = Pattern(InFlight, 22);
+        const TBytes later = Pattern(AfterTheEnd, 23);
+        std::promise<TBytes> targetReceived;
+        TTarget target([&](TSocket& AConnection) {
+            targetReceived.set_value(clientFirst ? EndSecond(AConnection, down, later)
+                                                 : EndFirst(AConnection, down));
+        });
+        TSocket client = OpenRelay(Port(), target.Port());
+        const TBytes clientReceived = clientFirst ? EndFirst(client, up) : EndSecond(client, up, later);
+        auto atTarget = targetReceived.get_future();
+        ASSERT_EQ(atTarget.wait_for(HangGuard), std::future_status::ready);
+
+        EXPECT_EQ(Digest(atTarget.get()), Digest(clientFirst ? up : up + later));
+        EXPECT_EQ(Digest(clientReceived), Digest(clientFirst ? down + later : down));
+        ASSERT_TRUE(Logs.WaitLog("KKT disconnected"));
+        client.Close();
+        Server.SetActive(false); // every handler has returned: nothing more is logged
+        EXPECT_EQ(Logs.CountLog("KKT disconnected"), 1);
+        EXPECT_EQ(Logs.CountLog(fmt::format("Remote disconnected: 127.0.0.1: {}", target.Port())),
+                  clientFirst ? 0 : 1);
+        Server.SetActive(true);
+        Logs.Clear();
+    }
+}
+
+// The bytes LogEx reports for one direction, summed over its lines.
+std::size_t LoggedBytes(const std::vector<std::string>& ALines, const std::string& APrefix)
+{
+    std::size_t total = 0;
+    for (const auto& line : ALines)
+        if (line.starts_with(APrefix))
+            total += std::stoul(line.substr(APrefix.size()));
+    return total;
+}
+
+int OpenPipes()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec).string().starts_with("pipe:"))
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(SocksServerTest, PipedAndCopiedBulkDataArriveAlikeAndAreLoggedAlike)
+{
+    constexpr std::size_t Up = 5 * 1024 * 1024 + 3;
+    constexpr std::size_t Down = 4 * 1024 * 1024 + 9;
+    const int pipesBefore = OpenPipes();
+    // A hook that looks at the bytes keeps them in the program; without one they go by pipe.
+    for (const bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked ? "copied" : "piped");
+        if (hooked) {
+            Server.OnExecute = [](TSocksServerContext&) {};
+            Server.OnRemoteData = [](TSocksServerContext&) {};
+        } else {
+            Server.OnExecute = nullptr;
+            Server.OnRemoteData = nullptr;
+        }
+        const TBytes up = Pattern(Up, 31);
+        const TBytes down = Pattern(Down, 32);
+        std::promise<TBytes> targetReceived;
+        TTarget target([&](TSocket& AConnection) { targetReceived.set_value(EndSecond(AConnection, down, {})); });
+        TSocket client = OpenRelay(Port(), target.Port());
+        const TBytes clientReceived = EndFirst(client, up);
+        auto atTarget = targetReceived.get_future();
+        ASSERT_EQ(atTarget.wait_for(HangGuard), std::future_status::ready);
+        EXPECT_EQ(Digest(atTarget.get()), Digest(up));
+        EXPECT_EQ(Digest(clientReceived), Digest(down));
+        // The pipes used wait in their thread's pool until the server stops.
+        EXPECT_EQ(OpenPipes() > pipesBefore, !hooked);
+
+        client.Close();
+        Server.SetActive(false); // every LogEx line is in; the I/O threads and their pipes are gone
+        const auto lines = Logs.LogEx();
+        EXPECT_EQ(LoggedBytes(lines, fmt::format("KKT -> (127.0.0.1:{}): ", target.Port())), Up);
+        EXPECT_EQ(LoggedBytes(lines, fmt::format("KKT <- (127.0.0.1:{}): ", target.Port())), Down);
+        Logs.Clear();
+        Server.SetActive(true);
+        EXPECT_EQ(OpenPipes(), pipesBefore);
+    }
 }
 
 TEST_F(SocksServerTest, LargeTransferBothWaysByteForByte)
@@ -380,7 +505,7 @@ TEST_F(SocksServerTest, DisconnectHookSeesHowFarNegotiationGot)
         {"target refused",
          [&] {
              TSocket client = Greeted();
-             client.Send(ConnectIPv4(127, 0, 0, 1, ClosedPort()));
+             client.Send(ConnectIPv4(127, 0, 0, 1, FreePort()));
              EXPECT_TRUE(client.ReceiveAll() == Bytes({0x05, 0x04}));
          },
          TContextState::csAuthenticated},

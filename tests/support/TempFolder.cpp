@@ -22,10 +22,15 @@ TTempFolder::~TTempFolder()
 
 TEnvironmentVariable::TEnvironmentVariable(const char* AName, const std::string& AValue) : FName(AName)
 {
+    if (const char* previous = std::getenv(AName))
+        FPrevious = previous;
     ::setenv(AName, AValue.c_str(), 1);
 }
 
 TEnvironmentVariable::~TEnvironmentVariable()
 {
-    ::unsetenv(FName);
+    if (FPrevious)
+        ::setenv(FName, FPrevious->c_str(), 1);
+    else
+        ::unsetenv(FName);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // A temporary folder and an environment variable, each for the life of an object: what tests of
@@ -18,7 +19,8 @@ private:
     std::string FPath;
 };
 
-// An environment variable set for the life of the object.
+// An environment variable set for the life of the object; the value it had before (or its absence)
+// comes back with the object's end, so that nested ones unwind.
 class TEnvironmentVariable {
 public:
     TEnvironmentVariable(const char* AName, const std::string& AValue);
@@ -28,4 +30,5 @@ public:
 
 private:
     const char* FName;
+    std::optional<std::string> FPrevious;
 };

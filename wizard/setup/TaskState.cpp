@@ -10,11 +10,6 @@ constexpr double Hundred = 100.0;
 
 } // namespace
 
-EAbort::EAbort()
-    : EOrvaneError(AbortText)
-{
-}
-
 TTaskState::TTaskState(platform::IClock& AClock)
     : FClock(AClock)
 {
@@ -96,6 +91,13 @@ void TTaskState::Finish(const std::string& AText, bool ASucceeded, const std::st
     FSucceeded = ASucceeded;
     FIsRunning = false;
     FCompleted = true;
+}
+
+void TTaskState::SetText(const std::string& AValue)
+{
+    FText.SetValue(AValue);
+    if (FOnText)
+        FOnText(AValue);
 }
 
 void TTaskState::Stop(const std::string& AText, bool ASucceeded)

@@ -3,23 +3,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/Clock.h"
 #include "setup/ThreadString.h"
-#include "shell/OrvaneError.h"
+#include "shell/Abort.h"
 
 // The progress, status text and outcome of one run of a background task. The task's worker
 // writes it, the page reads it from the main thread on a timer, and the main thread may end a
 // run with Stop. Flags and counters are single atomic values (a reader may see an older one);
 // Text and FailedInfo are guarded strings, and a run's FailedInfo is in place before Completed
 // reads true. SuccessText belongs to the worker alone.
-
-// Raised by CheckStopFlag once a stop was asked for.
-class EAbort : public EOrvaneError {
-public:
-    EAbort();
-};
 
 class TTaskState {
 public:
@@ -56,7 +51,12 @@ public:
     void RequestStop(const std::string& AText);
 
     std::string Text() const { return FText.Value(); }
-    void SetText(const std::string& AValue) { FText.SetValue(AValue); }
+    void SetText(const std::string& AValue);
+    // Told every status text SetText puts in place, on the thread that sets it (mostly the
+    // worker), for a reader that must see every step rather than what a timer happens to find.
+    // Set it before a run starts; the outcome's own text (Fail, Success, Stop) is not told.
+    using TOnText = std::function<void(const std::string& AText)>;
+    void SetOnText(TOnText AValue) { FOnText = std::move(AValue); }
     std::string FailedInfo() const { return FFailedInfo.Value(); }
     void SetFailedInfo(const std::string& AValue) { FFailedInfo.SetValue(AValue); }
     const std::string& SuccessText() const { return FSuccessText; }
@@ -100,4 +100,5 @@ private:
     TThreadString FFailedInfo;
     std::atomic<bool> FUserCancelled{false};
     std::string FSuccessText;
+    TOnText FOnText;
 };

@@ -53,7 +53,25 @@ private:
 
 IUserDialogs* GDialogs = nullptr;
 
+QString BoxText(const std::string& AText)
+{
+    return QString::fromUtf8(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 } // namespace
+
+void IUserDialogs::ShowMessage(QWidget* AParent, const std::string& AMessage)
+{
+    QMessageBox Box(QMessageBox::NoIcon, QString::fromUtf8(ApplicationTitle), BoxText(AMessage), QMessageBox::Ok,
+                    AParent);
+    Box.exec();
+}
+
+void IUserDialogs::ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage)
+{
+    QMessageBox Box(QMessageBox::Warning, QString::fromUtf8(ACaption), BoxText(AMessage), QMessageBox::Ok, AParent);
+    Box.exec();
+}
 
 IUserDialogs& UserDialogs()
 {

@@ -20,6 +20,10 @@ public:
     virtual void ShowError(QWidget* AParent, const std::string& AMessage) = 0;
     // Runs a modal dialog and returns its result code.
     virtual int ExecModal(QDialog& ADialog) = 0;
+    // A plain message box (no icon, OK).
+    virtual void ShowMessage(QWidget* AParent, const std::string& AMessage);
+    // A warning message box with its own caption (warning icon, OK).
+    virtual void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage);
 };
 
 // The process-wide dialogs: the real ones unless a test has put others in their place.

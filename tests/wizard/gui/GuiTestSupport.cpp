@@ -60,6 +60,16 @@ void TScriptedDialogs::ShowError(QWidget*, const std::string& AMessage)
     Errors.push_back(AMessage);
 }
 
+void TScriptedDialogs::ShowMessage(QWidget*, const std::string& AMessage)
+{
+    Messages.push_back(AMessage);
+}
+
+void TScriptedDialogs::ShowWarning(QWidget*, const std::string& ACaption, const std::string& AMessage)
+{
+    Messages.push_back(ACaption + " " + AMessage);
+}
+
 int TScriptedDialogs::ExecModal(QDialog& ADialog)
 {
     return ModalAction ? ModalAction(ADialog) : 0;

@@ -22,6 +22,8 @@ public:
     bool ConfirmExit(QWidget* AParent) override;
     void ShowError(QWidget* AParent, const std::string& AMessage) override;
     int ExecModal(QDialog& ADialog) override;
+    void ShowMessage(QWidget* AParent, const std::string& AMessage) override;
+    void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage) override;
 
     std::deque<bool> QueryAnswers;
     std::deque<bool> ExitAnswers;
@@ -30,6 +32,8 @@ public:
 
     std::vector<std::string> Queries;
     std::vector<std::string> Errors;
+    // Plain and warning boxes, a warning as "<caption> <text>".
+    std::vector<std::string> Messages;
     int ExitQuestions = 0;
 };
 

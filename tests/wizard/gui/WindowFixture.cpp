@@ -1,8 +1,25 @@
 #include "WindowFixture.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QApplication>
 
+#include "WindowTestSupport.h"
 #include "pages/PageControls.h"
+#include "pages/fmuWorkProgress.h"
+#include "search/AnnouncementPort.h"
+#include "search/SearchDevice.TCP.h"
+#include "search/fmuSearchDevice.h"
+
+namespace {
+
+// Only a stuck page waits this long: a register on the test's serial line is found in about a
+// second, and the setup task's pauses pass at once on the manual clock.
+constexpr std::chrono::seconds BusyPageLimit{60};
+constexpr int RebootMs = 100;
+
+} // namespace
 
 WizardWindow::WizardWindow() : FServices(FSystemctl.Program(), FSystemctl.RunFolder())
 {
@@ -11,6 +28,7 @@ WizardWindow::WizardWindow() : FServices(FSystemctl.Program(), FSystemctl.RunFol
     platform::SetClock(&FClock);
     FSystemctl.SetInstalled(true);
     FSystemctl.SetState("active");
+    SetAnnouncementPort(FreeUdpPort());
 }
 
 WizardWindow::~WizardWindow()
@@ -20,16 +38,37 @@ WizardWindow::~WizardWindow()
     ResetWizardState();
     SetServiceControl(nullptr);
     platform::SetClock(nullptr);
+    SetAnnouncementPort(TSearchDeviceTCP::AnnouncementPort);
 }
 
 void WizardWindow::Open(const std::vector<std::string>& AEmulatorArguments)
 {
     FMain.reset();
     FRegister.reset();
-    FRegister = std::make_unique<TEmulatedRegister>(AEmulatorArguments);
+    auto Arguments = AEmulatorArguments;
+    Arguments.insert(Arguments.end(), {"--com", std::to_string(FixtureComNumber)});
+    // The setup task's pause for a reboot passes at once on the manual clock; a register silent
+    // for longer would miss the next search's single probe of its line.
+    if (std::find(Arguments.begin(), Arguments.end(), "--reboot-time") == Arguments.end())
+        Arguments.insert(Arguments.end(), {"--reboot-time", std::to_string(RebootMs)});
+    FRegister = std::make_unique<TEmulatedRegister>(Arguments);
     FMain = std::make_unique<TfmMain>();
     FMain->show();
     QApplication::processEvents();
+}
+
+bool WizardWindow::WaitForNext() const
+{
+    return WaitWithEvents([this] { return FMain->NextButton()->isEnabled(); }, BusyPageLimit);
+}
+
+void WizardWindow::ClickNext() const
+{
+    auto* Shown = FMain->VisiblePage();
+    const bool Busy = dynamic_cast<TfmSearchDevice*>(Shown) || dynamic_cast<TfmWorkProgress*>(Shown);
+    if (Busy && !WaitForNext())
+        ADD_FAILURE() << "Next stayed disabled on " << Shown->Caption();
+    FMain->NextButton()->click();
 }
 
 std::vector<int> WizardWindow::VisiblePages() const

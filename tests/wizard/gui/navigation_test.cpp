@@ -1,6 +1,8 @@
 // Page navigation of the real main window against an emulated register: the roads of the page
 // flow, button states after each switch, Back chains, Home, the exit question, double-clicks, and
 // the index after an error raised while a page is shown.
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include <QApplication>
@@ -54,7 +56,8 @@ protected:
         if (AIndex != pgProgress) {
             EXPECT_TRUE(FMain->HomeButton()->isEnabled());
         }
-        const bool BackWanted = AIndex != pgConnect && AIndex != pgCheckProxy;
+        // The progress page holds Back, like Next and Home, until its task has ended.
+        const bool BackWanted = AIndex != pgConnect && AIndex != pgCheckProxy && AIndex != pgProgress;
         EXPECT_EQ(FMain->PrevButton()->isEnabled(), BackWanted);
         EXPECT_EQ(Caption(), FMain->Pages().GetItem(AIndex)->Caption());
     }
@@ -229,8 +232,14 @@ TEST_F(Navigation, DoubleClickMovesOnlyWhileNextIsEnabled)
 
 TEST_F(Navigation, ErrorWhileAPageIsShownLeavesTheIndexOnTheVisiblePage)
 {
-    Open({"--family", "w", "--fail", "GetDeviceMetrics=5"});
+    // The serial search asks for the device metrics too: the fault comes once the register is found.
+    TTempFolder Folder;
+    const auto Control = Folder.Path() + "/control";
+    Open({"--family", "w", "--control", Control});
     ClickNext();
+    ASSERT_TRUE(WaitForNext());
+    std::ofstream(Control + ".new") << "--fail GetDeviceMetrics=5\n";
+    std::rename((Control + ".new").c_str(), Control.c_str());
     ClickNext();
     ASSERT_EQ(FDialogs.Errors.size(), 1u);
     EXPECT_THAT(FDialogs.Errors[0], ::testing::StartsWith("Ошибка 5, "));
@@ -241,9 +250,11 @@ TEST_F(Navigation, ErrorWhileAPageIsShownLeavesTheIndexOnTheVisiblePage)
     ClickNext();
     EXPECT_EQ(Index(), pgWorkType);
     EXPECT_EQ(FDialogs.Errors.size(), 1u);
+    std::remove(Control.c_str());
     ClickBack();
     ExpectBaseState(pgSearch);
     ClickNext();
+    ExpectBaseState(pgWorkType);
     ClickHome();
     ExpectBaseState(pgConnect);
 }

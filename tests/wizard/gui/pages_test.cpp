@@ -110,6 +110,8 @@ TEST_F(Pages, WorkTypesOfferedByFamilyWithThePreviousChoicePreselected)
         std::vector<std::string> Rows;
         std::string Selected;
         std::string Explanation;
+        // The search page refuses it; the work type page, shown all the same, offers nothing.
+        bool Refused = false;
     } Cases[] = {
         {"nxp", wtUnknown, {"RNDIS", "Ethernet"}, "RNDIS",
          "*RNDIS обеспечивает TCP/IP соединение по USB интерфейсу\n*Ethernet требует наличия соответствующего интерфейса в настраиваемой ККТ"},
@@ -117,7 +119,7 @@ TEST_F(Pages, WorkTypesOfferedByFamilyWithThePreviousChoicePreselected)
          "*NCM и RNDIS обеспечивают TCP/IP соединение по USB интерфейсу\n*Ethernet требует наличия соответствующего интерфейса в настраиваемой ККТ"},
         {"w", wtEthernet, {"NCM", "RNDIS", "Ethernet", "Wi-Fi"}, "Ethernet",
          "*NCM и RNDIS обеспечивают TCP/IP соединение по USB интерфейсу\n*Ethernet и Wifi требуют наличия соответствующего интерфейса в настраиваемой ККТ"},
-        {"unknown", wtRNDIS, {}, "", ""},
+        {"unknown", wtRNDIS, {}, "", "", true},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Family);
@@ -126,6 +128,15 @@ TEST_F(Pages, WorkTypesOfferedByFamilyWithThePreviousChoicePreselected)
         ClickNext();
         ClickNext();
         auto& P = Page<TfmSelectWorkType>();
+        if (Case.Refused) {
+            EXPECT_EQ(Index(), 1);
+            EXPECT_THAT(FDialogs.Errors, ElementsAre("Данное устройство не поддерживается программой"));
+            EXPECT_EQ(Controller().DeviceConnectionParams.ComPortNumber, FixtureComNumber);
+            FDialogs.Errors.clear();
+            P.OnPageShow();
+        } else {
+            EXPECT_EQ(Index(), 2);
+        }
         EXPECT_EQ(Rows(*P.List()), Case.Rows);
         EXPECT_EQ(Selected(*P.List()), Case.Selected);
         EXPECT_EQ(P.Explanation()->toPlainText().toStdString(), Case.Explanation);

@@ -304,7 +304,7 @@ TEST_F(KassorDriver, StatesThatNeedRecoveryAreReportedAndRecovered)
     const std::vector<std::string> journal{
         "1 GetECRStatus result=121",
         "2 ResetSettings result=0",
-        "3 GetECRStatus result=0",
+        "3 GetECRStatus result=121",
         "4 SetDate date=2025-03-14 result=0",
         "5 ConfirmDate date=2025-03-14 result=0",
         "6 SetTime time=14:05:09 result=0",

@@ -1,0 +1,12 @@
+#include "platform/ThreadId.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::uint64_t CurrentThreadId()
+{
+    return GetCurrentThreadId();
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#include "SplicePipe.h"
+
+// No splicing here: every direction copies.
+
+bool TSplicePipe::Take()
+{
+    return false;
+}
+
+void TSplicePipe::GiveBack() {}
+
+ssize_t TSplicePipe::Fill(int)
+{
+    return -1;
+}
+
+ssize_t TSplicePipe::Drain(int)
+{
+    return -1;
+}

@@ -1,0 +1,87 @@
+// The Windows platform helpers against the real system (run under Wine on the build machine).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/AnsiCodePage.h"
+#include "platform/AnsiCodePage_win32.h"
+#include "platform/ComInit.h"
+#include "platform/ProgramPath.h"
+#include "platform/ProgramVersion.h"
+#include "platform/ThreadId.h"
+#include "platform/WideText_win32.h"
+
+namespace {
+
+constexpr unsigned Cyrillic = 1251;
+
+TEST(Win32Platform, TextGoesToACodePageWithItsDefaultCharacterForWhatItLacks)
+{
+    const struct {
+        const char* Name;
+        std::string Utf8;
+        std::string Ansi;
+    } cases[] = {
+        {"Russian", "Служба запущена", "\xD1\xEB\xF3\xE6\xE1\xE0 \xE7\xE0\xEF\xF3\xF9\xE5\xED\xE0"},
+        {"ASCII and line end", "port 1080\r\n", "port 1080\r\n"},
+        {"sign of the code page", "\xE2\x82\xAC", "\x88"},
+        {"no best fit: a letter it lacks is not swapped for a look-alike", "caf\xC3\xA9", "caf?"},
+        {"outside the code page", "\xE4\xB8\xAD", "?"},
+        {"malformed UTF-8", "a\xFF" "b", "a?b"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(platform::codepage::Utf8ToCodePage(c.Utf8, Cyrillic), c.Ansi);
+    }
+    EXPECT_EQ(platform::codepage::CodePageToUtf8(cases[0].Ansi, Cyrillic), cases[0].Utf8);
+    EXPECT_EQ(platform::codepage::CodePageToUtf8("\x88", Cyrillic), "\xE2\x82\xAC");
+}
+
+TEST(Win32Platform, TheAnsiCodePageIsTheSystems)
+{
+    const UINT codePage = GetACP();
+    EXPECT_EQ(platform::AnsiCodePageName(), codePage == CP_UTF8 ? "UTF-8" : "windows-" + std::to_string(codePage));
+    const std::string text = "Ошибка при запуске службы";
+    EXPECT_EQ(platform::Utf8ToAnsi(text), platform::codepage::Utf8ToCodePage(text, codePage));
+    EXPECT_EQ(platform::AnsiToUtf8(platform::Utf8ToAnsi("plain")), "plain");
+}
+
+TEST(Win32Platform, WideTextRoundTripsAndSystemErrorsHaveText)
+{
+    const std::string text = "Журнал \xF0\x9F\x93\x9C log";
+    EXPECT_EQ(platform::WideToUtf8(platform::Utf8ToWide(text)), text);
+    EXPECT_EQ(platform::Utf8ToWide("a\xFF"), L"a\uFFFD");
+    const std::string message = platform::SystemErrorText(ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(message.find("(2)"), std::string::npos) << message;
+    EXPECT_GT(message.size(), std::string("(2)").size()) << message;
+}
+
+TEST(Win32Platform, ProgramPathVersionAndThreadIdComeFromTheSystem)
+{
+    const std::string path = platform::ExecutablePath();
+    EXPECT_EQ(path, platform::ExecutableFolder() + platform::PathDelimiter() + "common_win32_test.exe");
+    EXPECT_EQ(platform::ProgramVersionText(), VANTREL_VERSION);
+
+    EXPECT_EQ(platform::CurrentThreadId(), GetCurrentThreadId());
+    std::uint64_t other = 0;
+    std::thread([&] { other = platform::CurrentThreadId(); }).join();
+    EXPECT_NE(other, platform::CurrentThreadId());
+}
+
+TEST(Win32Platform, ComIsInitialisedPerThreadAndNests)
+{
+    std::thread([] {
+        const platform::TComInit outer(platform::caSingleThreaded);
+        EXPECT_TRUE(outer.Initialised());
+        const platform::TComInit inner(platform::caSingleThreaded);
+        EXPECT_TRUE(inner.Initialised());
+        EXPECT_THROW(platform::TComInit(platform::caMultiThreaded), std::runtime_error);
+        EXPECT_FALSE(platform::TComInit(platform::caMultiThreaded, false).Initialised());
+    }).join();
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// orvane-cli's command line: what it makes of good options, and that every mistake a script can
+// make is answered with exit status 2 and a message that names it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/CliOptions.h"
+
+namespace {
+
+struct TParsed {
+    TCliParseResult Result;
+    std::string Out;
+    std::string Err;
+};
+
+TParsed Parse(const std::vector<std::string>& AArgs, const std::string& AInput = {})
+{
+    std::istringstream In(AInput);
+    std::ostringstream Out;
+    std::ostringstream Err;
+    auto Result = ParseCliOptions(AArgs, In, Out, Err);
+    return {std::move(Result), Out.str(), Err.str()};
+}
+
+TEST(CliOptions, ARegisterIsGivenAsTheSearchWouldHaveFoundIt)
+{
+    const auto Serial = Parse({"identify", "--com", "3", "--baud", "9600"}).Result.Options;
+    ASSERT_TRUE(Serial);
+    EXPECT_EQ(Serial->Command, ccIdentify);
+    EXPECT_EQ(ConnectionTypeSerial, Serial->Device.ConnectionType);
+    EXPECT_EQ(3, Serial->Device.ComPortNumber);
+    EXPECT_EQ(9600, Serial->Device.Baudrate);
+
+    const auto Network = Parse({"--json", "read", "--ip", "10.0.0.7", "--type", "wifi", "--type", "ethernet"}).Result.Options;
+    ASSERT_TRUE(Network);
+    EXPECT_TRUE(Network->Json);
+    EXPECT_EQ(ConnectionTypeTCP, Network->Device.ConnectionType);
+    EXPECT_EQ("10.0.0.7", Network->Device.IPAddress);
+    EXPECT_EQ(7778, Network->Device.TCPPort);
+    EXPECT_EQ((std::vector<TWorkType>{wtWifi, wtEthernet}), Network->ReadTypes);
+
+    // Options of the program may also follow the command.
+    const auto Late = Parse({"identify", "--com", "3", "--json"}).Result.Options;
+    ASSERT_TRUE(Late);
+    EXPECT_TRUE(Late->Json);
+    EXPECT_EQ(115200, Late->Device.Baudrate);
+}
+
+TEST(CliOptions, SetupTakesTheSettingsOfEachPage)
+{
+    const auto Ethernet = Parse({"setup", "--ip", "10.0.0.7", "--port", "7000", "--type", "ethernet", "--address",
+                                 "192.168.1.50", "--mask", "255.255.0.0", "--proxy"})
+                              .Result.Options;
+    ASSERT_TRUE(Ethernet);
+    EXPECT_EQ(wtEthernet, Ethernet->WorkType);
+    EXPECT_EQ(MakeIPAddress(192, 168, 1, 50), Ethernet->Address);
+    EXPECT_EQ(MakeIPAddress(255, 255, 0, 0), Ethernet->Mask);
+    EXPECT_FALSE(Ethernet->Gateway);
+    EXPECT_EQ(true, Ethernet->Proxy);
+
+    // The password comes from a file or standard input, never from the command line.
+    const auto Wifi = Parse({"setup", "--com", "1", "--type", "wifi", "--wifi-mode", "1", "--dhcp", "--wifi-network",
+                             "Касса 1", "--wifi-password-file", "-"},
+                            "пароль 12\r\nnext line\n")
+                          .Result.Options;
+    ASSERT_TRUE(Wifi);
+    EXPECT_EQ(1, Wifi->WifiMode);
+    EXPECT_TRUE(Wifi->Dhcp);
+    EXPECT_EQ("Касса 1", Wifi->WifiNetwork);
+    EXPECT_EQ("пароль 12", Wifi->WifiPassword);
+}
+
+TEST(CliOptions, HelpEndsTheProgramWithSuccess)
+{
+    for (const auto& Args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"setup", "--help"}}) {
+        const auto Parsed = Parse(Args);
+        EXPECT_FALSE(Parsed.Result.Options);
+        EXPECT_EQ(ExitSuccess, Parsed.Result.ExitCode);
+        EXPECT_NE(Parsed.Out.find("Usage: orvane-cli"), std::string::npos);
+    }
+}
+
+TEST(CliOptions, MistakesEndWithExitStatus2AndSayWhatIsWrong)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* Said;
+    };
+    const std::vector<TCase> Cases{
+        {{}, "A subcommand is required"},
+        {{"scan"}, "scan"},
+        {{"identify"}, "give --com N or --ip A"},
+        {{"identify", "--com", "3", "--ip", "10.0.0.7"}, "excludes"},
+        {{"identify", "--port", "7778"}, "--port requires --ip"},
+        {{"identify", "--com", "0"}, "--com"},
+        {{"identify", "--com", "3", "--baud", "14400"}, "14400"},
+        {{"identify", "--ip", "10.0.0.256"}, "--ip"},
+        {{"identify", "--ip", "10.0.0.7", "--port", "70000"}, "--port"},
+        {{"read", "--com", "3", "--type", "usb"}, "usb"},
+        {{"search", "--ports", "3,x"}, "--ports"},
+        {{"search", "--ports", "3", "--no-serial"}, "excludes"},
+        {{"setup", "--com", "3"}, "--type is required"},
+        {{"setup", "--com", "3", "--type", "rndis", "--dhcp"}, "static address"},
+        {{"setup", "--com", "3", "--type", "ncm", "--no-proxy"}, "--no-proxy"},
+        {{"setup", "--com", "3", "--type", "ethernet", "--dhcp", "--proxy"}, "--proxy needs a static address"},
+        {{"setup", "--com", "3", "--type", "ethernet", "--dhcp", "--address", "10.0.0.9"}, "need a static address"},
+        {{"setup", "--com", "3", "--type", "ethernet", "--proxy", "--no-proxy"}, "excludes"},
+        {{"setup", "--com", "3", "--type", "ethernet", "--wifi-mode", "1"}, "for --type wifi"},
+        {{"setup", "--com", "3", "--type", "wifi"}, "needs --wifi-mode"},
+        {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "4"}, "--wifi-mode"},
+        {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "0", "--wifi-network", "x"}, "no other settings"},
+        {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "3", "--dhcp"}, "access point"},
+        {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "1", "--wifi-password-file", "/nonexistent/pw"},
+         "cannot read /nonexistent/pw"},
+    };
+    for (const auto& Case : Cases) {
+        const auto Parsed = Parse(Case.Args);
+        std::string Line;
+        for (const auto& Arg : Case.Args)
+            Line += Arg + " ";
+        EXPECT_FALSE(Parsed.Result.Options) << Line;
+        EXPECT_EQ(ExitUsage, Parsed.Result.ExitCode) << Line;
+        EXPECT_NE(Parsed.Err.find(Case.Said), std::string::npos) << Line << "\n" << Parsed.Err;
+        EXPECT_NE(Parsed.Err.find("--help"), std::string::npos) << Line;
+    }
+}
+
+} // namespace

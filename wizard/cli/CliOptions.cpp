@@ -1,0 +1,289 @@
+#include "cli/CliOptions.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "setup/untDriver.h"
+
+namespace {
+
+constexpr std::int32_t DefaultBaudrate = 115200;
+constexpr std::int32_t MaxComNumber = 9999;
+constexpr std::uint16_t MaxPort = 65535;
+
+const std::map<std::string, TWorkType> WorkTypeNames{
+    {"ncm", wtNCM}, {"rndis", wtRNDIS}, {"ethernet", wtEthernet}, {"wifi", wtWifi}};
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the parser fills before it is turned into TCliOptions.
+struct TRawOptions {
+    std::int32_t Com = 0;
+    std::int32_t Baud = DefaultBaudrate;
+    std::string IP;
+    std::int32_t Port = DeviceTCPPort;
+    std::string Address;
+    std::string Mask;
+    std::string Gateway;
+    std::string Type;
+    std::vector<std::string> ReadTypes;
+    std::string WifiPasswordFile;
+    bool ProxyOn = false;
+    bool ProxyOff = false;
+};
+
+struct TLinkOptions {
+    CLI::Option* Com = nullptr;
+    CLI::Option* Baud = nullptr;
+    CLI::Option* IP = nullptr;
+    CLI::Option* Port = nullptr;
+};
+
+const char* const LinkFooter =
+    "The register is given the way the search lists it: --com N [--baud B] for a serial port\n"
+    "(the driver's COM number), or --ip A [--port P] for the network.";
+
+TLinkOptions AddLinkOptions(CLI::App& ACommand, TRawOptions& ARaw)
+{
+    TLinkOptions Link;
+    Link.Com = ACommand.add_option("--com", ARaw.Com, "serial port of the register: its COM number (3 for COM3)")
+                   ->check(CLI::Range(1, MaxComNumber))
+                   ->group("Register");
+    Link.Baud = ACommand.add_option("--baud", ARaw.Baud, "line speed of that port in bit/s")
+                    ->check(CLI::IsMember({2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600}))
+                    ->capture_default_str()
+                    ->needs(Link.Com)
+                    ->group("Register");
+    Link.IP = ACommand.add_option("--ip", ARaw.IP, "network address of the register")
+                  ->check(CLI::ValidIPV4)
+                  ->excludes(Link.Com)
+                  ->group("Register");
+    Link.Port = ACommand.add_option("--port", ARaw.Port, "TCP port of the register")
+                    ->check(CLI::Range(1, static_cast<int>(MaxPort)))
+                    ->capture_default_str()
+                    ->needs(Link.IP)
+                    ->group("Register");
+    ACommand.footer(LinkFooter);
+    return Link;
+}
+
+TSearchDeviceRec DeviceOf(const TLinkOptions& ALink, const TRawOptions& ARaw)
+{
+    if (ALink.Com->count() > 0)
+        return TSearchDeviceRec::Create(UnknownDeviceText, 0, UnknownDeviceText, ConnectionTypeSerial, ARaw.Com,
+                                        ARaw.Baud, "", 0, 0, "");
+    if (ALink.IP->count() > 0)
+        return TSearchDeviceRec::Create(UnknownDeviceText, 0, "", ConnectionTypeTCP, 0, 0, ARaw.IP, ARaw.Port, 0, "");
+    throw EUsage("the register is needed: give --com N or --ip A");
+}
+
+std::string ReadSecret(const std::string& AFileName, std::istream& AIn)
+{
+    std::string Text;
+    if (AFileName == "-") {
+        std::getline(AIn, Text);
+    } else {
+        std::ifstream File(AFileName, std::ios::binary);
+        if (!File)
+            throw EUsage("--wifi-password-file: cannot read " + AFileName);
+        std::getline(File, Text);
+    }
+    // One line; a file written by an editor ends it with a line break that is no part of it.
+    if (!Text.empty() && Text.back() == '\r')
+        Text.pop_back();
+    return Text;
+}
+
+void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven)
+{
+    const auto Type = AOptions.WorkType;
+    const bool UsbNetwork = Type == wtNCM || Type == wtRNDIS;
+    if (UsbNetwork && AOptions.Dhcp)
+        throw EUsage("--dhcp: NCM and RNDIS always use a static address");
+    if (UsbNetwork && AOptions.Proxy == false)
+        throw EUsage("--no-proxy: NCM and RNDIS always send the register's traffic through the proxy");
+    if (AOptions.Dhcp && AOptions.Proxy == true)
+        throw EUsage("--proxy needs a static address (leave out --dhcp)");
+    if (AOptions.Dhcp && AAddressGiven)
+        throw EUsage("--address, --mask and --gateway need a static address (leave out --dhcp)");
+    if (Type != wtWifi && (AWifiGiven || AOptions.WifiMode))
+        throw EUsage("--wifi-mode, --wifi-network and --wifi-password-file are for --type wifi");
+    if (Type != wtWifi)
+        return;
+    if (!AOptions.WifiMode)
+        throw EUsage("--type wifi needs --wifi-mode (0 off, 1 power saving, 2 without power saving, 3 access point)");
+    const bool ClientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
+    if (*AOptions.WifiMode == WiFiModeOff && (ClientSettings || AWifiGiven))
+        throw EUsage("--wifi-mode 0 switches Wi-Fi off and takes no other settings");
+    if (*AOptions.WifiMode == WiFiModeAccessPoint && ClientSettings)
+        throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
+}
+
+// The first argument that is neither an option nor the value of --log: what was meant as the command.
+std::optional<std::string> FirstWord(const std::vector<std::string>& AArgs)
+{
+    for (std::size_t I = 0; I < AArgs.size(); ++I) {
+        if (AArgs[I] == "--log") {
+            ++I;
+            continue;
+        }
+        if (!AArgs[I].empty() && AArgs[I].front() != '-')
+            return AArgs[I];
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TIPAddress> ParseIPAddress(const std::string& AText)
+{
+    TIPAddress Result{};
+    std::istringstream In(AText);
+    for (std::size_t I = 0; I < Result.size(); ++I) {
+        unsigned Octet = 0;
+        if (!(In >> Octet) || Octet > 255)
+            return std::nullopt;
+        Result[I] = static_cast<std::uint8_t>(Octet);
+        if (I + 1 < Result.size() && In.get() != '.')
+            return std::nullopt;
+    }
+    if (In.peek() != std::char_traits<char>::eof())
+        return std::nullopt;
+    return Result;
+}
+
+TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istream& AIn, std::ostream& AOut,
+                                std::ostream& AErr)
+{
+    TCliOptions Options;
+    TRawOptions Raw;
+
+    CLI::App App{"orvane-cli: finds fiscal cash registers (ККТ), reads them and puts them on the network,\n"
+                 "the way the orvane wizard does, without its windows.",
+                 "orvane-cli"};
+    App.fallthrough();
+    App.require_subcommand(1);
+    App.add_flag("--json", Options.Json, "print machine-readable JSON instead of text");
+    App.add_option("--log", Options.LogFile, "write the wizard's log (every step, with times) to this file");
+    App.footer("Exit status: 0 success, 1 the register was not found, not supported or not set up,\n"
+               "2 bad options, 3 the fiscal driver is not installed.\n"
+               "Run 'orvane-cli COMMAND --help' for the options of a command.");
+
+    auto* Search = App.add_subcommand("search", "list the registers on every serial port and on the network "
+                                                "(takes at least 10 s)");
+    Search->add_option("--ports", Options.Ports, "probe only these COM numbers (comma-separated) instead of every port")
+        ->delimiter(',')
+        ->check(CLI::Range(1, MaxComNumber));
+    auto* NoSerial = Search->add_flag("--no-serial", Options.NoSerial, "probe no serial port, only listen on the network");
+    NoSerial->excludes("--ports");
+    Search->add_option("--announce-port", Options.AnnouncePort, "UDP port of the registers' announcements")
+        ->capture_default_str();
+
+    auto* Identify = App.add_subcommand("identify", "read the register's identity (firmware, UIN, serial number, "
+                                                    "type); exit status 1 when the wizard cannot set it up");
+    const auto IdentifyLink = AddLinkOptions(*Identify, Raw);
+
+    auto* Read = App.add_subcommand("read", "read the register's settings of each interface it offers");
+    const auto ReadLink = AddLinkOptions(*Read, Raw);
+    Read->add_option("--type", Raw.ReadTypes, "read only these interfaces: ncm, rndis, ethernet, wifi")
+        ->check(CLI::IsMember({"ncm", "rndis", "ethernet", "wifi"}));
+
+    auto* Setup = App.add_subcommand("setup", "write the interface settings into the register, reboot it and test "
+                                              "its new link, printing each step");
+    const auto SetupLink = AddLinkOptions(*Setup, Raw);
+    Setup->add_option("--type", Raw.Type, "the interface to set up: ncm, rndis, ethernet, wifi")
+        ->required()
+        ->check(CLI::IsMember({"ncm", "rndis", "ethernet", "wifi"}))
+        ->group("Settings");
+    auto* Address = Setup->add_option("--address", Raw.Address, "the register's address (192.168.137.111)")
+                        ->check(CLI::ValidIPV4)
+                        ->group("Settings");
+    auto* Mask = Setup->add_option("--mask", Raw.Mask, "subnet mask (255.255.255.0)")->check(CLI::ValidIPV4)->group("Settings");
+    auto* Gateway = Setup->add_option("--gateway", Raw.Gateway,
+                                      "gateway; for NCM and RNDIS the address this PC's USB adapter is given "
+                                      "(NCM 192.168.137.1; RNDIS the first free 192.168.137.N)")
+                        ->check(CLI::ValidIPV4)
+                        ->group("Settings");
+    Setup->add_flag("--dhcp", Options.Dhcp, "Ethernet and Wi-Fi: the register takes its address by DHCP")
+        ->group("Settings");
+    auto* Proxy = Setup->add_flag("--proxy", Raw.ProxyOn, "send the register's traffic through ferrolink on this PC "
+                                             "(always on for NCM and RNDIS; off by default otherwise)")
+                      ->group("Settings");
+    Setup->add_flag("--no-proxy", Raw.ProxyOff, "do not use the proxy")->excludes(Proxy)->group("Settings");
+    auto* WifiMode = Setup->add_option("--wifi-mode", Options.WifiMode,
+                                       "Wi-Fi: 0 off, 1 client with power saving, 2 client without power saving, "
+                                       "3 access point")
+                         ->check(CLI::Range(0, 3))
+                         ->group("Wi-Fi");
+    auto* WifiNetwork = Setup->add_option("--wifi-network", Options.WifiNetwork,
+                                          "Wi-Fi: name of the network to join or to offer (default: the register's)")
+                            ->group("Wi-Fi");
+    auto* WifiPassword = Setup->add_option("--wifi-password-file", Raw.WifiPasswordFile,
+                                           "Wi-Fi: file whose first line is the network's password, - for "
+                                           "standard input (default: the register's)")
+                             ->group("Wi-Fi");
+    Setup->add_option("--announce-port", Options.AnnouncePort,
+                      "UDP port of the registers' announcements (Ethernet with DHCP)")
+        ->capture_default_str();
+    (void)WifiMode;
+
+    std::vector<std::string> Reversed(AArgs.rbegin(), AArgs.rend());
+    try {
+        App.parse(Reversed);
+        if (Search->parsed()) {
+            Options.Command = ccSearch;
+        } else if (Identify->parsed()) {
+            Options.Command = ccIdentify;
+            Options.Device = DeviceOf(IdentifyLink, Raw);
+        } else if (Read->parsed()) {
+            Options.Command = ccRead;
+            Options.Device = DeviceOf(ReadLink, Raw);
+            for (const auto& Name : Raw.ReadTypes)
+                if (std::find(Options.ReadTypes.begin(), Options.ReadTypes.end(), WorkTypeNames.at(Name)) ==
+                    Options.ReadTypes.end())
+                    Options.ReadTypes.push_back(WorkTypeNames.at(Name));
+        } else {
+            Options.Command = ccSetup;
+            Options.Device = DeviceOf(SetupLink, Raw);
+            Options.WorkType = WorkTypeNames.at(Raw.Type);
+            if (Raw.ProxyOn)
+                Options.Proxy = true;
+            if (Raw.ProxyOff)
+                Options.Proxy = false;
+            if (Address->count() > 0)
+                Options.Address = ParseIPAddress(Raw.Address);
+            if (Mask->count() > 0)
+                Options.Mask = ParseIPAddress(Raw.Mask);
+            if (Gateway->count() > 0)
+                Options.Gateway = ParseIPAddress(Raw.Gateway);
+            const bool AddressGiven = Options.Address || Options.Mask || Options.Gateway;
+            const bool WifiGiven = WifiNetwork->count() > 0 || WifiPassword->count() > 0;
+            CheckSetup(Options, AddressGiven, WifiGiven);
+            if (WifiPassword->count() > 0)
+                Options.WifiPassword = ReadSecret(Raw.WifiPasswordFile, AIn);
+        }
+    } catch (const CLI::Success& E) {
+        // --help (of the program or of a command).
+        App.exit(E, AOut, AErr);
+        return {std::nullopt, ExitSuccess};
+    } catch (const std::exception& E) {
+        std::string Message = E.what();
+        std::string Help = "orvane-cli --help";
+        const auto Commands = App.get_subcommands();
+        if (!Commands.empty())
+            Help = "orvane-cli " + Commands.front()->get_name() + " --help";
+        else if (const auto Unknown = FirstWord(AArgs))
+            Message = "unknown command '" + *Unknown + "'; the commands are search, identify, read and setup";
+        AErr << "orvane-cli: " << Message << "\nRun '" << Help << "' for usage.\n";
+        return {std::nullopt, ExitUsage};
+    }
+    return {Options, ExitSuccess};
+}

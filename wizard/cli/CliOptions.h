@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "search/SearchDevice.Types.h"
+#include "shell/untController.h"
+
+// orvane-cli's command line: which command, how the register is reached and what to set up.
+// Parsing checks everything that can be checked without a register, so that a script's mistake is
+// answered at once with exit status 2. Plain values; one thread.
+
+enum TCliCommand : std::uint8_t { ccSearch, ccIdentify, ccRead, ccSetup };
+
+// Exit statuses of orvane-cli.
+constexpr int ExitSuccess = 0;
+constexpr int ExitFailure = 1;      // nothing found, not supported, a driver error, setup failed
+constexpr int ExitUsage = 2;        // bad options
+constexpr int ExitNoDriver = 3;     // the fiscal driver is not installed
+
+struct TCliOptions {
+    TCliCommand Command = ccSearch;
+    bool Json = false;
+    // The wizard's log, written when a file is given.
+    std::string LogFile;
+
+    // search: the COM ports to probe instead of every port of the PC; NoSerial probes none.
+    std::vector<std::int32_t> Ports;
+    bool NoSerial = false;
+    // search and setup (Ethernet with DHCP): where registers' announcements arrive.
+    std::uint16_t AnnouncePort = 16327;
+
+    // identify, read, setup: the register, as the search would have found it.
+    TSearchDeviceRec Device;
+
+    // read: the work types to read; empty means every type the register offers.
+    std::vector<TWorkType> ReadTypes;
+
+    // setup.
+    TWorkType WorkType = wtUnknown;
+    std::optional<TIPAddress> Address;
+    std::optional<TIPAddress> Mask;
+    std::optional<TIPAddress> Gateway;
+    bool Dhcp = false;
+    std::optional<bool> Proxy;
+    std::optional<std::int32_t> WifiMode;
+    std::optional<std::string> WifiNetwork;
+    // Read from a file (or standard input), never from the command line, where other users of
+    // the PC could see it.
+    std::optional<std::string> WifiPassword;
+};
+
+// Parses AArgs (without the program name). Returns the options, or the exit status when the
+// program should end at once: 0 after --help, ExitUsage after an error, which is written to AErr
+// with a hint to --help. AIn is where "--wifi-password-file -" reads from.
+struct TCliParseResult {
+    std::optional<TCliOptions> Options;
+    int ExitCode = ExitSuccess;
+};
+TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istream& AIn, std::ostream& AOut,
+                                std::ostream& AErr);
+
+// "192.168.137.1" → its octets; nothing for any other text.
+std::optional<TIPAddress> ParseIPAddress(const std::string& AText);
