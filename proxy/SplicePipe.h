@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <sys/types.h>
 
+#include <asio/ip/tcp.hpp>
+
 #include "platform/FileDescriptor.h"
 
 class TSplicePipe {
@@ -29,9 +31,9 @@ public:
 
     // Moves what the socket AFrom has (up to the pipe's room) into the pipe. Returns the bytes
     // moved, 0 at the end of the socket's stream, or -errno (-EAGAIN: nothing there now).
-    ssize_t Fill(int AFrom);
+    ssize_t Fill(asio::ip::tcp::socket& AFrom);
     // Moves the pipe's content on to the socket ATo; returns the bytes moved or -errno.
-    ssize_t Drain(int ATo);
+    ssize_t Drain(asio::ip::tcp::socket& ATo);
 
 private:
     platform::TFileDescriptor FReadEnd;

@@ -86,19 +86,19 @@ void TSplicePipe::GiveBack()
         ThreadPool().GiveBack(std::move(ends));
 }
 
-ssize_t TSplicePipe::Fill(int AFrom)
+ssize_t TSplicePipe::Fill(asio::ip::tcp::socket& AFrom)
 {
-    const ssize_t moved = Result(::splice(AFrom, nullptr, FWriteEnd.Get(), nullptr, PipeCapacity,
+    const ssize_t moved = Result(::splice(AFrom.native_handle(), nullptr, FWriteEnd.Get(), nullptr, PipeCapacity,
                                           SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
     if (moved > 0)
         FContent += static_cast<std::size_t>(moved);
     return moved;
 }
 
-ssize_t TSplicePipe::Drain(int ATo)
+ssize_t TSplicePipe::Drain(asio::ip::tcp::socket& ATo)
 {
     const ssize_t moved =
-        Result(::splice(FReadEnd.Get(), nullptr, ATo, nullptr, FContent, SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
+        Result(::splice(FReadEnd.Get(), nullptr, ATo.native_handle(), nullptr, FContent, SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
     if (moved > 0)
         FContent -= static_cast<std::size_t>(moved);
     return moved;
