@@ -58,6 +58,13 @@ TKassorStreamLink::TKassorStreamLink(platform::TFileDescriptor ADescriptor, bool
 TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::uint32_t ATimeoutMs)
 {
     const auto deadline = platform::Clock().NowMs() + ATimeoutMs;
+    if (auto failure = Send(ARequest, deadline))
+        return std::move(*failure);
+    return Receive(ARequest, deadline);
+}
+
+std::optional<TLinkAnswer> TKassorStreamLink::Send(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs)
+{
     const auto bytes = kktlink::EncodeFrame(ARequest);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -70,7 +77,7 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLOUT, deadline);
+            const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLOUT, ADeadlineMs);
             if (wait == TDescriptorWait::dwTimedOut)
                 return NoAnswer();
             if (wait == TDescriptorWait::dwReady)
@@ -78,19 +85,23 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
         }
         return Broken();
     }
+    return std::nullopt;
+}
 
+TLinkAnswer TKassorStreamLink::Receive(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs)
+{
     std::uint8_t buffer[2048];
     for (;;) {
         while (auto frame = FDecoder.Next()) {
-            if (frame->Kind == kktlink::KindAnswer && frame->Sequence == ARequest.Sequence) {
-                if (frame->Command != ARequest.Command)
-                    return Failure(lrBadAnswer, "Неверный ответ ККТ");
-                TLinkAnswer answer;
-                answer.Frame = std::move(*frame);
-                return answer;
-            }
+            if (frame->Kind != kktlink::KindAnswer || frame->Sequence != ARequest.Sequence)
+                continue;
+            if (frame->Command != ARequest.Command)
+                return Failure(lrBadAnswer, "Неверный ответ ККТ");
+            TLinkAnswer answer;
+            answer.Frame = std::move(*frame);
+            return answer;
         }
-        const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLIN, deadline);
+        const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLIN, ADeadlineMs);
         if (wait == TDescriptorWait::dwTimedOut)
             return NoAnswer();
         if (wait == TDescriptorWait::dwFailed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/FileDescriptor.h"
 #include "setup/KassorLink.h"
@@ -13,6 +14,11 @@ public:
     TLinkAnswer Exchange(const kktlink::TFrame& ARequest, std::uint32_t ATimeoutMs) override;
 
 private:
+    // Writes the whole request by ADeadlineMs; the failure to answer with, if it could not.
+    std::optional<TLinkAnswer> Send(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs);
+    // Reads until the answer to ARequest comes, skipping others' frames, or ADeadlineMs passes.
+    TLinkAnswer Receive(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs);
+
     platform::TFileDescriptor FDescriptor;
     bool FIsSocket;
     kktlink::TFrameDecoder FDecoder;
