@@ -19,26 +19,6 @@
 
 namespace bench {
 
-TFd::~TFd() { Reset(); }
-
-TFd::TFd(TFd&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
-
-TFd& TFd::operator=(TFd&& AOther) noexcept
-{
-    if (this != &AOther) {
-        Reset();
-        FFd = std::exchange(AOther.FFd, -1);
-    }
-    return *this;
-}
-
-void TFd::Reset()
-{
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = -1;
-}
-
 std::string TEndpoint::Text() const { return fmt::format("{}:{}", Host, Port); }
 
 TEndpoint ParseEndpoint(const std::string& AText)
@@ -86,10 +66,10 @@ void SetTimeouts(int AFd, int ATimeoutMs)
 
 } // namespace
 
-TFd ListenLoopback()
+TFileDescriptor ListenLoopback()
 {
-    TFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.Valid())
+    TFileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.IsValid())
         RaiseSystemError("socket");
     const int on = 1;
     ::setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -110,10 +90,10 @@ std::uint16_t LocalPort(int AFd)
     return ntohs(address.sin_port);
 }
 
-TFd ConnectTo(const TEndpoint& AEndpoint, bool ANoDelay, int ATimeoutMs)
+TFileDescriptor ConnectTo(const TEndpoint& AEndpoint, bool ANoDelay, int ATimeoutMs)
 {
-    TFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.Valid())
+    TFileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.IsValid())
         RaiseSystemError("socket");
     SetTimeouts(socket.Get(), ATimeoutMs);
     if (ANoDelay) {

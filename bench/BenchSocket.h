@@ -4,26 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 namespace bench {
 
-// An owned socket descriptor; closed when the owner goes away.
-class TFd {
-public:
-    TFd() = default;
-    explicit TFd(int AFd) : FFd(AFd) {}
-    ~TFd();
-    TFd(TFd&& AOther) noexcept;
-    TFd& operator=(TFd&& AOther) noexcept;
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-
-    int Get() const { return FFd; }
-    bool Valid() const { return FFd >= 0; }
-    void Reset();
-
-private:
-    int FFd = -1;
-};
+using platform::TFileDescriptor;
 
 // An IPv4 address (dotted text) and a TCP port.
 struct TEndpoint {
@@ -37,12 +22,12 @@ struct TEndpoint {
 TEndpoint ParseEndpoint(const std::string& AText);
 
 // A listening TCP socket on 127.0.0.1 with a port chosen by the system.
-TFd ListenLoopback();
+TFileDescriptor ListenLoopback();
 std::uint16_t LocalPort(int AFd);
 
 // A connected TCP socket. Sends, receives and the connect itself give up after ATimeoutMs, so that
 // a stalled peer ends a measurement with an error instead of hanging it.
-TFd ConnectTo(const TEndpoint& AEndpoint, bool ANoDelay, int ATimeoutMs);
+TFileDescriptor ConnectTo(const TEndpoint& AEndpoint, bool ANoDelay, int ATimeoutMs);
 
 // Raise EBenchError on any error, time-out or early end of the stream.
 void SendAll(int AFd, const void* AData, std::size_t ASize);

@@ -94,7 +94,7 @@ TRunResult MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad,
     TStreamServer server;
     const bool upload = ALoad.Direction == TDirection::drUpload;
     const char role = upload ? TStreamServer::RoleSink : TStreamServer::RoleSource;
-    std::vector<TFd> streams;
+    std::vector<TFileDescriptor> streams;
     for (int i = 0; i < ALoad.Streams; ++i) {
         streams.push_back(OpenRoute(ARoute, server.Endpoint(), false, StepTimeoutMs));
         SendAll(streams.back().Get(), &role, 1);
@@ -104,7 +104,7 @@ TRunResult MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad,
     std::atomic<std::uint64_t> downloaded{0};
     TFirstError error;
     std::vector<std::thread> workers;
-    for (const TFd& stream : streams) {
+    for (const TFileDescriptor& stream : streams) {
         workers.emplace_back([&, fd = stream.Get()] {
             auto buffer = std::make_unique<char[]>(StreamBufferSize);
             std::memset(buffer.get(), 0x5A, StreamBufferSize);
@@ -137,7 +137,7 @@ TRunResult MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad,
     const auto cpu = CpuSince(cpuStart, ARelayPid);
 
     stop.store(true);
-    for (const TFd& stream : streams)
+    for (const TFileDescriptor& stream : streams)
         ::shutdown(stream.Get(), SHUT_RDWR);
     for (std::thread& worker : workers)
         worker.join();
@@ -158,7 +158,7 @@ TRunResult MeasureConnectionRate(const TRoute& ARoute, int ACount, int AWorkers,
         workers.emplace_back([&] {
             try {
                 while (!error.Failed() && next.fetch_add(1) < ACount) {
-                    TFd connection = OpenRoute(ARoute, server.Endpoint(), true, StepTimeoutMs);
+                    TFileDescriptor connection = OpenRoute(ARoute, server.Endpoint(), true, StepTimeoutMs);
                     Exchange(connection.Get());
                 }
             } catch (const std::exception& e) {
@@ -183,7 +183,7 @@ TMemorySample MeasureIdleMemory(const TRoute& ARoute, int APid, int ACount)
     TMemorySample sample;
     sample.IdleKiB = ResidentKiB(APid);
 
-    std::vector<TFd> connections;
+    std::vector<TFileDescriptor> connections;
     connections.reserve(static_cast<std::size_t>(ACount));
     for (int i = 0; i < ACount; ++i) {
         connections.push_back(OpenRoute(ARoute, server.Endpoint(), true, StepTimeoutMs));
@@ -195,7 +195,7 @@ TMemorySample MeasureIdleMemory(const TRoute& ARoute, int APid, int ACount)
 
     // An idle connection has nothing to read; anything readable is an end the relay caused.
     std::vector<pollfd> polled;
-    for (const TFd& connection : connections)
+    for (const TFileDescriptor& connection : connections)
         polled.push_back({connection.Get(), POLLIN, 0});
     const int ended = ::poll(polled.data(), polled.size(), 0);
     if (ended < 0)
@@ -215,7 +215,7 @@ bool ProbeRoute(const TRoute& ARoute, int ATimeoutMs, std::string& ALastError)
     const auto start = TSteady::now();
     for (;;) {
         try {
-            TFd connection = OpenRoute(ARoute, server.Endpoint(), true, std::min(StepTimeoutMs, ATimeoutMs));
+            TFileDescriptor connection = OpenRoute(ARoute, server.Endpoint(), true, std::min(StepTimeoutMs, ATimeoutMs));
             Exchange(connection.Get());
             return true;
         } catch (const EBenchError& e) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -26,9 +27,8 @@ void Negotiate(int AFd, const TEndpoint& AProxy, const TEndpoint& ATarget)
     if (::inet_pton(AF_INET, ATarget.Host.c_str(), &address) != 1)
         throw EBenchError(fmt::format("not an IPv4 address: \"{}\"", ATarget.Host));
     std::array<std::uint8_t, 10> request{0x05, 0x01, 0x00, 0x01};
-    const auto* octets = reinterpret_cast<const std::uint8_t*>(&address.s_addr);
-    for (int i = 0; i < 4; ++i)
-        request[4 + i] = octets[i];
+    // s_addr is already in network order: its bytes go out as they lie in memory.
+    std::memcpy(request.data() + 4, &address.s_addr, sizeof(address.s_addr));
     request[8] = static_cast<std::uint8_t>(ATarget.Port >> 8);
     request[9] = static_cast<std::uint8_t>(ATarget.Port & 0xFF);
     SendAll(AFd, request.data(), request.size());
@@ -44,11 +44,11 @@ void Negotiate(int AFd, const TEndpoint& AProxy, const TEndpoint& ATarget)
 
 } // namespace
 
-TFd OpenRoute(const TRoute& ARoute, const TEndpoint& ATarget, bool ANoDelay, int ATimeoutMs)
+TFileDescriptor OpenRoute(const TRoute& ARoute, const TEndpoint& ATarget, bool ANoDelay, int ATimeoutMs)
 {
     if (!ARoute.Proxy)
         return ConnectTo(ATarget, ANoDelay, ATimeoutMs);
-    TFd socket = ConnectTo(*ARoute.Proxy, ANoDelay, ATimeoutMs);
+    TFileDescriptor socket = ConnectTo(*ARoute.Proxy, ANoDelay, ATimeoutMs);
     Negotiate(socket.Get(), *ARoute.Proxy, ATarget);
     return socket;
 }

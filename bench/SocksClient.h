@@ -14,6 +14,6 @@ struct TRoute {
 // A connection to ATarget along ARoute. Through a relay: greeting offering "no authentication",
 // then a CONNECT request for the IPv4 address of ATarget, each sent only after the previous
 // reply has arrived (a relay may take every chunk as one whole message), each reply checked.
-TFd OpenRoute(const TRoute& ARoute, const TEndpoint& ATarget, bool ANoDelay, int ATimeoutMs);
+TFileDescriptor OpenRoute(const TRoute& ARoute, const TEndpoint& ATarget, bool ANoDelay, int ATimeoutMs);
 
 } // namespace bench

@@ -38,7 +38,7 @@ void TStreamServer::Stop()
     ::shutdown(FListener.Get(), SHUT_RDWR);
     FAcceptor.join();
     std::lock_guard lock(FLock);
-    for (const TFd& connection : FConnections)
+    for (const TFileDescriptor& connection : FConnections)
         ::shutdown(connection.Get(), SHUT_RDWR);
     for (std::thread& worker : FWorkers)
         worker.join();
@@ -49,8 +49,8 @@ void TStreamServer::Stop()
 void TStreamServer::AcceptLoop()
 {
     while (!FStopping.load()) {
-        TFd connection(::accept4(FListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection.Valid()) {
+        TFileDescriptor connection(::accept4(FListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection.IsValid()) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return;
@@ -93,9 +93,9 @@ TEchoServer::TEchoServer()
       FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       FPort(LocalPort(FListener.Get()))
 {
-    if (!FEpoll.Valid())
+    if (!FEpoll.IsValid())
         RaiseSystemError("epoll_create1");
-    if (!FWake.Valid())
+    if (!FWake.IsValid())
         RaiseSystemError("eventfd");
     for (const int fd : {FListener.Get(), FWake.Get()}) {
         epoll_event event{};
@@ -123,7 +123,7 @@ void TEchoServer::Stop()
 
 void TEchoServer::Loop()
 {
-    std::unordered_map<int, TFd> connections;
+    std::unordered_map<int, TFileDescriptor> connections;
     epoll_event events[256];
     char buffer[64 * 1024];
     for (;;) {
@@ -138,8 +138,8 @@ void TEchoServer::Loop()
             if (fd == FWake.Get())
                 return;
             if (fd == FListener.Get()) {
-                TFd connection(::accept4(FListener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-                if (!connection.Valid())
+                TFileDescriptor connection(::accept4(FListener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                if (!connection.IsValid())
                     continue;
                 epoll_event event{};
                 event.events = EPOLLIN;

@@ -33,13 +33,13 @@ private:
     void AcceptLoop();
     void Serve(int AFd);
 
-    TFd FListener;
+    TFileDescriptor FListener;
     std::uint16_t FPort = 0;
     std::atomic<bool> FStopping{false};
     std::atomic<std::uint64_t> FReceived{0};
     std::thread FAcceptor;
     std::mutex FLock;
-    std::vector<TFd> FConnections;
+    std::vector<TFileDescriptor> FConnections;
     std::vector<std::thread> FWorkers;
 };
 
@@ -58,9 +58,9 @@ public:
 private:
     void Loop();
 
-    TFd FListener;
-    TFd FEpoll;
-    TFd FWake;
+    TFileDescriptor FListener;
+    TFileDescriptor FEpoll;
+    TFileDescriptor FWake;
     std::uint16_t FPort = 0;
     std::thread FThread;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EmulatorProcess.h"
+#include "platform/FileDescriptor.h"
 #include "search/SearchDevice.Serial.h"
 
 namespace {
@@ -66,10 +67,11 @@ int main()
 {
     // The emulators talk on standard output; the table goes to the original one.
     FILE* table = ::fdopen(::dup(STDOUT_FILENO), "w");
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (!table || quiet < 0 || ::dup2(quiet, STDOUT_FILENO) < 0)
-        return EXIT_FAILURE;
-    ::close(quiet);
+    {
+        const platform::TFileDescriptor quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (!table || !quiet.IsValid() || ::dup2(quiet.Get(), STDOUT_FILENO) < 0)
+            return EXIT_FAILURE;
+    }
 
     TTempFolder folder;
     TEnvironmentVariable serialFolder("VANTREL_SERIAL_DIR", folder.Path());

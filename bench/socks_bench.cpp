@@ -137,7 +137,7 @@ TOptions ParseOptions(int argc, char** argv)
 
 int PrintFreePort()
 {
-    TFd probe = ListenLoopback();
+    TFileDescriptor probe = ListenLoopback();
     fmt::print("{}\n", LocalPort(probe.Get()));
     return 0;
 }
@@ -236,7 +236,10 @@ private:
         constexpr double MiB = 1024.0 * 1024.0;
         constexpr double GiB = 1024.0 * MiB;
         constexpr double MicrosecondsPerMillisecond = 1000.0;
-        for (const auto& [figure, load] : throughputs)
+        // Named copies: clang 14 cannot capture a structured binding in a lambda.
+        for (const auto& throughput : throughputs) {
+            const auto figure = throughput.first;
+            const auto& load = throughput.second;
             for (const std::size_t route : order)
                 Measure(ARound, figure, route, [&] {
                     const TRunResult result = MeasureThroughput(FRoutes[route].Route, load, FRoutes[route].Pid);
@@ -247,6 +250,7 @@ private:
                                                     (static_cast<double>(result.Count) / GiB));
                     return text;
                 });
+        }
         for (const std::size_t route : order)
             Measure(ARound, frConnectRate, route, [&] {
                 const TRunResult result = MeasureConnectionRate(FRoutes[route].Route, FOptions.Connections,

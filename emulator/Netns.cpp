@@ -36,7 +36,7 @@ std::shared_ptr<TNetns> TNetns::Create()
     }).join();
     if (fd < 0)
         throw std::system_error(error, std::generic_category(), "cannot create a network namespace");
-    return std::shared_ptr<TNetns>(new TNetns(fd));
+    return std::shared_ptr<TNetns>(new TNetns(platform::TFileDescriptor(fd)));
 }
 
 std::shared_ptr<TNetns> TNetns::Open(const std::string& AWhere)
@@ -46,15 +46,10 @@ std::shared_ptr<TNetns> TNetns::Open(const std::string& AWhere)
         path = "/proc/self/ns/net";
     else if (path.find('/') == std::string::npos)
         path = "/run/netns/" + path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    platform::TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsValid())
         ThrowErrno("cannot open the network namespace " + path);
-    return std::shared_ptr<TNetns>(new TNetns(fd));
-}
-
-TNetns::~TNetns()
-{
-    ::close(FFd);
+    return std::shared_ptr<TNetns>(new TNetns(std::move(fd)));
 }
 
 void TNetns::RunInside(const std::function<void()>& AWork) const
@@ -62,7 +57,7 @@ void TNetns::RunInside(const std::function<void()>& AWork) const
     std::exception_ptr failure;
     std::thread([&] {
         try {
-            if (::setns(FFd, CLONE_NEWNET) != 0)
+            if (::setns(FFd.Get(), CLONE_NEWNET) != 0)
                 ThrowErrno("cannot enter a network namespace");
             AWork();
         } catch (...) {

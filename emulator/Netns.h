@@ -3,6 +3,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include "platform/FileDescriptor.h"
 
 // A network namespace held open by a descriptor. Sockets made inside a namespace stay in it,
 // whichever thread uses them later.
@@ -18,11 +21,7 @@ public:
     // Throws std::system_error when it cannot be opened.
     static std::shared_ptr<TNetns> Open(const std::string& AWhere);
 
-    ~TNetns();
-    TNetns(const TNetns&) = delete;
-    TNetns& operator=(const TNetns&) = delete;
-
-    int Fd() const { return FFd; }
+    int Fd() const { return FFd.Get(); }
     // Runs AWork on a thread of its own inside the namespace and returns once it has ended; an
     // exception of AWork reaches the caller.
     void RunInside(const std::function<void()>& AWork) const;
@@ -30,8 +29,8 @@ public:
     int Socket(int ADomain, int AType, int AProtocol) const;
 
 private:
-    explicit TNetns(int AFd) : FFd(AFd) {}
-    int FFd;
+    explicit TNetns(platform::TFileDescriptor AFd) : FFd(std::move(AFd)) {}
+    platform::TFileDescriptor FFd;
 };
 
 } // namespace kktemu

@@ -39,24 +39,6 @@ speed_t SpeedCode(std::uint32_t ABaudrate)
     throw std::system_error(errno, std::generic_category(), AWhat);
 }
 
-// A descriptor that is closed unless it is handed on.
-class TDescriptor {
-public:
-    explicit TDescriptor(int ADescriptor) : FDescriptor(ADescriptor) {}
-    ~TDescriptor()
-    {
-        if (FDescriptor >= 0)
-            ::close(FDescriptor);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return FDescriptor; }
-    int Release() { return std::exchange(FDescriptor, -1); }
-
-private:
-    int FDescriptor;
-};
-
 } // namespace
 
 bool IsLineSpeed(std::uint32_t ABaudrate)
@@ -84,8 +66,8 @@ void TPtySerialPort::Start()
 
 void TPtySerialPort::OpenLine()
 {
-    TDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (master.Get() < 0)
+    platform::TFileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master.IsValid())
         ThrowErrno("posix_openpt");
     if (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
         ThrowErrno("unlockpt");
@@ -93,8 +75,8 @@ void TPtySerialPort::OpenLine()
     if (::ptsname_r(master.Get(), name.data(), name.size()) != 0)
         ThrowErrno("ptsname");
     const std::string devicePath = name.data();
-    TDescriptor slave(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (slave.Get() < 0)
+    platform::TFileDescriptor slave(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave.IsValid())
         ThrowErrno("open " + devicePath);
 
     // A raw line, so that the terminal neither echoes nor changes a byte; the driver sets the
@@ -105,8 +87,8 @@ void TPtySerialPort::OpenLine()
     ::cfmakeraw(&tio);
     ::tcsetattr(slave.Get(), TCSANOW, &tio);
 
-    TDescriptor sessionEnd(::dup(master.Get()));
-    if (sessionEnd.Get() < 0)
+    platform::TFileDescriptor sessionEnd(::dup(master.Get()));
+    if (!sessionEnd.IsValid())
         ThrowErrno("dup");
 
     // The registration names the terminal through this process's own descriptor of it, so that
@@ -123,8 +105,8 @@ void TPtySerialPort::OpenLine()
 
     FDevicePath = devicePath;
     FLinkTarget = linkTarget;
-    FMaster = master.Release();
-    FSlave = slave.Release();
+    FMaster = std::move(master);
+    FSlave = std::move(slave);
     FSession = std::make_shared<TLinkSession<asio::posix::stream_descriptor>>(
         asio::posix::stream_descriptor(FIo, sessionEnd.Release()), *this);
     FSession->Start();
@@ -137,8 +119,8 @@ void TPtySerialPort::Forget(ILinkSession& ASession)
     // The driver must see its line end, as when a cable is pulled: its end of the terminal hangs
     // up once the last descriptor of the master is closed. The new terminal is registered first,
     // so that the driver's next open already finds it.
-    const int oldMaster = std::exchange(FMaster, -1);
-    const int oldSlave = std::exchange(FSlave, -1);
+    platform::TFileDescriptor oldMaster = std::move(FMaster);
+    platform::TFileDescriptor oldSlave = std::move(FSlave);
     const auto oldSession = std::move(FSession);
     try {
         OpenLine();
@@ -149,10 +131,8 @@ void TPtySerialPort::Forget(ILinkSession& ASession)
     }
     if (oldSession)
         oldSession->Close();
-    if (oldSlave >= 0)
-        ::close(oldSlave);
-    if (oldMaster >= 0)
-        ::close(oldMaster);
+    oldSlave.Close();
+    oldMaster.Close();
 }
 
 void TPtySerialPort::Stop()
@@ -165,11 +145,8 @@ void TPtySerialPort::Stop()
     if (!FLinkPath.empty() && fs::read_symlink(FLinkPath, ec) == FLinkTarget)
         fs::remove(FLinkPath, ec);
     FLinkPath.clear();
-    if (FSlave >= 0)
-        ::close(FSlave);
-    if (FMaster >= 0)
-        ::close(FMaster);
-    FSlave = FMaster = -1;
+    FSlave.Close();
+    FMaster.Close();
 }
 
 bool TPtySerialPort::Hears()
@@ -178,7 +155,7 @@ bool TPtySerialPort::Hears()
         return false;
     // Terminal settings asked of the master are those of the driver's end.
     termios tio{};
-    if (::tcgetattr(FMaster, &tio) != 0)
+    if (::tcgetattr(FMaster.Get(), &tio) != 0)
         return false;
     return ::cfgetospeed(&tio) == SpeedCode(FFaults.Current().AnswerSpeed.value_or(FBaudrate));
 }

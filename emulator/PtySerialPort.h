@@ -11,6 +11,7 @@
 #include "FaultControl.h"
 #include "LinkSession.h"
 #include "RegisterModel.h"
+#include "platform/FileDescriptor.h"
 
 // The register's serial line: a pseudo-terminal whose other end the driver opens as COM<n>.
 // The port is registered in a serial folder as kktlink/SerialRegistry.h says. The register hears only
@@ -62,8 +63,8 @@ private:
     std::string FDevicePath;
     std::string FLinkPath;
     std::string FLinkTarget;
-    int FMaster = -1;
-    int FSlave = -1; // kept open so that the line stays up while no driver has it open
+    platform::TFileDescriptor FMaster;
+    platform::TFileDescriptor FSlave; // kept open so that the line stays up while no driver has it open
     std::shared_ptr<ILinkSession> FSession;
 };
 

@@ -16,6 +16,24 @@ constexpr std::uint32_t PendingPollMs = 50;
 // After a listener could not be bound, when the register tries again.
 constexpr std::uint32_t BindRetryMs = 500;
 
+// A factory port of 0 is the one its listener got; the register keeps it.
+void AdoptFactoryPorts(TRegisterModel& AModel, std::vector<std::pair<TListenPoint, TActiveLink>>& AWanted,
+                       const std::vector<TListenPoint>& ABound)
+{
+    for (auto& [point, link] : AWanted) {
+        if (point.Endpoint.port() != 0)
+            continue;
+        const auto got = std::find_if(ABound.begin(), ABound.end(), [&wanted = point](const TListenPoint& AListening) {
+            return AListening.Netns == wanted.Netns && AListening.Endpoint.address() == wanted.Endpoint.address();
+        });
+        if (got == ABound.end())
+            continue;
+        AModel.AdoptPort(got->Endpoint.port());
+        point.Endpoint.port(got->Endpoint.port());
+        link.Port = got->Endpoint.port();
+    }
+}
+
 // The listener that serves a link. On Linux a listener on 0.0.0.0 takes every connection to its
 // port in its namespace, and while it listens no single address of that namespace can be bound
 // to the same port: SO_REUSEADDR does not allow it beside a listening socket, and SO_REUSEPORT
@@ -45,7 +63,12 @@ TRegisterLinks::TRegisterLinks(asio::io_context& AIo, TRegisterModel& AModel, TC
 
 TRegisterLinks::~TRegisterLinks()
 {
-    Stop();
+    // A timer's cancel may throw; a destructor has no one to tell, and the links are closed by
+    // then or go with the process.
+    try {
+        Stop();
+    } catch (const std::exception&) {
+    }
 }
 
 void TRegisterLinks::Start()
@@ -150,19 +173,7 @@ void TRegisterLinks::Update()
     }
     const auto bound = FTcp.ListenOn(listeners);
 
-    // A factory port of 0 is the one its listener got; the register keeps it.
-    for (auto& [point, link] : wanted) {
-        if (point.Endpoint.port() != 0)
-            continue;
-        const auto got = std::find_if(bound.begin(), bound.end(), [&](const TListenPoint& ABound) {
-            return ABound.Netns == point.Netns && ABound.Endpoint.address() == point.Endpoint.address();
-        });
-        if (got == bound.end())
-            continue;
-        FModel.AdoptPort(got->Endpoint.port());
-        point.Endpoint.port(got->Endpoint.port());
-        link.Port = got->Endpoint.port();
-    }
+    AdoptFactoryPorts(FModel, wanted, bound);
 
     // Two links on one address and port share a listener and are announced once.
     std::vector<std::pair<TListenPoint, TActiveLink>> up;
@@ -202,7 +213,9 @@ void TRegisterLinks::Announce(const std::vector<std::pair<TListenPoint, TActiveL
     if (!FOptions.AnnounceTo)
         return;
     std::vector<TAnnounced> next;
-    for (const auto& [point, link] : ALinks) {
+    for (const auto& entry : ALinks) {
+        const auto& point = entry.first;
+        const auto& link = entry.second;
         const auto address = point.Endpoint.address().is_unspecified() ? FOptions.AnnounceAnyAddress : IPv4Text(link.Address);
         auto same = std::find_if(FAnnouncers.begin(), FAnnouncers.end(), [&](const TAnnounced& AAnnounced) {
             return AAnnounced.Point == point && AAnnounced.Address == address;

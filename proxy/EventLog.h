@@ -23,6 +23,6 @@ public:
 
 private:
     std::string FSource;
-    // The system's handle of the source, where the platform has one.
-    void* FHandle = nullptr;
+    // The system's handle of the source, where the platform has one (syslog has none).
+    [[maybe_unused]] void* FHandle = nullptr;
 };

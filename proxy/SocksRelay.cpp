@@ -9,7 +9,7 @@
 namespace {
 
 // Allocated only while data flows in a direction; an idle direction holds no large buffer.
-constexpr std::size_t RelayBufferSize = 256 * 1024;
+constexpr std::size_t RelayBufferSize = std::size_t{256} * 1024;
 // Chunks relayed in place, one after the other, before other connections get their turn.
 constexpr int MaxForwardDepth = 8;
 // Pipe fills and drains in one turn of a spliced direction, before others get theirs.
@@ -105,7 +105,7 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
     TPipe& pipe = Pipe(ADirection);
     for (int call = 0; call < MaxSpliceCalls; ++call) {
         if (pipe.Splice.Content() > 0) {
-            const ssize_t moved = pipe.Splice.Drain(pipe.To.native_handle());
+            const ssize_t moved = pipe.Splice.Drain(pipe.To);
             if (moved > 0) {
                 FOwner.RelayWritten(ADirection, static_cast<std::size_t>(moved));
                 continue;
@@ -128,7 +128,7 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
             WriteFailed(ADirection);
             return;
         }
-        const ssize_t moved = pipe.Splice.Fill(pipe.From.native_handle());
+        const ssize_t moved = pipe.Splice.Fill(pipe.From);
         if (moved > 0) {
             FOwner.RelayRead(ADirection);
             continue;

@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <sys/types.h>
 
+#include <asio/ip/tcp.hpp>
+
+#include "platform/FileDescriptor.h"
+
 class TSplicePipe {
 public:
     TSplicePipe() = default;
-    // Closes a pipe that was not given back.
-    ~TSplicePipe();
+    // A pipe that was not given back is closed with its owner.
+    ~TSplicePipe() = default;
     TSplicePipe(const TSplicePipe&) = delete;
     TSplicePipe& operator=(const TSplicePipe&) = delete;
 
@@ -21,18 +25,18 @@ public:
     bool Take();
     // Back to this thread's pool if it is empty, closed otherwise.
     void GiveBack();
-    bool Held() const { return FReadEnd >= 0; }
+    bool Held() const { return FReadEnd.IsValid(); }
     // Bytes in the pipe, not yet moved on.
     std::size_t Content() const { return FContent; }
 
     // Moves what the socket AFrom has (up to the pipe's room) into the pipe. Returns the bytes
     // moved, 0 at the end of the socket's stream, or -errno (-EAGAIN: nothing there now).
-    ssize_t Fill(int AFrom);
+    ssize_t Fill(asio::ip::tcp::socket& AFrom);
     // Moves the pipe's content on to the socket ATo; returns the bytes moved or -errno.
-    ssize_t Drain(int ATo);
+    ssize_t Drain(asio::ip::tcp::socket& ATo);
 
 private:
-    int FReadEnd = -1;
-    int FWriteEnd = -1;
+    platform::TFileDescriptor FReadEnd;
+    platform::TFileDescriptor FWriteEnd;
     std::size_t FContent = 0;
 };

@@ -16,45 +16,34 @@ constexpr int PipeCapacity = 256 * 1024;
 constexpr std::size_t PoolSize = 32;
 
 struct TPipeEnds {
-    int Read;
-    int Write;
+    platform::TFileDescriptor Read;
+    platform::TFileDescriptor Write;
 };
 
 // The free pipes of one I/O thread; closed when the thread ends.
 class TPipePool {
 public:
-    ~TPipePool()
-    {
-        for (const auto& pipe : FFree) {
-            ::close(pipe.Read);
-            ::close(pipe.Write);
-        }
-    }
-
     bool Take(TPipeEnds& APipe)
     {
         if (!FFree.empty()) {
-            APipe = FFree.back();
+            APipe = std::move(FFree.back());
             FFree.pop_back();
             return true;
         }
         int ends[2];
         if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
             return false;
+        APipe = {platform::TFileDescriptor(ends[0]), platform::TFileDescriptor(ends[1])};
         // Not fatal: a pipe of the default size still works, with more calls per megabyte.
-        (void)::fcntl(ends[1], F_SETPIPE_SZ, PipeCapacity);
-        APipe = {ends[0], ends[1]};
+        (void)::fcntl(APipe.Write.Get(), F_SETPIPE_SZ, PipeCapacity);
         return true;
     }
 
-    void GiveBack(const TPipeEnds& APipe)
+    // Kept for the next direction while the pool has room, closed otherwise.
+    void GiveBack(TPipeEnds&& APipe)
     {
-        if (FFree.size() < PoolSize) {
-            FFree.push_back(APipe);
-            return;
-        }
-        ::close(APipe.Read);
-        ::close(APipe.Write);
+        if (FFree.size() < PoolSize)
+            FFree.push_back(std::move(APipe));
     }
 
 private:
@@ -74,23 +63,15 @@ ssize_t Result(ssize_t AMoved)
 
 } // namespace
 
-TSplicePipe::~TSplicePipe()
-{
-    if (Held()) {
-        ::close(FReadEnd);
-        ::close(FWriteEnd);
-    }
-}
-
 bool TSplicePipe::Take()
 {
     if (Held())
         return true;
-    TPipeEnds ends{};
+    TPipeEnds ends;
     if (!ThreadPool().Take(ends))
         return false;
-    FReadEnd = ends.Read;
-    FWriteEnd = ends.Write;
+    FReadEnd = std::move(ends.Read);
+    FWriteEnd = std::move(ends.Write);
     FContent = 0;
     return true;
 }
@@ -99,28 +80,25 @@ void TSplicePipe::GiveBack()
 {
     if (!Held())
         return;
-    const TPipeEnds ends{std::exchange(FReadEnd, -1), std::exchange(FWriteEnd, -1)};
-    if (std::exchange(FContent, 0) == 0) {
-        ThreadPool().GiveBack(ends);
-    } else {
-        ::close(ends.Read);
-        ::close(ends.Write);
-    }
+    TPipeEnds ends{std::move(FReadEnd), std::move(FWriteEnd)};
+    // A pipe with bytes left in it would hand them to the next direction; it is closed instead.
+    if (std::exchange(FContent, 0) == 0)
+        ThreadPool().GiveBack(std::move(ends));
 }
 
-ssize_t TSplicePipe::Fill(int AFrom)
+ssize_t TSplicePipe::Fill(asio::ip::tcp::socket& AFrom)
 {
-    const ssize_t moved = Result(::splice(AFrom, nullptr, FWriteEnd, nullptr, PipeCapacity,
+    const ssize_t moved = Result(::splice(AFrom.native_handle(), nullptr, FWriteEnd.Get(), nullptr, PipeCapacity,
                                           SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
     if (moved > 0)
         FContent += static_cast<std::size_t>(moved);
     return moved;
 }
 
-ssize_t TSplicePipe::Drain(int ATo)
+ssize_t TSplicePipe::Drain(asio::ip::tcp::socket& ATo)
 {
     const ssize_t moved =
-        Result(::splice(FReadEnd, nullptr, ATo, nullptr, FContent, SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
+        Result(::splice(FReadEnd.Get(), nullptr, ATo.native_handle(), nullptr, FContent, SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
     if (moved > 0)
         FContent -= static_cast<std::size_t>(moved);
     return moved;

@@ -2,8 +2,6 @@
 
 // No splicing here: every direction copies.
 
-TSplicePipe::~TSplicePipe() = default;
-
 bool TSplicePipe::Take()
 {
     return false;
@@ -11,12 +9,12 @@ bool TSplicePipe::Take()
 
 void TSplicePipe::GiveBack() {}
 
-ssize_t TSplicePipe::Fill(int)
+ssize_t TSplicePipe::Fill(asio::ip::tcp::socket&)
 {
     return -1;
 }
 
-ssize_t TSplicePipe::Drain(int)
+ssize_t TSplicePipe::Drain(asio::ip::tcp::socket&)
 {
     return -1;
 }

@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "FerrolinkError.h"
-#include "FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 extern char** environ;
 
@@ -95,8 +95,8 @@ void RunSystemctl(const std::vector<std::string>& AArgs)
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw EFerrolinkError(fmt::format("cannot run {}: {}", commandText, ErrorText(errno)));
-    TFileDescriptor readEnd(pipeFds[0]);
-    TFileDescriptor writeEnd(pipeFds[1]);
+    platform::TFileDescriptor readEnd(pipeFds[0]);
+    platform::TFileDescriptor writeEnd(pipeFds[1]);
 
     TSpawnFileActions actions;
     posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "FerrolinkError.h"
-#include "FileDescriptor.h"
 #include "Systemctl.h"
+#include "platform/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -73,15 +73,17 @@ void WriteWhole(int AFd, const std::string& AText, const fs::path& APath)
 void WriteFileReplacing(const fs::path& APath, const std::string& AText)
 {
     std::string temp = APath.string() + ".XXXXXX";
-    TFileDescriptor fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0)
+    platform::TFileDescriptor fd(::mkstemp(temp.data()));
+    if (!fd.IsValid())
         ThrowFileError("write", APath, errno);
     try {
         if (::fchmod(fd.Get(), UnitFileMode) != 0)
             ThrowFileError("write", APath, errno);
         WriteWhole(fd.Get(), AText, APath);
-        if (::fsync(fd.Get()) != 0 || fd.Close() != 0)
+        if (::fsync(fd.Get()) != 0)
             ThrowFileError("write", APath, errno);
+        if (const int closeError = fd.Close(); closeError != 0)
+            ThrowFileError("write", APath, closeError);
         if (::rename(temp.c_str(), APath.c_str()) != 0)
             ThrowFileError("write", APath, errno);
     } catch (...) {

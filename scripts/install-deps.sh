@@ -13,8 +13,9 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   # The Windows setup program (installer/windows) and its checks under Wine.
   nsis
-  # Formatting and static checks (scripts/format.sh, scripts/clang-tidy.sh); a compiler cache.
-  clang-format clang-tidy ccache
+  # Formatting, static checks and the sanitizer build (scripts/format.sh, scripts/clang-tidy.sh,
+  # scripts/sanitize.sh); a compiler cache.
+  clang clang-format clang-tidy libclang-rt-dev ccache
   # The Debian packages: manual pages from --help, and their checks (scripts/test-packages.sh).
   help2man lintian
 )

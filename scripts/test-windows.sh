@@ -10,7 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${FERROLINK_WIN_BUILD:-build-win}
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# The warnings of the Linux build hold here too, as errors.
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVANTREL_WERROR=ON "${launcher[@]}"
 cmake --build "$build"
 
 WINEPREFIX=$(mktemp -d -t wine-ferrolink.XXXXXX)

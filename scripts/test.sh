@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything from scratch and runs every test.
+# Everything CI checks, in order: installs what the build needs; builds everything from scratch
+# with warnings as errors and runs every test; runs clang-tidy over the product code; builds
+# again with the address and undefined-behaviour sanitizers and runs the in-process tests and
+# each fuzzer for a short time (scripts/sanitize.sh); builds the Windows executables with MinGW-w64
+# and checks them under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-rm -rf build
-# A compiler cache, when there is one, only saves time: the build still starts from scratch.
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B build -G Ninja "${launcher[@]}"
+
+stage() { printf '\n==== %s (%ds so far)\n' "$1" "$SECONDS"; }
+
+stage "dependencies"
+bash scripts/install-deps.sh
+
+stage "main build, warnings as errors"
+rm -rf build
+cmake -S . -B build -G Ninja -DVANTREL_WERROR=ON "${launcher[@]}"
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600 -j2
+
+stage "clang-tidy"
+bash scripts/clang-tidy.sh build
+
+stage "sanitizer build"
+rm -rf build-asan
+bash scripts/sanitize.sh
+
+stage "Windows build and checks under Wine"
 bash scripts/test-windows.sh
+
+stage "Debian packages"
 bash scripts/test-packages.sh
+
+stage "done"

@@ -24,8 +24,6 @@ add_library(orvane_windows STATIC
 set_target_properties(orvane_windows PROPERTIES AUTORCC ON)
 target_include_directories(orvane_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(orvane_windows PUBLIC orvane_engine orvane_adapters Qt6::Widgets PRIVATE Qt6::Svg)
-target_compile_options(orvane_windows PRIVATE ${ORVANE_STRICT_WARNINGS})
 
 add_executable(orvane orvane.cpp)
 target_link_libraries(orvane PRIVATE orvane_windows)
-target_compile_options(orvane PRIVATE ${ORVANE_STRICT_WARNINGS})

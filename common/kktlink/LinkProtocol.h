@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Bytes.h"
+
 // The register link protocol (see PROTOCOL.md beside this file): frames, their checksum, the
 // payload values and the command codes. Shared by the register emulator and the driver backend.
 namespace kktlink {
 
-using TBytes = std::vector<std::uint8_t>;
+using platform::TBytes;
 
 constexpr std::uint8_t StartByte = 0xA5;
 constexpr std::uint8_t KindRequest = 0x51;
@@ -46,7 +48,7 @@ constexpr std::size_t MinLength = HeaderSize - OffsetKind; // the length field o
     COMMAND(SetTime, 0x0036)
 
 enum class TCommand : std::uint16_t {
-#define KKTLINK_COMMAND_ENUMERATOR(NAME, CODE) cm##NAME = CODE,
+#define KKTLINK_COMMAND_ENUMERATOR(NAME, CODE) cm##NAME = (CODE),
     KKTLINK_COMMANDS(KKTLINK_COMMAND_ENUMERATOR)
 #undef KKTLINK_COMMAND_ENUMERATOR
 };

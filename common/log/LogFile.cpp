@@ -264,9 +264,9 @@ void TLogFile::WriteText(const std::string& ALine)
     if (!FEnabled)
         return;
     const std::string Bytes = platform::Utf8ToAnsi(ALine);
-    if (FHandle == InvalidHandle)
+    if (FHandle == logfile_io::InvalidHandle)
         OpenFile();
-    if (FHandle == InvalidHandle)
+    if (FHandle == logfile_io::InvalidHandle)
         return; // the line is lost; the next one tries to open the file again
     logfile_io::WriteLog(FHandle, Bytes); // a failed write loses the line, nothing more
     if (FMaxFileSize > 0 && logfile_io::LogSize(FHandle) > FMaxFileSize * Mebibyte)
@@ -283,10 +283,10 @@ void TLogFile::OpenFile()
 
 void TLogFile::CloseFile()
 {
-    if (FHandle == InvalidHandle)
+    if (FHandle == logfile_io::InvalidHandle)
         return;
     logfile_io::CloseLog(FHandle);
-    FHandle = InvalidHandle;
+    FHandle = logfile_io::InvalidHandle;
 }
 
 void TLogFile::Rotate()

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "log/LogFileIo.h"
+
 // The single diagnostic log of each program: timestamped, levelled lines appended to a text file
 // in the system's ANSI code page. It writes nothing until it has a file name and is enabled, and
 // no file problem ever reaches a caller.
@@ -114,10 +116,7 @@ private:
     void CloseFile();
     void Rotate();
 
-    // Invalid handle value: no file is open.
-    static constexpr std::intptr_t InvalidHandle = -1;
-
-    std::intptr_t FHandle = InvalidHandle;
+    std::intptr_t FHandle = logfile_io::InvalidHandle; // no file open
     std::string FFileName;
     bool FEnabled = false;
     std::atomic<bool> FEnabledHint{false};

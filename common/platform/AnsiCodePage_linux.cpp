@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <optional>
 
 namespace platform {
 
@@ -20,45 +21,59 @@ constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD in U
 // Length of the UTF-8 sequence at AText: the whole sequence when it is well formed (Valid set),
 // otherwise its longest well-formed beginning, at least one byte, which stands for one bad
 // character.
-std::size_t Utf8Step(const char* AText, std::size_t ALeft, bool& Valid)
-{
-    const auto* P = reinterpret_cast<const unsigned char*>(AText);
-    const unsigned Lead = P[0];
-    Valid = true;
-    if (Lead < 0x80)
-        return 1;
-
+// What a lead byte of a multi-byte sequence asks of the bytes after it: how many follow, and the
+// range the first of them must lie in (the others lie in 80..BF).
+struct TUtf8Lead {
     std::size_t Need = 0;
     unsigned Low = 0x80;
     unsigned High = 0xBF;
-    if (Lead >= 0xC2 && Lead <= 0xDF) {
-        Need = 1;
-    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-        Need = 2;
-        if (Lead == 0xE0)
-            Low = 0xA0; // overlong
-        if (Lead == 0xED)
-            High = 0x9F; // surrogates
-    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-        Need = 3;
-        if (Lead == 0xF0)
-            Low = 0x90; // overlong
-        if (Lead == 0xF4)
-            High = 0x8F; // beyond U+10FFFF
-    } else {
+};
+
+// Nothing for a byte that cannot start a multi-byte sequence.
+std::optional<TUtf8Lead> Utf8Lead(unsigned ALead)
+{
+    if (ALead >= 0xC2 && ALead <= 0xDF)
+        return TUtf8Lead{.Need = 1};
+    if (ALead >= 0xE0 && ALead <= 0xEF) {
+        TUtf8Lead Lead{.Need = 2};
+        if (ALead == 0xE0)
+            Lead.Low = 0xA0; // overlong
+        if (ALead == 0xED)
+            Lead.High = 0x9F; // surrogates
+        return Lead;
+    }
+    if (ALead >= 0xF0 && ALead <= 0xF4) {
+        TUtf8Lead Lead{.Need = 3};
+        if (ALead == 0xF0)
+            Lead.Low = 0x90; // overlong
+        if (ALead == 0xF4)
+            Lead.High = 0x8F; // beyond U+10FFFF
+        return Lead;
+    }
+    return std::nullopt;
+}
+
+std::size_t Utf8Step(const char* AText, std::size_t ALeft, bool& Valid)
+{
+    const auto* P = reinterpret_cast<const unsigned char*>(AText);
+    Valid = true;
+    if (P[0] < 0x80)
+        return 1;
+    const auto Lead = Utf8Lead(P[0]);
+    if (!Lead) {
         Valid = false;
         return 1;
     }
 
     std::size_t Length = 1;
-    for (; Length <= Need; ++Length) {
+    for (; Length <= Lead->Need; ++Length) {
         if (Length >= ALeft) {
             Valid = false;
             return Length;
         }
         const unsigned Next = P[Length];
-        const unsigned Min = Length == 1 ? Low : 0x80;
-        const unsigned Max = Length == 1 ? High : 0xBF;
+        const unsigned Min = Length == 1 ? Lead->Low : 0x80;
+        const unsigned Max = Length == 1 ? Lead->High : 0xBF;
         if (Next < Min || Next > Max) {
             Valid = false;
             return Length;

@@ -93,7 +93,7 @@ TEST(LinkProtocol, TruncatedFrameFollowedByAGoodOneYieldsTheGoodOne)
 {
     const auto cut = EncodeFrame(MakeRequest(4, TCommand::cmReadTable, 30, TPayloadWriter().Int(16).Int(1).Int(3).Take()));
     TBytes stream(cut.begin(), cut.begin() + 9);
-    for (std::uint16_t sequence : {5, 6}) {
+    for (const std::uint16_t sequence : {std::uint16_t{5}, std::uint16_t{6}}) {
         const auto good = EncodeFrame(MakeRequest(sequence, TCommand::cmGetDeviceMetrics, 30, {}));
         stream.insert(stream.end(), good.begin(), good.end());
     }

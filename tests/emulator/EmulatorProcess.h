@@ -7,32 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// A folder of its own under the system's temporary folder, removed with the object.
-class TTempFolder {
-public:
-    TTempFolder();
-    ~TTempFolder();
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
-
-// An environment variable set for the life of the object; the value it had before (or its absence)
-// comes back with the object's end, so that nested ones unwind.
-class TEnvironmentVariable {
-public:
-    TEnvironmentVariable(const char* AName, const std::string& AValue);
-    ~TEnvironmentVariable();
-    TEnvironmentVariable(const TEnvironmentVariable&) = delete;
-    TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
-
-private:
-    const char* FName;
-    std::optional<std::string> FPrevious;
-};
+#include "TempFolder.h"
 
 // kkt-emulator run as a separate process for a test: listens on a free loopback port, writes its
 // journal into a private temporary folder, and is ended when the object goes.

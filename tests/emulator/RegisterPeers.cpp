@@ -34,43 +34,15 @@ std::uint16_t BoundPort(int ASocket)
     return ntohs(addr.sin_port);
 }
 
-// Closes its socket unless it has been handed on.
-struct TSocket {
-    explicit TSocket(int AFd) : Fd(AFd) {}
-    ~TSocket()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TSocket(const TSocket&) = delete;
-    TSocket& operator=(const TSocket&) = delete;
-    int Fd;
-};
-
 } // namespace
 
 TListeningSocket::TListeningSocket(const std::string& AAddress, std::uint16_t APort)
 {
     auto addr = Endpoint(AAddress, APort);
-    TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
-        || ::listen(socket.Fd, 1) != 0)
+    FSocket.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!FSocket.IsValid() || ::bind(FSocket.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+        || ::listen(FSocket.Get(), 1) != 0)
         throw std::runtime_error("cannot listen on " + AAddress + ":" + std::to_string(APort));
-    FSocket = std::exchange(socket.Fd, -1);
-}
-
-TListeningSocket::~TListeningSocket()
-{
-    ::close(FSocket);
-}
-
-std::uint16_t FreePort(const std::string& AAddress)
-{
-    auto addr = Endpoint(AAddress, 0);
-    const TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
-        throw std::runtime_error("cannot bind " + AAddress);
-    return BoundPort(socket.Fd);
 }
 
 TDriverSession::TDriverSession()
@@ -144,18 +116,12 @@ std::optional<std::int32_t> TDriverSession::ReadInteger(int ATable, int ARow, in
 TAnnouncementListener::TAnnouncementListener(const std::string& AAddress)
 {
     auto addr = Endpoint(AAddress, 0);
-    TSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+    FSocket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!FSocket.IsValid() || ::bind(FSocket.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
         throw std::runtime_error("cannot bind a UDP socket to " + AAddress);
-    FPort = BoundPort(socket.Fd);
+    FPort = BoundPort(FSocket.Get());
     timeval tv{3, 0};
-    ::setsockopt(socket.Fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    FSocket = std::exchange(socket.Fd, -1);
-}
-
-TAnnouncementListener::~TAnnouncementListener()
-{
-    ::close(FSocket);
+    ::setsockopt(FSocket.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
 }
 
 bool TAnnouncementListener::Receives(const std::string& AText)
@@ -163,7 +129,7 @@ bool TAnnouncementListener::Receives(const std::string& AText)
     // Announcements of the link before a restart may still be on their way.
     for (int i = 0; i < 500; ++i) {
         char buffer[512];
-        const auto n = ::recv(FSocket, buffer, sizeof(buffer), 0);
+        const auto n = ::recv(FSocket.Get(), buffer, sizeof(buffer), 0);
         if (n <= 0)
             return false;
         FLast.assign(buffer, static_cast<std::size_t>(n));

@@ -6,24 +6,20 @@
 #include <string>
 #include <variant>
 
+#include "FreePort.h"
+#include "platform/FileDescriptor.h"
 #include "setup/KassorLib_TLB.h"
 
 // The register's peers in end-to-end tests: the fiscal driver as the wizard uses it, and a
 // listener for the register's announcements.
 
-// A free TCP port on AAddress (a loopback address), found by binding port 0.
-std::uint16_t FreePort(const std::string& AAddress);
-
 // A TCP listener of someone else's on an address and port, for as long as the object lives.
 class TListeningSocket {
 public:
     TListeningSocket(const std::string& AAddress, std::uint16_t APort);
-    ~TListeningSocket();
-    TListeningSocket(const TListeningSocket&) = delete;
-    TListeningSocket& operator=(const TListeningSocket&) = delete;
 
 private:
-    int FSocket = -1;
+    platform::TFileDescriptor FSocket;
 };
 
 // The fiscal driver (the emulator backend) on a TCP link or a serial line, writing table values
@@ -55,9 +51,6 @@ class TAnnouncementListener {
 public:
     // Bound to AAddress, port 0.
     explicit TAnnouncementListener(const std::string& AAddress = "127.0.0.1");
-    ~TAnnouncementListener();
-    TAnnouncementListener(const TAnnouncementListener&) = delete;
-    TAnnouncementListener& operator=(const TAnnouncementListener&) = delete;
 
     std::uint16_t Port() const { return FPort; }
     // Whether AText arrives among the next datagrams (a few seconds at most).
@@ -66,7 +59,7 @@ public:
     const std::string& Last() const { return FLast; }
 
 private:
-    int FSocket = -1;
+    platform::TFileDescriptor FSocket;
     std::uint16_t FPort = 0;
     std::string FLast;
 };

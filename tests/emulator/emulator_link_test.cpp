@@ -10,6 +10,7 @@
 
 #include "EmulatorProcess.h"
 #include "kktlink/LinkProtocol.h"
+#include "platform/FileDescriptor.h"
 
 using namespace kktlink;
 
@@ -25,15 +26,12 @@ public:
         addr.sin_port = htons(APort);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         timeval tv{5, 0};
-        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            ::close(FSocket);
+        ::setsockopt(FSocket.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        if (::connect(FSocket.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
             throw std::runtime_error("connect failed");
-        }
     }
-    ~TRawClient() { ::close(FSocket); }
 
-    void Send(const TBytes& ABytes) { ASSERT_EQ(::send(FSocket, ABytes.data(), ABytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ABytes.size())); }
+    void Send(const TBytes& ABytes) { ASSERT_EQ(::send(FSocket.Get(), ABytes.data(), ABytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ABytes.size())); }
 
     std::optional<TFrame> Receive()
     {
@@ -41,7 +39,7 @@ public:
         for (;;) {
             if (auto frame = FDecoder.Next())
                 return frame;
-            const auto rc = ::recv(FSocket, buffer, sizeof(buffer), 0);
+            const auto rc = ::recv(FSocket.Get(), buffer, sizeof(buffer), 0);
             if (rc <= 0)
                 return std::nullopt;
             FDecoder.Feed(buffer, static_cast<std::size_t>(rc));
@@ -49,7 +47,7 @@ public:
     }
 
 private:
-    int FSocket;
+    platform::TFileDescriptor FSocket;
     TFrameDecoder FDecoder;
 };
 
@@ -142,8 +140,9 @@ TEST(EmulatorLink, AFactoryPortInUseIsRefusedAtStart)
 
 TEST(EmulatorLink, AnnouncesItselfByUdpAtItsInterval)
 {
-    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(udp, 0);
+    const platform::TFileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(socket.IsValid());
+    const int udp = socket.Get();
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -162,5 +161,4 @@ TEST(EmulatorLink, AnnouncesItselfByUdpAtItsInterval)
         ASSERT_GT(rc, 0);
         EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(rc)), expected);
     }
-    ::close(udp);
 }

@@ -18,6 +18,11 @@ namespace {
 using TValue = std::variant<std::int32_t, std::string>;
 
 struct TWrite {
+    // A constructor of its own: clang 14 cannot emplace an aggregate.
+    TWrite(int ATable, int ARow, int AField, TValue AValue)
+        : Table(ATable), Row(ARow), Field(AField), Value(std::move(AValue))
+    {
+    }
     int Table, Row, Field;
     TValue Value;
 };
@@ -105,7 +110,7 @@ TEST(EmulatorReboot, ComesBackWhereItsTablesSayAndAnnouncesItself)
 
         TDriverSession session;
         session.UseTcp("127.0.0.1", emulator.Port());
-        const auto port = FreePort("127.0.0.1");
+        const auto port = FreePort(TPortKind::pkTcp, "127.0.0.1");
         WriteAll(session, c.Writes + std::vector<TWrite>{{21, 1, 4, port}});
         ASSERT_EQ(session.Driver().RebootKKT(), 0);
 
@@ -244,7 +249,7 @@ TEST_F(EmulatorRebootSerial, ARegisterOnTheSerialLineComesBackOnTheNetwork)
                                "--announce-interval", "20"});
     TDriverSession serial;
     serial.UseSerial(7, 6);
-    const auto port = FreePort("127.0.0.8");
+    const auto port = FreePort(TPortKind::pkTcp, "127.0.0.8");
     WriteAll(serial, std::vector<TWrite>{{21, 1, 3, 1}, {16, 1, 1, 1}} + AddressWrites(1, "127.0.0.8")
                          + std::vector<TWrite>{{21, 1, 4, port}});
     ASSERT_EQ(serial.Driver().RebootKKT(), 0);

@@ -14,6 +14,7 @@
 
 #include "EmulatorProcess.h"
 #include "kktlink/LinkProtocol.h"
+#include "platform/FileDescriptor.h"
 #include "RegisterPeers.h"
 #include "TestNetns.h"
 
@@ -36,7 +37,8 @@ struct TSetup {
 // GetECRStatus over a plain TCP connection made in the calling thread's namespace.
 std::optional<std::int32_t> RawStatus(const std::string& AAddress, std::uint16_t APort)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const platform::TFileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int fd = socket.Get();
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(APort);
@@ -55,7 +57,6 @@ std::optional<std::int32_t> RawStatus(const std::string& AAddress, std::uint16_t
                 result = frame->Result();
         }
     }
-    ::close(fd);
     return result;
 }
 

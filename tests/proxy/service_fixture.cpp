@@ -140,33 +140,6 @@ bool WaitUntil(const std::function<bool()>& ACondition, int ATimeoutMs)
     return true;
 }
 
-TSocket::~TSocket()
-{
-    Close();
-}
-
-TSocket::TSocket(TSocket&& AOther) noexcept : FFd(AOther.FFd)
-{
-    AOther.FFd = -1;
-}
-
-TSocket& TSocket::operator=(TSocket&& AOther) noexcept
-{
-    if (this != &AOther) {
-        Close();
-        FFd = AOther.FFd;
-        AOther.FFd = -1;
-    }
-    return *this;
-}
-
-void TSocket::Close()
-{
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = -1;
-}
-
 TSocket Listen(std::uint16_t APort, bool AAnyAddress)
 {
     TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

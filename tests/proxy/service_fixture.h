@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 // Real processes, sockets and files for the end-to-end tests of the ferrolink program.
 namespace service_test {
 
@@ -43,14 +45,11 @@ std::uint16_t FreeTcpPort();
 class TSocket {
 public:
     explicit TSocket(int AFd = -1) : FFd(AFd) {}
-    ~TSocket();
-    TSocket(TSocket&& AOther) noexcept;
-    TSocket& operator=(TSocket&& AOther) noexcept;
-    int Fd() const { return FFd; }
-    void Close();
+    int Fd() const { return FFd.Get(); }
+    void Close() { FFd.Close(); }
 
 private:
-    int FFd;
+    platform::TFileDescriptor FFd;
 };
 
 // A listening socket on 0.0.0.0 (AAnyAddress) or 127.0.0.1, port APort (0: any free one).

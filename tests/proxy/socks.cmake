@@ -14,16 +14,15 @@ if(WIN32)
 endif()
 
 add_library(socks_fixture STATIC ${CMAKE_CURRENT_SOURCE_DIR}/socks_fixture.cpp)
-target_link_libraries(socks_fixture PUBLIC ferrolink_socks GTest::gtest)
+target_link_libraries(socks_fixture PUBLIC ferrolink_socks test_support GTest::gtest)
 
 vantrel_add_test(socks_server_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_server_test.cpp
   LIBS socks_fixture ferrolink_socks)
 vantrel_add_test(socks_isolated_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_isolated_test.cpp
-  LIBS socks_fixture ferrolink_socks)
+  LIBS socks_fixture ferrolink_socks
+  LABEL root)
 vantrel_add_test(socks_limits_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_limits_test.cpp
   LIBS socks_fixture ferrolink_socks)
-target_compile_options(socks_limits_test PRIVATE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor)

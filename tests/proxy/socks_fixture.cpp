@@ -119,22 +119,6 @@ TBytes SuccessReplyPrefix()
     return Bytes({0x05, 0x00, 0x00, 0x01});
 }
 
-TSocket::TSocket(TSocket&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
-
-TSocket& TSocket::operator=(TSocket&& AOther) noexcept
-{
-    if (this != &AOther) {
-        Close();
-        FFd = std::exchange(AOther.FFd, -1);
-    }
-    return *this;
-}
-
-TSocket::~TSocket()
-{
-    Close();
-}
-
 TSocket TSocket::Connect(std::uint16_t APort, const std::string& AHost,
                          const std::string& ALocalAddress)
 {
@@ -146,12 +130,12 @@ TSocket TSocket::Connect(std::uint16_t APort, const std::string& AHost,
     if (!ALocalAddress.empty()) {
         sockaddr_storage local{};
         const socklen_t localLength = MakeAddress(ALocalAddress, 0, local);
-        if (::bind(socket.FFd, reinterpret_cast<sockaddr*>(&local), localLength) != 0)
+        if (::bind(socket.FFd.Get(), reinterpret_cast<sockaddr*>(&local), localLength) != 0)
             throw std::runtime_error(std::string("bind: ") + std::strerror(errno));
     }
     const int one = 1;
-    ::setsockopt(socket.FFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    if (::connect(socket.FFd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    ::setsockopt(socket.FFd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    if (::connect(socket.FFd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
         throw std::runtime_error(std::string("connect: ") + std::strerror(errno));
     return socket;
 }
@@ -160,7 +144,7 @@ void TSocket::Send(const TBytes& AData) const
 {
     std::size_t sent = 0;
     while (sent < AData.size()) {
-        const ssize_t n = ::send(FFd, AData.data() + sent, AData.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(FFd.Get(), AData.data() + sent, AData.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -175,10 +159,10 @@ TBytes TSocket::Receive(std::size_t ACount) const
     TBytes data(ACount);
     std::size_t got = 0;
     while (got < ACount) {
-        pollfd p{FFd, POLLIN, 0};
+        pollfd p{FFd.Get(), POLLIN, 0};
         if (::poll(&p, 1, RemainingMs(deadline)) <= 0)
             break;
-        const ssize_t n = ::recv(FFd, data.data() + got, ACount - got, 0);
+        const ssize_t n = ::recv(FFd.Get(), data.data() + got, ACount - got, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -195,12 +179,12 @@ TBytes TSocket::ReceiveAll() const
     TBytes data;
     std::vector<std::uint8_t> chunk(64 * 1024);
     for (;;) {
-        pollfd p{FFd, POLLIN, 0};
+        pollfd p{FFd.Get(), POLLIN, 0};
         if (::poll(&p, 1, RemainingMs(deadline)) <= 0) {
             ADD_FAILURE() << "no end of stream in time";
             break;
         }
-        const ssize_t n = ::recv(FFd, chunk.data(), chunk.size(), 0);
+        const ssize_t n = ::recv(FFd.Get(), chunk.data(), chunk.size(), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -212,37 +196,35 @@ TBytes TSocket::ReceiveAll() const
 
 bool TSocket::Quiet(std::chrono::milliseconds AWait) const
 {
-    pollfd p{FFd, POLLIN, 0};
+    pollfd p{FFd.Get(), POLLIN, 0};
     return ::poll(&p, 1, static_cast<int>(AWait.count())) == 0;
 }
 
 bool TSocket::AtEof() const
 {
-    pollfd p{FFd, POLLIN, 0};
+    pollfd p{FFd.Get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(HangGuard).count())) <= 0)
         return false;
     std::uint8_t byte;
-    const ssize_t n = ::recv(FFd, &byte, 1, 0);
+    const ssize_t n = ::recv(FFd.Get(), &byte, 1, 0);
     return n == 0 || (n < 0 && errno == ECONNRESET);
 }
 
 void TSocket::ShutdownSend() const
 {
-    ::shutdown(FFd, SHUT_WR);
+    ::shutdown(FFd.Get(), SHUT_WR);
 }
 
 void TSocket::Close()
 {
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = -1;
+    FFd.Close();
 }
 
 std::uint16_t TSocket::LocalPort() const
 {
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
-    ::getsockname(FFd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::getsockname(FFd.Get(), reinterpret_cast<sockaddr*>(&address), &length);
     return PortOf(address);
 }
 
@@ -250,7 +232,7 @@ std::uint16_t TSocket::PeerPort() const
 {
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
-    ::getpeername(FFd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::getpeername(FFd.Get(), reinterpret_cast<sockaddr*>(&address), &length);
     return PortOf(address);
 }
 
@@ -344,15 +326,6 @@ TTarget::TServe TTarget::SendAndClose(TBytes AData)
     return [AData](TSocket& AConnection) { AConnection.Send(AData); };
 }
 
-std::uint16_t ClosedPort()
-{
-    TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_storage address{};
-    const socklen_t length = MakeAddress("127.0.0.1", 0, address);
-    ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&address), length);
-    return socket.LocalPort();
-}
-
 TLogCapture::TLogCapture()
 {
     FLogSubscription = GlobalEventBus().Subscribe(LogChannel, [this](const std::string& AMsg) {
@@ -423,7 +396,7 @@ TSocket OpenRelay(std::uint16_t ARelayPort, std::uint16_t ATargetPort)
     client.Send(GreetingNoAuth() + ConnectIPv4(127, 0, 0, 1, ATargetPort));
     EXPECT_EQ(client.Receive(2), Bytes({0x05, 0x00}));
     const TBytes reply = client.Receive(10);
-    EXPECT_EQ(TBytes(reply.begin(), reply.begin() + std::min<std::size_t>(4, reply.size())),
+    EXPECT_EQ(TBytes(reply.begin(), reply.begin() + std::min<std::ptrdiff_t>(4, std::ssize(reply))),
               SuccessReplyPrefix());
     EXPECT_EQ(reply.size(), 10u);
     return client;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EventBus.h"
+#include "platform/FileDescriptor.h"
 #include "Utils.Bin.h"
 
 namespace sockstest {
@@ -41,16 +42,13 @@ class TSocket {
 public:
     TSocket() = default;
     explicit TSocket(int AFd) : FFd(AFd) {}
-    TSocket(TSocket&& AOther) noexcept;
-    TSocket& operator=(TSocket&& AOther) noexcept;
-    ~TSocket();
 
     // Connects to AHost:APort (IPv4 or IPv6 text), optionally from ALocalAddress.
     static TSocket Connect(std::uint16_t APort, const std::string& AHost = "127.0.0.1",
                            const std::string& ALocalAddress = "");
 
-    int Fd() const { return FFd; }
-    bool Valid() const { return FFd >= 0; }
+    int Fd() const { return FFd.Get(); }
+    bool Valid() const { return FFd.IsValid(); }
     void Send(const TBytes& AData) const;
     // Exactly ACount bytes, or fewer when the peer closes or the guard runs out.
     TBytes Receive(std::size_t ACount) const;
@@ -66,7 +64,7 @@ public:
     std::uint16_t PeerPort() const;
 
 private:
-    int FFd = -1;
+    platform::TFileDescriptor FFd;
 };
 
 // A TCP server on 127.0.0.1 (or AAddress), port 0, running AServe on a thread of its own for
@@ -96,9 +94,6 @@ private:
     std::thread FAcceptThread;
     bool FStopping = false;
 };
-
-// A port on 127.0.0.1 that nobody listens on.
-std::uint16_t ClosedPort();
 
 // The texts posted on "Log" and "LogEx" while it exists.
 class TLogCapture {

@@ -27,6 +27,7 @@
 #include "HostResolver.h"
 #include "SocksServer.h"
 #include "Utils.Bin.h"
+#include "platform/FileDescriptor.h"
 #include "socks_fixture.h"
 
 extern char** environ;
@@ -196,24 +197,23 @@ public:
         }
         if (!address.starts_with("127."))
             RunCommand({"ip", "addr", "add", address + "/32", "dev", "lo"});
-        FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        FSocket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         sockaddr_in bound{};
         bound.sin_family = AF_INET;
         bound.sin_port = htons(53);
         inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
-        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0)
+        if (::bind(FSocket.Get(), reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0)
             throw std::runtime_error("name server: cannot bind " + address + ":53");
     }
-    ~TSlowNameServer() { ::close(FSocket); }
 
     // Waits for the next query; false when none comes.
     bool TakeQuery()
     {
-        pollfd p{FSocket, POLLIN, 0};
+        pollfd p{FSocket.Get(), POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(HangGuard).count())) <= 0)
             return false;
         FPeerLength = sizeof(FPeer);
-        const ssize_t n = ::recvfrom(FSocket, FQuery.data(), FQuery.size(), 0,
+        const ssize_t n = ::recvfrom(FSocket.Get(), FQuery.data(), FQuery.size(), 0,
                                      reinterpret_cast<sockaddr*>(&FPeer), &FPeerLength);
         FQuerySize = n > 12 ? static_cast<std::size_t>(n) : 0;
         return FQuerySize > 0;
@@ -224,7 +224,7 @@ public:
     {
         std::size_t end = 12; // the question: labels, then type and class
         while (end < FQuerySize && FQuery[end] != 0)
-            end += 1 + FQuery[end];
+            end += std::size_t{1} + FQuery[end];
         end += 1 + 4;
         TBytes reply(FQuery.begin(), FQuery.begin() + static_cast<std::ptrdiff_t>(end));
         reply[2] = 0x81; // a response, recursion desired and available, no error
@@ -232,12 +232,12 @@ public:
         reply[6] = 0, reply[7] = 1;  // one answer
         reply[8] = reply[9] = reply[10] = reply[11] = 0;
         reply = reply + Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
-        ::sendto(FSocket, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer),
+        ::sendto(FSocket.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer),
                  FPeerLength);
     }
 
 private:
-    int FSocket = -1;
+    platform::TFileDescriptor FSocket;
     std::array<std::uint8_t, 512> FQuery{};
     std::size_t FQuerySize = 0;
     sockaddr_storage FPeer{};

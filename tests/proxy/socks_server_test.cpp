@@ -13,6 +13,7 @@
 
 #include "FerrolinkError.h"
 #include "SocksServer.h"
+#include "FreePort.h"
 #include "socks_fixture.h"
 
 using namespace sockstest;
@@ -201,7 +202,7 @@ TEST_F(SocksServerTest, BadCommandAnsweredOnlyWhenTheRequestIsWhole)
 
 TEST_F(SocksServerTest, RefusedTargetGets0504)
 {
-    const std::uint16_t closed = ClosedPort();
+    const std::uint16_t closed = FreePort();
     TSocket client = Greeted();
     client.Send(ConnectIPv4(127, 0, 0, 1, closed));
     EXPECT_EQ(client.Receive(2), Bytes({0x05, 0x04}));
@@ -418,7 +419,7 @@ TEST_F(SocksServerTest, ClientsStuckInNegotiationHoldUpNoOne)
     for (int i = 0; i < Clients; ++i)
         clients.emplace_back([&, i] {
             TSocket client = OpenRelay(Port(), target.Port());
-            const TBytes data = Pattern(256 * 1024, 100 + i);
+            const TBytes data = Pattern(256 * 1024, static_cast<std::uint32_t>(100 + i));
             std::thread writer([&] { client.Send(data); });
             const bool same = client.Receive(data.size()) == data;
             writer.join();
@@ -504,7 +505,7 @@ TEST_F(SocksServerTest, DisconnectHookSeesHowFarNegotiationGot)
         {"target refused",
          [&] {
              TSocket client = Greeted();
-             client.Send(ConnectIPv4(127, 0, 0, 1, ClosedPort()));
+             client.Send(ConnectIPv4(127, 0, 0, 1, FreePort()));
              EXPECT_TRUE(client.ReceiveAll() == Bytes({0x05, 0x04}));
          },
          TContextState::csAuthenticated},

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "FreePort.h"
 #include "TestNetns.h"
 #include "shell/UserDialogs.h"
 
@@ -68,18 +69,7 @@ private:
 // apart from every other search on the machine.
 inline std::uint16_t FreeUdpPort()
 {
-    const int Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (Socket < 0)
-        throw std::runtime_error("no UDP socket for a free port");
-    sockaddr_in Address{};
-    Address.sin_family = AF_INET;
-    socklen_t Length = sizeof(Address);
-    const bool Bound = ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0 &&
-                       ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0;
-    ::close(Socket);
-    if (!Bound)
-        throw std::runtime_error("no free UDP port");
-    return ntohs(Address.sin_port);
+    return FreePort(TPortKind::pkUdp, "0.0.0.0");
 }
 
 // Lets window events run until ACondition holds; the limit only keeps a broken build from hanging.

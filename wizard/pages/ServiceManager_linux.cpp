@@ -8,31 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/FileDescriptor.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr std::size_t ReadChunk = 4096;
 constexpr std::size_t MaxUnitNameLength = 255;
-
-// Closes a descriptor when it goes.
-class TFd {
-public:
-    explicit TFd(int AFd = -1) : FFd(AFd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    void Close()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        FFd = -1;
-    }
-
-private:
-    int FFd;
-};
 
 std::string UnitOf(const std::string& AName)
 {
@@ -145,8 +128,8 @@ int TSystemctlServiceControl::Run(const std::vector<std::string>& AArguments, st
     int Pipe[2];
     if (::pipe2(Pipe, O_CLOEXEC) != 0)
         return -1;
-    TFd ReadEnd(Pipe[0]);
-    TFd WriteEnd(Pipe[1]);
+    platform::TFileDescriptor ReadEnd(Pipe[0]);
+    platform::TFileDescriptor WriteEnd(Pipe[1]);
 
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <termios.h>
 
 #include <fmt/format.h>
@@ -36,8 +37,8 @@ TLinkOpenResult OpenKassorSerialLink(std::int32_t AComNumber, std::int32_t ABaud
     const auto path = ComPortDevicePath(AComNumber);
     if (!path)
         return unavailable("нет такого порта");
-    TDescriptorGuard line(::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (line.Get() < 0)
+    platform::TFileDescriptor line(::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!line.IsValid())
         return unavailable(std::strerror(errno));
     termios tio{};
     if (::tcgetattr(line.Get(), &tio) != 0)
@@ -49,6 +50,6 @@ TLinkOpenResult OpenKassorSerialLink(std::int32_t AComNumber, std::int32_t ABaud
     if (::tcsetattr(line.Get(), TCSANOW, &tio) != 0)
         return unavailable(std::strerror(errno));
     ::tcflush(line.Get(), TCIOFLUSH);
-    result.Link = std::make_unique<TKassorStreamLink>(line.Release(), false);
+    result.Link = std::make_unique<TKassorStreamLink>(std::move(line), false);
     return result;
 }

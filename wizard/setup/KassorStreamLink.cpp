@@ -31,17 +31,6 @@ TLinkAnswer Broken()
 
 } // namespace
 
-TDescriptorGuard::~TDescriptorGuard()
-{
-    if (FDescriptor >= 0)
-        ::close(FDescriptor);
-}
-
-int TDescriptorGuard::Release()
-{
-    return std::exchange(FDescriptor, -1);
-}
-
 TDescriptorWait WaitForDescriptor(int ADescriptor, short AEvents, std::uint64_t ADeadlineMs)
 {
     // poll() itself measures the wait; the clock only says how much of it is left.
@@ -61,23 +50,26 @@ TDescriptorWait WaitForDescriptor(int ADescriptor, short AEvents, std::uint64_t 
     }
 }
 
-TKassorStreamLink::TKassorStreamLink(int ADescriptor, bool AIsSocket) : FDescriptor(ADescriptor), FIsSocket(AIsSocket)
+TKassorStreamLink::TKassorStreamLink(platform::TFileDescriptor ADescriptor, bool AIsSocket)
+    : FDescriptor(std::move(ADescriptor)), FIsSocket(AIsSocket)
 {
-}
-
-TKassorStreamLink::~TKassorStreamLink()
-{
-    ::close(FDescriptor);
 }
 
 TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::uint32_t ATimeoutMs)
 {
     const auto deadline = platform::Clock().NowMs() + ATimeoutMs;
+    if (auto failure = Send(ARequest, deadline))
+        return std::move(*failure);
+    return Receive(ARequest, deadline);
+}
+
+std::optional<TLinkAnswer> TKassorStreamLink::Send(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs)
+{
     const auto bytes = kktlink::EncodeFrame(ARequest);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const auto rc = FIsSocket ? ::send(FDescriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
-                                  : ::write(FDescriptor, bytes.data() + sent, bytes.size() - sent);
+        const auto rc = FIsSocket ? ::send(FDescriptor.Get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
+                                  : ::write(FDescriptor.Get(), bytes.data() + sent, bytes.size() - sent);
         if (rc > 0) {
             sent += static_cast<std::size_t>(rc);
             continue;
@@ -85,7 +77,7 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto wait = WaitForDescriptor(FDescriptor, POLLOUT, deadline);
+            const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLOUT, ADeadlineMs);
             if (wait == TDescriptorWait::dwTimedOut)
                 return NoAnswer();
             if (wait == TDescriptorWait::dwReady)
@@ -93,24 +85,28 @@ TLinkAnswer TKassorStreamLink::Exchange(const kktlink::TFrame& ARequest, std::ui
         }
         return Broken();
     }
+    return std::nullopt;
+}
 
+TLinkAnswer TKassorStreamLink::Receive(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs)
+{
     std::uint8_t buffer[2048];
     for (;;) {
         while (auto frame = FDecoder.Next()) {
-            if (frame->Kind == kktlink::KindAnswer && frame->Sequence == ARequest.Sequence) {
-                if (frame->Command != ARequest.Command)
-                    return Failure(lrBadAnswer, "Неверный ответ ККТ");
-                TLinkAnswer answer;
-                answer.Frame = std::move(*frame);
-                return answer;
-            }
+            if (frame->Kind != kktlink::KindAnswer || frame->Sequence != ARequest.Sequence)
+                continue;
+            if (frame->Command != ARequest.Command)
+                return Failure(lrBadAnswer, "Неверный ответ ККТ");
+            TLinkAnswer answer;
+            answer.Frame = std::move(*frame);
+            return answer;
         }
-        const auto wait = WaitForDescriptor(FDescriptor, POLLIN, deadline);
+        const auto wait = WaitForDescriptor(FDescriptor.Get(), POLLIN, ADeadlineMs);
         if (wait == TDescriptorWait::dwTimedOut)
             return NoAnswer();
         if (wait == TDescriptorWait::dwFailed)
             return Broken();
-        const auto rc = ::read(FDescriptor, buffer, sizeof(buffer));
+        const auto rc = ::read(FDescriptor.Get(), buffer, sizeof(buffer));
         if (rc > 0)
             FDecoder.Feed(buffer, static_cast<std::size_t>(rc));
         else if (rc == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))

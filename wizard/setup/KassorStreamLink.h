@@ -1,37 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "platform/FileDescriptor.h"
 #include "setup/KassorLink.h"
 
 // A link over an open byte stream: a connected socket or a serial line. Owns the descriptor.
 class TKassorStreamLink final : public IKassorLink {
 public:
-    TKassorStreamLink(int ADescriptor, bool AIsSocket);
-    ~TKassorStreamLink() override;
-    TKassorStreamLink(const TKassorStreamLink&) = delete;
-    TKassorStreamLink& operator=(const TKassorStreamLink&) = delete;
+    TKassorStreamLink(platform::TFileDescriptor ADescriptor, bool AIsSocket);
 
     TLinkAnswer Exchange(const kktlink::TFrame& ARequest, std::uint32_t ATimeoutMs) override;
 
 private:
-    int FDescriptor;
+    // Writes the whole request by ADeadlineMs; the failure to answer with, if it could not.
+    std::optional<TLinkAnswer> Send(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs);
+    // Reads until the answer to ARequest comes, skipping others' frames, or ADeadlineMs passes.
+    TLinkAnswer Receive(const kktlink::TFrame& ARequest, std::uint64_t ADeadlineMs);
+
+    platform::TFileDescriptor FDescriptor;
     bool FIsSocket;
     kktlink::TFrameDecoder FDecoder;
-};
-
-// Closes a descriptor unless released.
-class TDescriptorGuard {
-public:
-    explicit TDescriptorGuard(int ADescriptor) : FDescriptor(ADescriptor) {}
-    ~TDescriptorGuard();
-    TDescriptorGuard(const TDescriptorGuard&) = delete;
-    TDescriptorGuard& operator=(const TDescriptorGuard&) = delete;
-    int Get() const { return FDescriptor; }
-    int Release();
-
-private:
-    int FDescriptor;
 };
 
 enum class TDescriptorWait { dwReady, dwTimedOut, dwFailed };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -45,8 +46,8 @@ TLinkOpenResult OpenKassorTcpLink(const std::string& AAddress, std::int32_t APor
         return fail(lrCannotConnect,
                     fmt::format("Нет связи: не удалось подключиться к {}:{} ({})", AAddress, APort, AReason));
     };
-    TDescriptorGuard socket(::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (socket.Get() < 0)
+    platform::TFileDescriptor socket(::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.IsValid())
         return cannotConnect(std::strerror(errno));
 
     const auto deadline = platform::Clock().NowMs() + ATimeoutMs;
@@ -65,6 +66,6 @@ TLinkOpenResult OpenKassorTcpLink(const std::string& AAddress, std::int32_t APor
     }
     const int on = 1;
     ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    result.Link = std::make_unique<TKassorStreamLink>(socket.Release(), true);
+    result.Link = std::make_unique<TKassorStreamLink>(std::move(socket), true);
     return result;
 }

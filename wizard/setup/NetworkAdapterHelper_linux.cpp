@@ -24,6 +24,7 @@
 #include <netlink/route/link.h>
 
 #include "log/LogFile.h"
+#include "platform/FileDescriptor.h"
 #include "setup/NetworkAdapterHelper.h"
 #include "setup/NetworkAdapterPlatform.h"
 #include "shell/OrvaneError.h"
@@ -64,22 +65,6 @@ using TCachePtr = std::unique_ptr<nl_cache, TCacheFree>;
 using TLinkPtr = std::unique_ptr<rtnl_link, TLinkPut>;
 using TAddrPtr = std::unique_ptr<rtnl_addr, TAddrPut>;
 using TNlAddrPtr = std::unique_ptr<nl_addr, TNlAddrPut>;
-
-class TFd {
-public:
-    explicit TFd(int AFd) : FFd(AFd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 [[noreturn]] void ThrowNl(const std::string& AWhat, int AError)
 {
@@ -149,14 +134,14 @@ std::vector<TLink> ListLinks()
     const auto socket = ConnectRoute();
     const auto cache = LinkCache(socket.get());
     // Without an ioctl socket adapters are still listed, under their aliases or interface names.
-    const TFd ioctlSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const platform::TFileDescriptor ioctlSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     std::vector<TLink> links;
     std::vector<TLinuxLink> names;
     ForEach<rtnl_link>(cache.get(), [&](rtnl_link* ALink) {
         const char* interface = rtnl_link_get_name(ALink);
         const char* alias = rtnl_link_get_ifalias(ALink);
         TLinuxLink name{alias ? alias : "", "", interface ? interface : ""};
-        if (ioctlSocket.Get() >= 0)
+        if (ioctlSocket.IsValid())
             name.Driver = DriverOf(ioctlSocket.Get(), name.Interface.c_str());
         names.push_back(std::move(name));
         links.push_back({{}, rtnl_link_get_ifindex(ALink), rtnl_link_get_flags(ALink)});
@@ -262,6 +247,51 @@ std::optional<int> HolderOfAddress(nl_cache* AAddresses, const TIPv4& AAddress, 
     return holder;
 }
 
+// Removes every IPv4 address of the interface: 0, or the first netlink error.
+int RemoveIPv4Addresses(nl_sock* ASocket, nl_cache* AAddresses, int AIndex)
+{
+    int failure = 0;
+    ForEach<rtnl_addr>(AAddresses, [&](rtnl_addr* AAddr) {
+        if (failure != 0 || rtnl_addr_get_family(AAddr) != AF_INET || rtnl_addr_get_ifindex(AAddr) != AIndex)
+            return;
+        const int rc = rtnl_addr_delete(ASocket, AAddr, 0);
+        if (rc < 0 && rc != -NLE_NOADDR)
+            failure = rc;
+    });
+    return failure;
+}
+
+// Fills AAddr with the interface, the local address with its prefix and, where the subnet has
+// one, its broadcast address: 0, or a netlink error.
+int FillAddress(rtnl_addr* AAddr, int AIndex, const TIPv4& AAddress, int APrefix)
+{
+    const auto local = MakeNlAddress(AAddress, APrefix);
+    if (!local)
+        return -NLE_NOMEM;
+    rtnl_addr_set_ifindex(AAddr, AIndex);
+    if (const int rc = rtnl_addr_set_local(AAddr, local.get()); rc < 0)
+        return rc;
+    if (APrefix >= FirstPrefixWithoutBroadcast)
+        return 0;
+    const std::uint32_t hostBits = ~std::uint32_t{0} >> APrefix;
+    const auto broadcast = MakeNlAddress(FromHostOrder(ToHostOrder(AAddress) | hostBits), Ipv4Bits);
+    if (!broadcast)
+        return -NLE_NOMEM;
+    return rtnl_addr_set_broadcast(AAddr, broadcast.get());
+}
+
+// Brings the interface up unless it is: 0, or a netlink error.
+int BringUp(nl_sock* ASocket, rtnl_link* ALink)
+{
+    if ((rtnl_link_get_flags(ALink) & IFF_UP) != 0)
+        return 0;
+    const TLinkPtr change(rtnl_link_alloc());
+    if (!change)
+        return -NLE_NOMEM;
+    rtnl_link_set_flags(change.get(), IFF_UP);
+    return rtnl_link_change(ASocket, ALink, change.get(), 0);
+}
+
 } // namespace
 
 std::vector<std::string> LinuxAdapterNames(const std::vector<TLinuxLink>& ALinks)
@@ -334,44 +364,19 @@ std::uint32_t EnableStatic(const TAdapterConfiguration& AConfiguration, const st
 
     // Old addresses go first: removing a primary address also removes the secondaries of its
     // subnet, which would take the new one with it.
-    int failure = 0;
-    ForEach<rtnl_addr>(addresses.get(), [&](rtnl_addr* AAddr) {
-        if (failure != 0 || rtnl_addr_get_family(AAddr) != AF_INET ||
-            rtnl_addr_get_ifindex(AAddr) != AConfiguration.Index)
-            return;
-        const int rc = rtnl_addr_delete(socket.get(), AAddr, 0);
-        if (rc < 0 && rc != -NLE_NOADDR)
-            failure = rc;
-    });
-    if (failure != 0)
-        return Failed(AConfiguration, "cannot remove its addresses", failure);
+    if (const int rc = RemoveIPv4Addresses(socket.get(), addresses.get(), AConfiguration.Index); rc != 0)
+        return Failed(AConfiguration, "cannot remove its addresses", rc);
 
     const TAddrPtr newAddress(rtnl_addr_alloc());
-    const auto local = MakeNlAddress(*address, *prefix);
-    if (!newAddress || !local)
+    if (!newAddress)
         return Failed(AConfiguration, "cannot build the address", -NLE_NOMEM);
-    rtnl_addr_set_ifindex(newAddress.get(), AConfiguration.Index);
-    if (const int rc = rtnl_addr_set_local(newAddress.get(), local.get()); rc < 0)
+    if (const int rc = FillAddress(newAddress.get(), AConfiguration.Index, *address, *prefix); rc < 0)
         return Failed(AConfiguration, "cannot build the address", rc);
-    if (*prefix < FirstPrefixWithoutBroadcast) {
-        const std::uint32_t hostBits = ~std::uint32_t{0} >> *prefix;
-        const auto broadcast = MakeNlAddress(FromHostOrder(ToHostOrder(*address) | hostBits), Ipv4Bits);
-        if (!broadcast)
-            return Failed(AConfiguration, "cannot build the address", -NLE_NOMEM);
-        if (const int rc = rtnl_addr_set_broadcast(newAddress.get(), broadcast.get()); rc < 0)
-            return Failed(AConfiguration, "cannot build the address", rc);
-    }
     if (const int rc = rtnl_addr_add(socket.get(), newAddress.get(), 0); rc < 0)
         return Failed(AConfiguration, fmt::format("cannot add {}/{}", AIPAddress, *prefix), rc);
 
-    if ((rtnl_link_get_flags(link.get()) & IFF_UP) == 0) {
-        const TLinkPtr change(rtnl_link_alloc());
-        if (!change)
-            return Failed(AConfiguration, "cannot bring it up", -NLE_NOMEM);
-        rtnl_link_set_flags(change.get(), IFF_UP);
-        if (const int rc = rtnl_link_change(socket.get(), link.get(), change.get(), 0); rc < 0)
-            return Failed(AConfiguration, "cannot bring it up", rc);
-    }
+    if (const int rc = BringUp(socket.get(), link.get()); rc < 0)
+        return Failed(AConfiguration, "cannot bring it up", rc);
     return AdapterSuccess;
 }
 

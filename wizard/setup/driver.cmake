@@ -32,8 +32,6 @@ else()
   # (tools/kassor-com-server) puts it over a register in its own process.
   add_library(orvane_emulator_driver STATIC ${kassor_dir}/KassorEmulatorBackend.cpp)
   target_link_libraries(orvane_emulator_driver PUBLIC orvane_driver common_kktlink)
-  target_compile_options(orvane_emulator_driver PRIVATE ${VANTREL_STRICT_WARNINGS})
 endif()
 target_include_directories(orvane_driver PUBLIC ${kassor_dir}/..)
 target_link_libraries(orvane_driver PUBLIC common_platform fmt::fmt)
-target_compile_options(orvane_driver PRIVATE ${VANTREL_STRICT_WARNINGS})

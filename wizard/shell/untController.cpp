@@ -27,6 +27,54 @@ constexpr std::array WSerialMarks{
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
+// The bytes of a UTF-8 sequence that starts with ALead; 0 for a byte no sequence starts with.
+std::size_t SequenceLength(unsigned char ALead)
+{
+    if (ALead < 0x80)
+        return 1;
+    if ((ALead >> 5) == 0x6)
+        return 2;
+    if ((ALead >> 4) == 0xE)
+        return 3;
+    return (ALead >> 3) == 0x1E ? 4 : 0;
+}
+
+// The code point whose sequence starts at AAt; ALength gets the bytes it took. A sequence cut
+// short by the text's end, or broken by a byte that does not continue it, is one replacement
+// character and ends before the byte that broke it.
+char32_t DecodeAt(std::string_view AText, std::size_t AAt, std::size_t& ALength)
+{
+    const auto Lead = static_cast<unsigned char>(AText[AAt]);
+    ALength = SequenceLength(Lead);
+    if (ALength == 1)
+        return Lead;
+    if (ALength == 0 || AAt + ALength > AText.size()) {
+        ALength = 1;
+        return ReplacementCharacter;
+    }
+    char32_t Code = Lead & (0x7Fu >> ALength);
+    for (std::size_t K = 1; K < ALength; ++K) {
+        const auto Next = static_cast<unsigned char>(AText[AAt + K]);
+        if ((Next & 0xC0) != 0x80) {
+            ALength = K;
+            return ReplacementCharacter;
+        }
+        Code = (Code << 6) | (Next & 0x3Fu);
+    }
+    return Code;
+}
+
+void AppendUtf16(std::u16string& AResult, char32_t ACode)
+{
+    if (ACode >= 0x10000 && ACode <= 0x10FFFF) {
+        ACode -= 0x10000;
+        AResult.push_back(static_cast<char16_t>(0xD800 + (ACode >> 10)));
+        AResult.push_back(static_cast<char16_t>(0xDC00 + (ACode & 0x3FF)));
+    } else {
+        AResult.push_back(static_cast<char16_t>(ACode > 0xFFFF ? ReplacementCharacter : ACode));
+    }
+}
+
 // Positions and lengths of these texts count UTF-16 units, as the register's own tools count
 // them; a byte that is not UTF-8 becomes one replacement character.
 std::u16string ToUtf16(std::string_view AText)
@@ -34,32 +82,8 @@ std::u16string ToUtf16(std::string_view AText)
     std::u16string Result;
     std::size_t I = 0;
     while (I < AText.size()) {
-        const auto Lead = static_cast<unsigned char>(AText[I]);
-        std::size_t Length = Lead < 0x80 ? 1 : (Lead >> 5) == 0x6 ? 2 : (Lead >> 4) == 0xE ? 3 : (Lead >> 3) == 0x1E ? 4 : 0;
-        char32_t Code = ReplacementCharacter;
-        if (Length == 1) {
-            Code = Lead;
-        } else if (Length > 1 && I + Length <= AText.size()) {
-            Code = Lead & (0x7Fu >> Length);
-            for (std::size_t K = 1; K < Length; ++K) {
-                const auto Next = static_cast<unsigned char>(AText[I + K]);
-                if ((Next & 0xC0) != 0x80) {
-                    Code = ReplacementCharacter;
-                    Length = K;
-                    break;
-                }
-                Code = (Code << 6) | (Next & 0x3Fu);
-            }
-        } else {
-            Length = 1;
-        }
-        if (Code >= 0x10000 && Code <= 0x10FFFF) {
-            Code -= 0x10000;
-            Result.push_back(static_cast<char16_t>(0xD800 + (Code >> 10)));
-            Result.push_back(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
-        } else {
-            Result.push_back(static_cast<char16_t>(Code > 0xFFFF ? ReplacementCharacter : Code));
-        }
+        std::size_t Length = 0;
+        AppendUtf16(Result, DecodeAt(AText, I, Length));
         I += Length;
     }
     return Result;

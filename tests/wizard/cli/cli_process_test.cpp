@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "CliProcess.h"
+#include "FreePort.h"
 #include "cli/CliOptions.h"
 
 namespace {
@@ -30,15 +31,7 @@ constexpr const char* Succeeded = "Настройка ККТ успешно за
 
 std::string FreeUdpPort()
 {
-    const int Fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in Address{};
-    Address.sin_family = AF_INET;
-    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Length = sizeof(Address);
-    ::bind(Fd, reinterpret_cast<sockaddr*>(&Address), Length);
-    ::getsockname(Fd, reinterpret_cast<sockaddr*>(&Address), &Length);
-    ::close(Fd);
-    return std::to_string(ntohs(Address.sin_port));
+    return std::to_string(FreePort(TPortKind::pkUdp));
 }
 
 class CliProcess : public ::testing::Test {

@@ -6,14 +6,17 @@
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 #include "EmulatorProcess.h"
+#include "FreePort.h"
 #include "SearchTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/FileDescriptor.h"
 #include "search/SearchDevice.Serial.h"
 #include "search/SearchDevice.TCP.h"
 
@@ -67,39 +70,24 @@ class TDatagramSender {
 public:
     explicit TDatagramSender(std::uint16_t APort) : FSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
+        if (!FSocket.IsValid())
+            throw std::runtime_error("no UDP socket");
         FTarget.sin_family = AF_INET;
         FTarget.sin_port = htons(APort);
         FTarget.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     }
-    ~TDatagramSender() { ::close(FSocket); }
-    TDatagramSender(const TDatagramSender&) = delete;
-    TDatagramSender& operator=(const TDatagramSender&) = delete;
 
     void Send(const std::string& APayload)
     {
-        ASSERT_EQ(::sendto(FSocket, APayload.data(), APayload.size(), 0, reinterpret_cast<const sockaddr*>(&FTarget),
+        ASSERT_EQ(::sendto(FSocket.Get(), APayload.data(), APayload.size(), 0, reinterpret_cast<const sockaddr*>(&FTarget),
                            sizeof(FTarget)),
                   static_cast<ssize_t>(APayload.size()));
     }
 
 private:
-    int FSocket;
+    platform::TFileDescriptor FSocket;
     sockaddr_in FTarget{};
 };
-
-// A TCP port on loopback that nothing listens on.
-std::uint16_t ClosedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 class NetworkSearch : public ::testing::Test {
 protected:
@@ -139,7 +127,7 @@ TEST_F(NetworkSearch, VerifiesAnnouncedRegistersAndIgnoresWhatDoesNotAnswerOrPar
     sender.Send("garbage");
     sender.Send(std::string(60000, '\xFF'));
     sender.Send("SN:\x01\x02;IP:\x80; port:\xFE");
-    sender.Send("SN:silent;IP:127.0.0.1; port:" + std::to_string(ClosedPort()));
+    sender.Send("SN:silent;IP:127.0.0.1; port:" + std::to_string(FreePort()));
     AnnouncingRegister({"--family", "w", "--serial", "00001770100042"});
     AnnouncingRegister({"--family", "nxp", "--serial", "0000007801999", "--state", "mode9"});
 

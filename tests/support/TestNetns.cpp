@@ -12,22 +12,17 @@ TTestNetns::TTestNetns()
 {
     std::thread([this] {
         if (::unshare(CLONE_NEWNET) == 0)
-            FFd = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+            FFd.Reset(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
     }).join();
-    if (FFd < 0)
+    if (!FFd.IsValid())
         throw std::runtime_error("cannot create a network namespace");
     if (Exec({"ip", "link", "set", "lo", "up"}).first != 0)
         throw std::runtime_error("cannot bring up the loopback of a new namespace");
 }
 
-TTestNetns::~TTestNetns()
-{
-    ::close(FFd);
-}
-
 std::string TTestNetns::Path() const
 {
-    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(FFd);
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(FFd.Get());
 }
 
 void TTestNetns::Run(const std::function<void()>& AWork) const
@@ -35,7 +30,7 @@ void TTestNetns::Run(const std::function<void()>& AWork) const
     std::exception_ptr failure;
     std::thread([&] {
         try {
-            if (::setns(FFd, CLONE_NEWNET) != 0)
+            if (::setns(FFd.Get(), CLONE_NEWNET) != 0)
                 throw std::runtime_error("cannot enter the test's network namespace");
             AWork();
         } catch (...) {

@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 // A network namespace of the test's own, held by a descriptor of the test process: it goes with
 // the object, or with the process if a test crashes, so nothing is left behind. Its loopback is up.
 // Needs root.
 class TTestNetns {
 public:
     TTestNetns();
-    ~TTestNetns();
-    TTestNetns(const TTestNetns&) = delete;
-    TTestNetns& operator=(const TTestNetns&) = delete;
 
     // The path other processes open it by: /proc/<pid>/fd/<n>.
     std::string Path() const;
@@ -23,7 +22,7 @@ public:
     std::pair<int, std::string> Exec(const std::vector<std::string>& AArguments) const;
 
 private:
-    int FFd = -1;
+    platform::TFileDescriptor FFd;
 };
 
 // True when the test runs as root; network namespaces and veth pairs need it.
