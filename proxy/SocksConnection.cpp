@@ -95,9 +95,7 @@ TSocksConnection::~TSocksConnection()
 
 void TSocksConnection::Start()
 {
-    asio::post(FClient.get_executor(), [self = Self()] {
-        self->Guarded([&] { self->DoStart(); });
-    });
+    Guarded([&] { DoStart(); });
 }
 
 void TSocksConnection::Stop()

@@ -239,11 +239,10 @@ void TSocksRelay::Forwarded(TRelayDirection ADirection, std::size_t ASize, bool 
     TPipe& pipe = Pipe(ADirection);
     if (AMore && pipe.Splice.Held()) {
         SpliceStep(ADirection);
-    } else if (!AMore && FForwardDepth > 0) {
-        // Written in the same turn as the short read before it: the source is known to be empty.
-        pipe.Buffer.reset();
-        WaitReadable(ADirection);
     } else if (!AMore || !pipe.Buffer) {
+        // A read for the next chunk rather than a wait for readiness: when nothing is there
+        // both cost one system call (a read that finds nothing, or re-arming the socket), but
+        // the read takes what came meanwhile, often the end of the stream, without a turn.
         WaitData(ADirection);
     } else if (FForwardDepth < MaxForwardDepth) {
         ReadBulk(ADirection);
