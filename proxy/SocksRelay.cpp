@@ -12,8 +12,9 @@ namespace {
 constexpr std::size_t RelayBufferSize = 256 * 1024;
 // Chunks relayed in place, one after the other, before other connections get their turn.
 constexpr int MaxForwardDepth = 8;
-// Pipe fills and drains in one turn of a spliced direction, before others get theirs.
-constexpr int MaxSpliceCalls = 16;
+// Pipe fills and drains in one turn of a spliced direction, before others get theirs: two full
+// pipes, so that a bulk stream does not keep the thread from the others' for long.
+constexpr int MaxSpliceCalls = 4;
 
 } // namespace
 
