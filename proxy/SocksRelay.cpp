@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <asio/post.hpp>
 
@@ -20,7 +21,7 @@ constexpr int MaxSpliceCalls = 4;
 
 TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote,
                          ISocksRelayOwner& AOwner)
-    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}}, FDown{ARemote, AClient, {}, nullptr, {}}
+    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}, false}, FDown{ARemote, AClient, {}, nullptr, {}, false}
 {
 }
 
@@ -104,10 +105,12 @@ void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
 void TSocksRelay::SpliceStep(TRelayDirection ADirection)
 {
     TPipe& pipe = Pipe(ADirection);
+    std::size_t movedHere = 0;
     for (int call = 0; call < MaxSpliceCalls; ++call) {
         if (pipe.Splice.Content() > 0) {
             const ssize_t moved = pipe.Splice.Drain(pipe.To.native_handle());
             if (moved > 0) {
+                movedHere += static_cast<std::size_t>(moved);
                 FOwner.RelayWritten(ADirection, static_cast<std::size_t>(moved));
                 continue;
             }
@@ -135,6 +138,8 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
             continue;
         }
         pipe.Splice.GiveBack();
+        // A step that moved only a little was no burst: its source goes back to small reads.
+        pipe.SplicedBurst = movedHere >= WaitBufferSize;
         if (moved == -EAGAIN)
             WaitReadable(ADirection);
         else if (moved == 0)
@@ -170,6 +175,10 @@ void TSocksRelay::WaitReadable(TRelayDirection ADirection)
 void TSocksRelay::OnReadable(TRelayDirection ADirection)
 {
     TPipe& pipe = Pipe(ADirection);
+    if (std::exchange(pipe.SplicedBurst, false) && pipe.Splice.Take()) {
+        SpliceStep(ADirection);
+        return;
+    }
     asio::error_code ec;
     const std::size_t count = pipe.From.read_some(asio::buffer(pipe.Small), ec);
     if (WouldBlock(ec))
