@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 build_dir=${BENCH_BUILD_DIR:-build-bench}
 jobs=${BENCH_JOBS:-$(nproc)}
 time_limit=${BENCH_TIME_LIMIT:-150}
+# The relays to start and measure beside the direct route (BENCH_RELAYS="ferrolink", say).
+relays=" ${BENCH_RELAYS:-ferrolink microsocks dante} "
+wanted() { [[ $relays == *" $1 "* ]]; }
 
 work_dir=$(mktemp -d /tmp/ferrolink-bench.XXXXXX)
 pids=()
@@ -37,14 +40,15 @@ echo "== building (Release) in $build_dir"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target socks_bench
 bench="$build_dir/bench/socks_bench"
-have_ferrolink=1
-if ! cmake --build "$build_dir" -j "$jobs" --target ferrolink; then
+have_ferrolink=0
+if wanted ferrolink || [[ -n ${BENCH_BASELINE:-} ]]; then have_ferrolink=1; fi
+if ((have_ferrolink)) && ! cmake --build "$build_dir" -j "$jobs" --target ferrolink; then
   echo "!! ferrolink does not build; measuring without it" >&2
   have_ferrolink=0
 fi
 
-# Each relay gets as many descriptors as the system allows: 1,000 idle relayed connections
-# take 2,000 of them.
+# Each relay gets as many descriptors as the system allows: N idle relayed connections take 2N
+# of them in the relay and 2N in socks_bench (its clients and its echo target).
 ulimit -n "$(ulimit -Hn)"
 
 proxies=()
@@ -66,7 +70,7 @@ start_relay() {
   fi
 }
 
-if ((have_ferrolink)); then
+if ((have_ferrolink)) && wanted ferrolink; then
   # ferrolink reads ferrolink.ini beside its executable, so it runs from a copy of its own.
   mkdir "$work_dir/ferrolink"
   cp "$build_dir/proxy/ferrolink" "$work_dir/ferrolink/"
@@ -82,15 +86,18 @@ if [[ -n ${BENCH_BASELINE:-} ]]; then
   printf '[settings]\r\nServerPort=%s\r\nLog=0\r\n' "$baseline_port" >"$work_dir/baseline/ferrolink.ini"
   start_relay baseline "$baseline_port" "$work_dir/baseline.log" "$work_dir/baseline/ferrolink"
 fi
-microsocks_port=$("$bench" --free-port)
-# microsocks writes a line per connection; into a file, so that the terminal does not slow it.
-start_relay microsocks "$microsocks_port" "$work_dir/microsocks.log" \
-  microsocks -i 127.0.0.1 -p "$microsocks_port"
+if wanted microsocks; then
+  microsocks_port=$("$bench" --free-port)
+  # microsocks writes a line per connection; into a file, so that the terminal does not slow it.
+  start_relay microsocks "$microsocks_port" "$work_dir/microsocks.log" \
+    microsocks -i 127.0.0.1 -p "$microsocks_port"
+fi
 
-dante_port=$("$bench" --free-port)
-# The smallest Dante setup that relays CONNECT for loopback clients without authentication; it
-# runs in the foreground (no -D) and is stopped by its PID like the others.
-cat >"$work_dir/danted.conf" <<EOF_DANTE
+if wanted dante; then
+  dante_port=$("$bench" --free-port)
+  # The smallest Dante setup that relays CONNECT for loopback clients without authentication; it
+  # runs in the foreground (no -D) and is stopped by its PID like the others.
+  cat >"$work_dir/danted.conf" <<EOF_DANTE
 logoutput: /dev/null
 internal: 127.0.0.1 port = $dante_port
 external: 127.0.0.1
@@ -101,8 +108,9 @@ user.unprivileged: nobody
 client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }
 socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }
 EOF_DANTE
-start_relay dante "$dante_port" "$work_dir/dante.log" \
-  danted -f "$work_dir/danted.conf" -p "$work_dir/danted.pid"
+  start_relay dante "$dante_port" "$work_dir/dante.log" \
+    danted -f "$work_dir/danted.conf" -p "$work_dir/danted.pid"
+fi
 
 echo "== load before measuring: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "== $(nproc) CPU(s), $(uname -sr), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"

@@ -43,6 +43,9 @@ struct TOptions {
     std::optional<TEndpoint> Probe;
     int ProbeTimeoutMs = 5000;
     bool FreePort = false;
+    // Only the idle-connection figures: for holding many connections at once, where the
+    // traffic figures would add nothing but time.
+    bool MemoryOnly = false;
 };
 
 enum TFigureRow : std::size_t {
@@ -66,7 +69,7 @@ enum TFigureRow : std::size_t {
 
 constexpr const char* Usage =
     "usage: socks_bench [--proxy NAME=HOST:PORT[/PID]]... [--rounds N] [--seconds S] [--warmup S]\n"
-    "                   [--streams N] [--connections N] [--conn-workers N] [--idle N]\n"
+    "                   [--streams N] [--connections N] [--conn-workers N] [--idle N] [--memory-only]\n"
     "       socks_bench --probe HOST:PORT [--probe-timeout MS]\n"
     "       socks_bench --free-port\n";
 
@@ -104,6 +107,10 @@ TOptions ParseOptions(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--free-port") {
             options.FreePort = true;
+            continue;
+        }
+        if (option == "--memory-only") {
+            options.MemoryOnly = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -194,7 +201,7 @@ public:
         std::fflush(stdout);
         for (int round = 0; round < FOptions.Rounds; ++round)
             RunMemoryRound(round);
-        for (int round = 0; round < FOptions.Rounds; ++round)
+        for (int round = 0; round < FOptions.Rounds && !FOptions.MemoryOnly; ++round)
             RunTrafficRound(round);
         fmt::print("{}", FTable.Render(Ratios()));
         return FTable.AnyFailure() ? 1 : 0;

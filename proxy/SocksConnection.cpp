@@ -95,9 +95,7 @@ TSocksConnection::~TSocksConnection()
 
 void TSocksConnection::Start()
 {
-    asio::post(FClient.get_executor(), [self = Self()] {
-        self->Guarded([&] { self->DoStart(); });
-    });
+    Guarded([&] { DoStart(); });
 }
 
 void TSocksConnection::Stop()
@@ -261,12 +259,15 @@ void TSocksConnection::ProcessRequest()
         return;
     }
     FTargetPort = request->Port;
-    const bool byAddress = request->AddressType == SocksAtypIPv4;
-    FTargetHost = byAddress ? request->Host : platform::AnsiToUtf8(request->Host);
+    FTargetHost = request->AddressType == SocksAtypIPv4 ? request->Host : platform::AnsiToUtf8(request->Host);
     FTargetHostLog = LogSafe(FTargetHost);
-    asio::ip::address_v4 address;
+    // A name written as an IPv4 address (clients that leave every lookup to the relay send
+    // those) is that address: it needs no lookup, so it neither waits for nor takes a place in
+    // the lookup pool.
+    asio::error_code notAnAddress;
+    const asio::ip::address_v4 address = asio::ip::make_address_v4(request->Host, notAnAddress);
+    const bool byAddress = request->AddressType == SocksAtypIPv4 || !notAnAddress;
     if (byAddress) {
-        address = asio::ip::make_address_v4(request->Host);
         if (!FClientLoopback && TClientAdmission::IsLoopback(address)) {
             Refuse(SocksReplyNotAllowed);
             return;

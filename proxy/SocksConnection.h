@@ -64,6 +64,8 @@ public:
                      TSocksConnectionEnv& AEnv);
     ~TSocksConnection() override;
 
+    // On the client socket's executor: the accepting thread serves the client, so the greeting is
+    // read in the same turn as the accept and no hand-over costs another turn of the loop.
     void Start();
     // Closes both sides at once, whatever the connection is doing.
     void Stop();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <asio/post.hpp>
 
@@ -12,14 +13,15 @@ namespace {
 constexpr std::size_t RelayBufferSize = std::size_t{256} * 1024;
 // Chunks relayed in place, one after the other, before other connections get their turn.
 constexpr int MaxForwardDepth = 8;
-// Pipe fills and drains in one turn of a spliced direction, before others get theirs.
-constexpr int MaxSpliceCalls = 16;
+// Pipe fills and drains in one turn of a spliced direction, before others get theirs: two full
+// pipes, so that a bulk stream does not keep the thread from the others' for long.
+constexpr int MaxSpliceCalls = 4;
 
 } // namespace
 
 TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote,
                          ISocksRelayOwner& AOwner)
-    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}}, FDown{ARemote, AClient, {}, nullptr, {}}
+    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}, false}, FDown{ARemote, AClient, {}, nullptr, {}, false}
 {
 }
 
@@ -103,10 +105,12 @@ void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
 void TSocksRelay::SpliceStep(TRelayDirection ADirection)
 {
     TPipe& pipe = Pipe(ADirection);
+    std::size_t movedHere = 0;
     for (int call = 0; call < MaxSpliceCalls; ++call) {
         if (pipe.Splice.Content() > 0) {
             const ssize_t moved = pipe.Splice.Drain(pipe.To);
             if (moved > 0) {
+                movedHere += static_cast<std::size_t>(moved);
                 FOwner.RelayWritten(ADirection, static_cast<std::size_t>(moved));
                 continue;
             }
@@ -134,6 +138,8 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
             continue;
         }
         pipe.Splice.GiveBack();
+        // A step that moved only a little was no burst: its source goes back to small reads.
+        pipe.SplicedBurst = movedHere >= WaitBufferSize;
         if (moved == -EAGAIN)
             WaitReadable(ADirection);
         else if (moved == 0)
@@ -169,6 +175,10 @@ void TSocksRelay::WaitReadable(TRelayDirection ADirection)
 void TSocksRelay::OnReadable(TRelayDirection ADirection)
 {
     TPipe& pipe = Pipe(ADirection);
+    if (std::exchange(pipe.SplicedBurst, false) && pipe.Splice.Take()) {
+        SpliceStep(ADirection);
+        return;
+    }
     asio::error_code ec;
     const std::size_t count = pipe.From.read_some(asio::buffer(pipe.Small), ec);
     if (WouldBlock(ec))
@@ -239,11 +249,10 @@ void TSocksRelay::Forwarded(TRelayDirection ADirection, std::size_t ASize, bool 
     TPipe& pipe = Pipe(ADirection);
     if (AMore && pipe.Splice.Held()) {
         SpliceStep(ADirection);
-    } else if (!AMore && FForwardDepth > 0) {
-        // Written in the same turn as the short read before it: the source is known to be empty.
-        pipe.Buffer.reset();
-        WaitReadable(ADirection);
     } else if (!AMore || !pipe.Buffer) {
+        // A read for the next chunk rather than a wait for readiness: when nothing is there
+        // both cost one system call (a read that finds nothing, or re-arming the socket), but
+        // the read takes what came meanwhile, often the end of the stream, without a turn.
         WaitData(ADirection);
     } else if (FForwardDepth < MaxForwardDepth) {
         ReadBulk(ADirection);

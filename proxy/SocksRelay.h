@@ -77,6 +77,9 @@ private:
         std::array<std::uint8_t, WaitBufferSize> Small{};
         std::unique_ptr<std::uint8_t[]> Buffer;
         TSplicePipe Splice;
+        // The last wait began when a spliced burst ran dry: the next data most likely continues
+        // it, so it goes straight into a pipe instead of through Small first.
+        bool SplicedBurst = false;
     };
 
     template <class TOwner, class FThen>

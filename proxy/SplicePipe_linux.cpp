@@ -9,9 +9,11 @@
 
 namespace {
 
-// Large enough that a busy direction moves a megabyte in a handful of calls; a pipe's pages are
-// taken only while it holds data.
-constexpr int PipeCapacity = 256 * 1024;
+// A busy direction moves a megabyte per fill and per drain: each call lets the peers' kernel work
+// (acknowledgements, wake-ups) cover more bytes. This is the system's usual maximum for unprivileged
+// processes; a pipe's pages are taken only while it holds data. Where the size is refused (an
+// unprivileged user over its pipe allowance), the pipe keeps its default size and still works.
+constexpr int PipeCapacity = 1024 * 1024;
 // Empty pipes a thread keeps for the next busy direction; more are closed.
 constexpr std::size_t PoolSize = 32;
 

@@ -323,6 +323,13 @@ TEST(SocksIsolated, AFloodOfNamesLeavesTheThreadCountBoundedAndOthersServed)
         EXPECT_LE(ThreadCount(), threadsBefore + LookupThreads);
         other.Send(Bytes("during"));
         EXPECT_EQ(other.Receive(6), Bytes("during"));
+        // A name that is an address needs no lookup, so a full pool does not refuse it.
+        TSocket literal = TSocket::Connect(server.ListeningPort());
+        literal.Send(GreetingNoAuth() + ConnectName("127.0.0.1", target.Port()));
+        EXPECT_EQ(literal.Receive(2 + 4), Bytes({0x05, 0x00}) + SuccessReplyPrefix());
+        EXPECT_EQ(literal.Receive(6).size(), 6u);
+        literal.Send(Bytes("literal"));
+        EXPECT_EQ(literal.Receive(7), Bytes("literal"));
 
         server.SetActive(false); // does not wait for the lookups that hang
         for (auto& client : flood) {

@@ -392,6 +392,32 @@ TEST_F(SocksServerTest, PipedAndCopiedBulkDataArriveAlikeAndAreLoggedAlike)
     }
 }
 
+// A piped direction that runs dry waits and goes on when more comes, whether a burst or a few
+// bytes: each piece is echoed in full before the next is sent, so both directions run dry in between.
+TEST_F(SocksServerTest, BurstsAndStragglersAfterPausesArriveWholeAndLoggedThroughPipes)
+{
+    const std::size_t pieces[] = {2 * 1024 * 1024 + 1, 3, 1024 * 1024, 1, 600, 512, 2 * 1024 * 1024};
+    TTarget target(TTarget::Echo());
+    TSocket client = OpenRelay(Port(), target.Port());
+    std::size_t total = 0;
+    std::uint32_t seed = 40;
+    for (const std::size_t size : pieces) {
+        SCOPED_TRACE(size);
+        const TBytes piece = Pattern(size, ++seed);
+        std::thread writer([&] { client.Send(piece); });
+        const TBytes back = client.Receive(size);
+        writer.join();
+        ASSERT_EQ(Digest(back), Digest(piece));
+        total += size;
+    }
+    client.Close();
+    Server.SetActive(false); // every LogEx line is in
+    const auto lines = Logs.LogEx();
+    EXPECT_EQ(LoggedBytes(lines, fmt::format("KKT -> (127.0.0.1:{}): ", target.Port())), total);
+    EXPECT_EQ(LoggedBytes(lines, fmt::format("KKT <- (127.0.0.1:{}): ", target.Port())), total);
+    Server.SetActive(true);
+}
+
 TEST_F(SocksServerTest, LargeTransferBothWaysByteForByte)
 {
     TTarget target(TTarget::Echo());
