@@ -5,14 +5,6 @@
 
 namespace {
 
-TLinkAnswer Failure(std::int32_t ACode, std::string ADescription)
-{
-    TLinkAnswer answer;
-    answer.Code = ACode;
-    answer.Description = std::move(ADescription);
-    return answer;
-}
-
 class TInProcessLink final : public IKassorLink {
 public:
     TInProcessLink(TInProcessRegister& ARegister, std::uint64_t ABoot) : FRegister(ARegister), FBoot(ABoot) {}
@@ -51,7 +43,7 @@ TLinkAnswer TInProcessRegister::Exchange(const kktlink::TFrame& ARequest, std::u
 {
     const std::lock_guard lock(FLock);
     if (ALinkBoot != FBoot || FModel.Rebooting())
-        return Failure(lrBroken, "Нет связи: соединение разорвано");
+        return TLinkAnswer::Failure(lrBroken, "Нет связи: соединение разорвано");
     auto outcome = FModel.Execute(ARequest);
     if (outcome.Reboot)
         ++FBoot;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "kktlink/LinkProtocol.h"
 
@@ -20,6 +21,14 @@ struct TLinkAnswer {
     std::int32_t Code = lrOk;  // a link result; lrOk: Frame holds the answer
     std::string Description;   // the text of a failure
     kktlink::TFrame Frame;
+
+    static TLinkAnswer Failure(std::int32_t ACode, std::string ADescription)
+    {
+        TLinkAnswer answer;
+        answer.Code = ACode;
+        answer.Description = std::move(ADescription);
+        return answer;
+    }
 };
 
 // An open link to a register over which requests are exchanged for answers.

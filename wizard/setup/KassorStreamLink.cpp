@@ -11,22 +11,14 @@
 
 namespace {
 
-TLinkAnswer Failure(std::int32_t ACode, std::string ADescription)
-{
-    TLinkAnswer answer;
-    answer.Code = ACode;
-    answer.Description = std::move(ADescription);
-    return answer;
-}
-
 TLinkAnswer NoAnswer()
 {
-    return Failure(lrNoAnswer, "Нет связи: ККТ не отвечает");
+    return TLinkAnswer::Failure(lrNoAnswer, "Нет связи: ККТ не отвечает");
 }
 
 TLinkAnswer Broken()
 {
-    return Failure(lrBroken, "Нет связи: соединение разорвано");
+    return TLinkAnswer::Failure(lrBroken, "Нет связи: соединение разорвано");
 }
 
 } // namespace
@@ -96,7 +88,7 @@ TLinkAnswer TKassorStreamLink::Receive(const kktlink::TFrame& ARequest, std::uin
             if (frame->Kind != kktlink::KindAnswer || frame->Sequence != ARequest.Sequence)
                 continue;
             if (frame->Command != ARequest.Command)
-                return Failure(lrBadAnswer, "Неверный ответ ККТ");
+                return TLinkAnswer::Failure(lrBadAnswer, "Неверный ответ ККТ");
             TLinkAnswer answer;
             answer.Frame = std::move(*frame);
             return answer;
