@@ -115,17 +115,7 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
                 continue;
             }
             if (moved == -EAGAIN) {
-                pipe.To.async_wait(asio::socket_base::wait_write,
-                                   [self = Self(), ADirection](const asio::error_code& AError) {
-                                       self->Guarded([&] {
-                                           if (!self->FOwner.Relaying())
-                                               return;
-                                           if (AError)
-                                               self->WriteFailed(ADirection);
-                                           else
-                                               self->SpliceStep(ADirection);
-                                       });
-                                   });
+                WaitWritable(ADirection);
                 return;
             }
             pipe.Splice.GiveBack();
@@ -137,15 +127,7 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
             FOwner.RelayRead(ADirection);
             continue;
         }
-        pipe.Splice.GiveBack();
-        // A step that moved only a little was no burst: its source goes back to small reads.
-        pipe.SplicedBurst = movedHere >= WaitBufferSize;
-        if (moved == -EAGAIN)
-            WaitReadable(ADirection);
-        else if (moved == 0)
-            FOwner.RelaySourceEnded(ADirection);
-        else
-            FOwner.RelaySourceFailed(ADirection);
+        SourceDrained(ADirection, moved, movedHere);
         return;
     }
     asio::post(FUp.From.get_executor(), [self = Self(), ADirection] {
@@ -154,6 +136,37 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
                 self->SpliceStep(ADirection);
         });
     });
+}
+
+// The target's socket is full with bytes still in the pipe: the pipe stays taken until they are out.
+void TSocksRelay::WaitWritable(TRelayDirection ADirection)
+{
+    Pipe(ADirection).To.async_wait(asio::socket_base::wait_write,
+                                   [self = Self(), ADirection](const asio::error_code& AError) {
+                                       self->Guarded([&] {
+                                           if (!self->FOwner.Relaying())
+                                               return;
+                                           if (AError)
+                                               self->WriteFailed(ADirection);
+                                           else
+                                               self->SpliceStep(ADirection);
+                                       });
+                                   });
+}
+
+// AFillResult is the last fill of an empty pipe: would block, end of stream or an error.
+void TSocksRelay::SourceDrained(TRelayDirection ADirection, ssize_t AFillResult, std::size_t AMovedThisStep)
+{
+    TPipe& pipe = Pipe(ADirection);
+    pipe.Splice.GiveBack();
+    // A step that moved only a little was no burst: its source goes back to small reads.
+    pipe.SplicedBurst = AMovedThisStep >= WaitBufferSize;
+    if (AFillResult == -EAGAIN)
+        WaitReadable(ADirection);
+    else if (AFillResult == 0)
+        FOwner.RelaySourceEnded(ADirection);
+    else
+        FOwner.RelaySourceFailed(ADirection);
 }
 
 // The source has just said it has nothing: waiting for it costs no read that is bound to fail.

@@ -96,6 +96,8 @@ private:
     void SourceStopped(TRelayDirection ADirection, const asio::error_code& AError);
     void WriteFailed(TRelayDirection ADirection);
     void SpliceStep(TRelayDirection ADirection);
+    void WaitWritable(TRelayDirection ADirection);
+    void SourceDrained(TRelayDirection ADirection, ssize_t AFillResult, std::size_t AMovedThisStep);
     void WaitReadable(TRelayDirection ADirection);
     void OnReadable(TRelayDirection ADirection);
     void Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore);

@@ -143,6 +143,61 @@ std::optional<std::string> FirstWord(const std::vector<std::string>& AArgs)
     return std::nullopt;
 }
 
+// The settings options of `setup` whose presence, not only value, decides what is written.
+struct TSetupGiven {
+    CLI::Option* Address = nullptr;
+    CLI::Option* Mask = nullptr;
+    CLI::Option* Gateway = nullptr;
+    CLI::Option* WifiNetwork = nullptr;
+    CLI::Option* WifiPassword = nullptr;
+};
+
+// Each interface once, in the order given: `--type ncm --type ncm` reads it once.
+std::vector<TWorkType> ReadTypesOf(const TRawOptions& ARaw)
+{
+    std::vector<TWorkType> Types;
+    for (const auto& Name : ARaw.ReadTypes) {
+        const auto Type = WorkTypeNames.at(Name);
+        if (std::find(Types.begin(), Types.end(), Type) == Types.end())
+            Types.push_back(Type);
+    }
+    return Types;
+}
+
+void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven& AGiven, std::istream& AIn)
+{
+    AOptions.WorkType = WorkTypeNames.at(ARaw.Type);
+    if (ARaw.ProxyOn)
+        AOptions.Proxy = true;
+    if (ARaw.ProxyOff)
+        AOptions.Proxy = false;
+    if (AGiven.Address->count() > 0)
+        AOptions.Address = ParseIPAddress(ARaw.Address);
+    if (AGiven.Mask->count() > 0)
+        AOptions.Mask = ParseIPAddress(ARaw.Mask);
+    if (AGiven.Gateway->count() > 0)
+        AOptions.Gateway = ParseIPAddress(ARaw.Gateway);
+    const bool AddressGiven = AOptions.Address || AOptions.Mask || AOptions.Gateway;
+    const bool WifiGiven = AGiven.WifiNetwork->count() > 0 || AGiven.WifiPassword->count() > 0;
+    CheckSetup(AOptions, AddressGiven, WifiGiven);
+    // Read only once the settings hold together, so that a wrong line does not swallow standard input.
+    if (AGiven.WifiPassword->count() > 0)
+        AOptions.WifiPassword = ReadSecret(ARaw.WifiPasswordFile, AIn);
+}
+
+void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArgs, const std::exception& AError,
+                      std::ostream& AErr)
+{
+    std::string Message = AError.what();
+    std::string Help = "orvane-cli --help";
+    const auto Commands = AApp.get_subcommands();
+    if (!Commands.empty())
+        Help = "orvane-cli " + Commands.front()->get_name() + " --help";
+    else if (const auto Unknown = FirstWord(AArgs))
+        Message = "unknown command '" + *Unknown + "'; the commands are search, identify, read and setup";
+    AErr << "orvane-cli: " << Message << "\nRun '" << Help << "' for usage.\n";
+}
+
 } // namespace
 
 std::optional<TIPAddress> ParseIPAddress(const std::string& AText)
@@ -250,43 +305,18 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
         } else if (Read->parsed()) {
             Options.Command = ccRead;
             Options.Device = DeviceOf(ReadLink, Raw);
-            for (const auto& Name : Raw.ReadTypes)
-                if (std::find(Options.ReadTypes.begin(), Options.ReadTypes.end(), WorkTypeNames.at(Name)) ==
-                    Options.ReadTypes.end())
-                    Options.ReadTypes.push_back(WorkTypeNames.at(Name));
+            Options.ReadTypes = ReadTypesOf(Raw);
         } else {
             Options.Command = ccSetup;
             Options.Device = DeviceOf(SetupLink, Raw);
-            Options.WorkType = WorkTypeNames.at(Raw.Type);
-            if (Raw.ProxyOn)
-                Options.Proxy = true;
-            if (Raw.ProxyOff)
-                Options.Proxy = false;
-            if (Address->count() > 0)
-                Options.Address = ParseIPAddress(Raw.Address);
-            if (Mask->count() > 0)
-                Options.Mask = ParseIPAddress(Raw.Mask);
-            if (Gateway->count() > 0)
-                Options.Gateway = ParseIPAddress(Raw.Gateway);
-            const bool AddressGiven = Options.Address || Options.Mask || Options.Gateway;
-            const bool WifiGiven = WifiNetwork->count() > 0 || WifiPassword->count() > 0;
-            CheckSetup(Options, AddressGiven, WifiGiven);
-            if (WifiPassword->count() > 0)
-                Options.WifiPassword = ReadSecret(Raw.WifiPasswordFile, AIn);
+            FillSetup(Options, Raw, {Address, Mask, Gateway, WifiNetwork, WifiPassword}, AIn);
         }
     } catch (const CLI::Success& E) {
         // --help (of the program or of a command) or --version.
         App.exit(E, AOut, AErr);
         return {std::nullopt, ExitSuccess};
     } catch (const std::exception& E) {
-        std::string Message = E.what();
-        std::string Help = "orvane-cli --help";
-        const auto Commands = App.get_subcommands();
-        if (!Commands.empty())
-            Help = "orvane-cli " + Commands.front()->get_name() + " --help";
-        else if (const auto Unknown = FirstWord(AArgs))
-            Message = "unknown command '" + *Unknown + "'; the commands are search, identify, read and setup";
-        AErr << "orvane-cli: " << Message << "\nRun '" << Help << "' for usage.\n";
+        ReportUsageError(App, AArgs, E, AErr);
         return {std::nullopt, ExitUsage};
     }
     return {Options, ExitSuccess};
