@@ -19,7 +19,10 @@
 
 namespace bench {
 
-std::string TEndpoint::Text() const { return fmt::format("{}:{}", Host, Port); }
+std::string TEndpoint::Text() const
+{
+    return fmt::format("{}:{}", Host, Port);
+}
 
 TEndpoint ParseEndpoint(const std::string& AText)
 {
@@ -59,8 +62,8 @@ void SetTimeouts(int AFd, int ATimeoutMs)
     timeval limit{};
     limit.tv_sec = ATimeoutMs / 1000;
     limit.tv_usec = (ATimeoutMs % 1000) * 1000;
-    if (::setsockopt(AFd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0
-        || ::setsockopt(AFd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+    if (::setsockopt(AFd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        ::setsockopt(AFd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
         RaiseSystemError("setsockopt(SO_RCVTIMEO/SO_SNDTIMEO)");
 }
 
@@ -141,7 +144,8 @@ void RecvExact(int AFd, void* AData, std::size_t ASize)
             RaiseSystemError("recv");
         }
         if (received == 0)
-            throw EBenchError(fmt::format("recv: the peer closed the connection with {} byte(s) still expected", ASize));
+            throw EBenchError(
+                fmt::format("recv: the peer closed the connection with {} byte(s) still expected", ASize));
         data += received;
         ASize -= static_cast<std::size_t>(received);
     }

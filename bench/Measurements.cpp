@@ -215,7 +215,8 @@ bool ProbeRoute(const TRoute& ARoute, int ATimeoutMs, std::string& ALastError)
     const auto start = TSteady::now();
     for (;;) {
         try {
-            TFileDescriptor connection = OpenRoute(ARoute, server.Endpoint(), true, std::min(StepTimeoutMs, ATimeoutMs));
+            TFileDescriptor connection =
+                OpenRoute(ARoute, server.Endpoint(), true, std::min(StepTimeoutMs, ATimeoutMs));
             Exchange(connection.Get());
             return true;
         } catch (const EBenchError& e) {

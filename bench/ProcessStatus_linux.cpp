@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <vector>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -67,8 +67,8 @@ bool ReadStat(int APid, TStat& AStat)
     if (values.size() <= ChildStime)
         return false;
     AStat.Parent = std::stoi(values[Ppid]);
-    AStat.CpuTicks = std::stoull(values[Utime]) + std::stoull(values[Stime]) + std::stoull(values[ChildUtime])
-                   + std::stoull(values[ChildStime]);
+    AStat.CpuTicks = std::stoull(values[Utime]) + std::stoull(values[Stime]) + std::stoull(values[ChildUtime]) +
+                     std::stoull(values[ChildStime]);
     return true;
 }
 
@@ -104,8 +104,14 @@ std::uint64_t TreeCpuMicroseconds(int APid)
     return ticks * MicrosecondsPerSecond / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
 }
 
-std::uint64_t ResidentKiB(int APid) { return StatusField(APid, "VmRSS:", "kB"); }
+std::uint64_t ResidentKiB(int APid)
+{
+    return StatusField(APid, "VmRSS:", "kB");
+}
 
-std::uint64_t ThreadCount(int APid) { return StatusField(APid, "Threads:", ""); }
+std::uint64_t ThreadCount(int APid)
+{
+    return StatusField(APid, "Threads:", "");
+}
 
 } // namespace bench

@@ -26,7 +26,10 @@ void TResultTable::Add(std::size_t AFigure, std::size_t ARoute, double AValue)
     Cell(AFigure, ARoute).Samples.push_back(AValue);
 }
 
-void TResultTable::AddFailure(std::size_t AFigure, std::size_t ARoute) { ++Cell(AFigure, ARoute).Failures; }
+void TResultTable::AddFailure(std::size_t AFigure, std::size_t ARoute)
+{
+    ++Cell(AFigure, ARoute).Failures;
+}
 
 bool TResultTable::AnyFailure() const
 {

@@ -24,11 +24,20 @@ TStreamServer::TStreamServer() : FListener(ListenLoopback()), FPort(LocalPort(FL
     FAcceptor = std::thread([this] { AcceptLoop(); });
 }
 
-TStreamServer::~TStreamServer() { Stop(); }
+TStreamServer::~TStreamServer()
+{
+    Stop();
+}
 
-TEndpoint TStreamServer::Endpoint() const { return {"127.0.0.1", FPort}; }
+TEndpoint TStreamServer::Endpoint() const
+{
+    return {"127.0.0.1", FPort};
+}
 
-std::uint64_t TStreamServer::BytesReceived() const { return FReceived.load(std::memory_order_relaxed); }
+std::uint64_t TStreamServer::BytesReceived() const
+{
+    return FReceived.load(std::memory_order_relaxed);
+}
 
 void TStreamServer::Stop()
 {
@@ -107,9 +116,15 @@ TEchoServer::TEchoServer()
     FThread = std::thread([this] { Loop(); });
 }
 
-TEchoServer::~TEchoServer() { Stop(); }
+TEchoServer::~TEchoServer()
+{
+    Stop();
+}
 
-TEndpoint TEchoServer::Endpoint() const { return {"127.0.0.1", FPort}; }
+TEndpoint TEchoServer::Endpoint() const
+{
+    return {"127.0.0.1", FPort};
+}
 
 void TEchoServer::Stop()
 {

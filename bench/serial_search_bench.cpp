@@ -4,13 +4,13 @@
 // answering at mixed line speeds, and prints each search's time as a ratio to a search over one
 // silent port measured in the same run.
 #include <chrono>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "EmulatorProcess.h"
@@ -33,7 +33,9 @@ std::vector<std::unique_ptr<TEmulatorProcess>> StartRegisters(int ACount)
         if (i % 2 == 0)
             arguments.push_back("--mute");
         else
-            arguments.insert(arguments.end(), {"--baud", std::to_string(AnsweringSpeeds[static_cast<std::size_t>(i / 2) % AnsweringSpeeds.size()])});
+            arguments.insert(
+                arguments.end(),
+                {"--baud", std::to_string(AnsweringSpeeds[static_cast<std::size_t>(i / 2) % AnsweringSpeeds.size()])});
         registers.push_back(std::make_unique<TEmulatorProcess>(arguments));
     }
     return registers;
@@ -81,7 +83,8 @@ int main()
 
     std::fprintf(stderr, "reference: one silent port...\n");
     const auto reference = Search(1);
-    std::fprintf(table, "%-6s %-10s %-7s %-18s %s\n", "ports", "seconds", "found", "ratio to 1 port", "ratio if sequential");
+    std::fprintf(table, "%-6s %-10s %-7s %-18s %s\n", "ports", "seconds", "found", "ratio to 1 port",
+                 "ratio if sequential");
     std::fprintf(table, "%-6d %-10.2f %-7zu %-18.2f %.2f\n", 1, reference.Seconds, reference.Found, 1.0, 1.0);
     int failures = 0;
     for (const int count : PortCounts) {
@@ -90,8 +93,8 @@ int main()
         std::fprintf(stderr, "%d ports...\n", count);
         const auto run = Search(count);
         const auto silent = (count + 1) / 2;
-        std::fprintf(table, "%-6d %-10.2f %-7zu %-18.2f %.2f\n", count, run.Seconds, run.Found, run.Seconds / reference.Seconds,
-                    static_cast<double>(silent));
+        std::fprintf(table, "%-6d %-10.2f %-7zu %-18.2f %.2f\n", count, run.Seconds, run.Found,
+                     run.Seconds / reference.Seconds, static_cast<double>(silent));
         if (run.Found != static_cast<std::size_t>(count - silent))
             ++failures;
     }

@@ -264,8 +264,8 @@ private:
                                                                 FOptions.ConnectionWorkers, FRoutes[route].Pid);
                 std::string text = Keep(frConnectRate, route, result.PerSecond);
                 if (result.CpuMicroseconds)
-                    text += ", CPU " + Keep(frCpuConnection, route,
-                                            *result.CpuMicroseconds / static_cast<double>(result.Count));
+                    text += ", CPU " +
+                            Keep(frCpuConnection, route, *result.CpuMicroseconds / static_cast<double>(result.Count));
                 return text;
             });
     }
@@ -323,8 +323,8 @@ private:
     // is reported and counted, and the benchmark goes on.
     void Measure(int ARound, TFigureRow AFigure, std::size_t ARoute, const std::function<std::string()>& AMeasurement)
     {
-        const std::string what = fmt::format("round {}/{}  {:<12} {}", ARound + 1, FOptions.Rounds, FRoutes[ARoute].Name,
-                                             FFigures[AFigure].Title);
+        const std::string what = fmt::format("round {}/{}  {:<12} {}", ARound + 1, FOptions.Rounds,
+                                             FRoutes[ARoute].Name, FFigures[AFigure].Title);
         try {
             const std::string found = AMeasurement();
             fmt::print(stderr, "{}: {}\n", what, found);

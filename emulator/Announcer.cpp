@@ -15,9 +15,13 @@ std::string AnnouncementText(const std::string& ASerialNumber, const std::string
 TAnnouncer::TAnnouncer(asio::io_context& AIo, TRegisterModel& AModel, asio::ip::udp::endpoint ADestination,
                        std::uint32_t AIntervalMs, std::string AAddress, std::uint16_t APort,
                        std::shared_ptr<TNetns> ANetns)
-    : FModel(AModel), FDestination(std::move(ADestination)), FIntervalMs(AIntervalMs),
-      FText(AnnouncementText(AModel.Identity().SerialNumber, AAddress, APort)), FNetns(std::move(ANetns)),
-      FSocket(AIo), FTimer(AIo)
+    : FModel(AModel),
+      FDestination(std::move(ADestination)),
+      FIntervalMs(AIntervalMs),
+      FText(AnnouncementText(AModel.Identity().SerialNumber, AAddress, APort)),
+      FNetns(std::move(ANetns)),
+      FSocket(AIo),
+      FTimer(AIo)
 {
 }
 

@@ -59,7 +59,9 @@ std::string Arguments(const kktlink::TFrame& ARequest)
         }
         break;
     }
-    case TCommand::cmReadModelParam: text = fmt::format(" param={}", reader.Int()); break;
+    case TCommand::cmReadModelParam:
+        text = fmt::format(" param={}", reader.Int());
+        break;
     case TCommand::cmSetDate:
     case TCommand::cmConfirmDate: {
         const auto d = reader.Date();
@@ -71,7 +73,8 @@ std::string Arguments(const kktlink::TFrame& ARequest)
         text = fmt::format(" time={:02}:{:02}:{:02}", t.Hour, t.Minute, t.Second);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return reader.Failed() ? text + " malformed" : text;
 }

@@ -3,7 +3,10 @@
 namespace kktemu {
 
 TCommandProcessor::TCommandProcessor(TRegisterModel& AModel, TFaultControl& AFaults, TCommandJournal* AJournal)
-    : FModel(AModel), FFaults(AFaults), FJournal(AJournal), FGeneration(AFaults.Generation()),
+    : FModel(AModel),
+      FFaults(AFaults),
+      FJournal(AJournal),
+      FGeneration(AFaults.Generation()),
       FFaultsUsed(AFaults.Current().CommandFaults.size(), 0)
 {
 }

@@ -5,8 +5,8 @@
 
 #include "CommandJournal.h"
 #include "FaultControl.h"
-#include "kktlink/LinkProtocol.h"
 #include "RegisterModel.h"
+#include "kktlink/LinkProtocol.h"
 
 // Between a link and the register: journals each request, applies the faults and decides what
 // goes back on the link. Knows nothing of the transport.
@@ -15,9 +15,9 @@ namespace kktemu {
 struct TReply {
     enum class TAction { raAnswer, raSilence, raDrop };
     TAction Action = TAction::raSilence;
-    kktlink::TBytes Bytes;       // the encoded answer frame
-    std::uint32_t DelayMs = 0;   // how long the answer waits before it leaves
-    bool Reboot = false;         // restart the register once the answer is out
+    kktlink::TBytes Bytes;     // the encoded answer frame
+    std::uint32_t DelayMs = 0; // how long the answer waits before it leaves
+    bool Reboot = false;       // restart the register once the answer is out
 };
 
 class TCommandProcessor {

@@ -18,10 +18,14 @@ std::optional<TDeviceFamily> FamilyByName(std::string_view AName)
 std::string_view FamilyName(TDeviceFamily AFamily)
 {
     switch (AFamily) {
-    case TDeviceFamily::dfNXP: return "nxp";
-    case TDeviceFamily::dfMH: return "mh";
-    case TDeviceFamily::dfW: return "w";
-    case TDeviceFamily::dfUnknown: break;
+    case TDeviceFamily::dfNXP:
+        return "nxp";
+    case TDeviceFamily::dfMH:
+        return "mh";
+    case TDeviceFamily::dfW:
+        return "w";
+    case TDeviceFamily::dfUnknown:
+        break;
     }
     return "unknown";
 }

@@ -20,7 +20,7 @@ std::string_view FamilyName(TDeviceFamily AFamily);
 
 struct TDeviceIdentity {
     TDeviceFamily Family = TDeviceFamily::dfW;
-    std::string UIN;          // model number followed by seven characters
+    std::string UIN; // model number followed by seven characters
     std::string SerialNumber;
     std::string Description;
     std::int32_t ModelCode = 0;

@@ -108,7 +108,8 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
         ->capture_default_str();
     app.add_option("--announce-ip", options.AnnounceAnyAddress, "the address announced for a link on 0.0.0.0")
         ->capture_default_str();
-    app.add_option("--dhcp-address", dhcpAddress, "the address DHCP gives the Ethernet interface")->capture_default_str();
+    app.add_option("--dhcp-address", dhcpAddress, "the address DHCP gives the Ethernet interface")
+        ->capture_default_str();
     app.add_option("--wifi-address", wifiAddress, "the address DHCP gives the Wi-Fi client")->capture_default_str();
     app.add_option("--wifi-ap-address", apAddress, "the register's address as a Wi-Fi access point")
         ->capture_default_str();
@@ -127,8 +128,8 @@ std::optional<TEmulatorOptions> ParseEmulatorOptions(int AArgc, const char* cons
     app.add_option("--usb-ifname", options.Usb.InterfaceName, "the name of the PC's USB network adapter")
         ->check([](const std::string& AText) {
             return !AText.empty() && AText.size() < 16 && AText.find_first_of("/ :") == std::string::npos
-                ? std::string()
-                : "not an interface name: " + AText;
+                       ? std::string()
+                       : "not an interface name: " + AText;
         })
         ->capture_default_str();
     app.add_option("--control", options.ControlFile,

@@ -15,13 +15,13 @@ struct TEmulatorOptions {
     // --address, --port and --no-tcp give the factory network (Register.Network).
     TRegisterSettings Register;
     TFaultPlan Faults;
-    std::string ControlFile; // empty: no control file
-    std::string PortFile;    // receives the port listened on, for callers that asked for port 0
-    std::string JournalFile; // empty: no journal
-    std::optional<int> ComNumber;     // also serve a serial line registered as COM<n>
-    std::uint32_t Baudrate = 115200;  // the register's line speed
-    std::string SerialFolder;         // where the line is registered
-    std::string AnnounceTo;           // empty: no announcements
+    std::string ControlFile;         // empty: no control file
+    std::string PortFile;            // receives the port listened on, for callers that asked for port 0
+    std::string JournalFile;         // empty: no journal
+    std::optional<int> ComNumber;    // also serve a serial line registered as COM<n>
+    std::uint32_t Baudrate = 115200; // the register's line speed
+    std::string SerialFolder;        // where the line is registered
+    std::string AnnounceTo;          // empty: no announcements
     std::uint16_t AnnouncePort = 16327;
     std::uint32_t AnnounceIntervalMs = 1000;
     std::string AnnounceAnyAddress = "127.0.0.1"; // announced for a link on 0.0.0.0

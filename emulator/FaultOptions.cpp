@@ -22,7 +22,8 @@ TFaultOptions::TFaultOptions(CLI::App& AApp)
             return CLI::detail::lexical_cast(AText, value) && IsLineSpeed(value) ? std::string()
                                                                                  : "not a line speed: " + AText;
         });
-    AApp.add_flag("--no-wifi-module", FPlan.NoWifiModule, "the register has no Wi-Fi module (table 21 field 5 reads 0)");
+    AApp.add_flag("--no-wifi-module", FPlan.NoWifiModule,
+                  "the register has no Wi-Fi module (table 21 field 5 reads 0)");
     AApp.add_flag("--wifi-never-connects", FPlan.WifiNeverConnects, "the Wi-Fi client never joins its access point");
     AApp.add_flag("--wifi-no-address", FPlan.WifiNoAddress, "the Wi-Fi client joins but never gets an address");
 }

@@ -33,7 +33,8 @@ TIPv4 Octets(const TSettingsTables& ATables, int ARow, int AFirstField)
 {
     TIPv4 address{};
     for (int i = 0; i < AddressFields; ++i)
-        address[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(IntegerField(ATables, stNetwork, ARow, AFirstField + i));
+        address[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(IntegerField(ATables, stNetwork, ARow, AFirstField + i));
     return address;
 }
 
@@ -103,11 +104,16 @@ int PrefixLength(const TIPv4& AMask)
 std::string_view NetworkKindName(TNetworkKind AKind)
 {
     switch (AKind) {
-    case TNetworkKind::nkEthernet: return "Ethernet";
-    case TNetworkKind::nkNCM: return "NCM";
-    case TNetworkKind::nkRNDIS: return "RNDIS";
-    case TNetworkKind::nkWifiClient: return "Wi-Fi";
-    case TNetworkKind::nkWifiAccessPoint: break;
+    case TNetworkKind::nkEthernet:
+        return "Ethernet";
+    case TNetworkKind::nkNCM:
+        return "NCM";
+    case TNetworkKind::nkRNDIS:
+        return "RNDIS";
+    case TNetworkKind::nkWifiClient:
+        return "Wi-Fi";
+    case TNetworkKind::nkWifiAccessPoint:
+        break;
     }
     return "Wi-Fi access point";
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DeviceIdentity.h"
-#include "kktlink/RegisterTables.h"
 #include "SettingsTables.h"
+#include "kktlink/RegisterTables.h"
 
 // Which network links the register brings up when it starts, read from its settings tables the
 // way its device family reads them.
@@ -31,12 +31,12 @@ bool IsUsbNetwork(TNetworkKind AKind);
 // One network interface of the register with its settings as the tables held them at its start.
 struct TNetworkLink {
     TNetworkKind Kind = TNetworkKind::nkEthernet;
-    int Row = 1;               // its row of table 16
-    bool Static = true;        // table 16 field 1
-    TIPv4 Address{};           // table 16 fields 3-6
-    TIPv4 Mask{};              // table 16 fields 11-14
+    int Row = 1;                                  // its row of table 16
+    bool Static = true;                           // table 16 field 1
+    TIPv4 Address{};                              // table 16 fields 3-6
+    TIPv4 Mask{};                                 // table 16 fields 11-14
     std::uint16_t Port = kktlink::DefaultTcpPort; // table 21 field 4
-    std::string AccessPoint;   // Wi-Fi only: table 21 fields 7 and 8
+    std::string AccessPoint;                      // Wi-Fi only: table 21 fields 7 and 8
     std::string Password;
 
     friend bool operator==(const TNetworkLink&, const TNetworkLink&) = default;

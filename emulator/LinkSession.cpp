@@ -55,14 +55,15 @@ void TLinkSession<AStream>::End()
 template <typename AStream>
 void TLinkSession<AStream>::Read()
 {
-    FStream.async_read_some(asio::buffer(FBuffer), [self = this->shared_from_this()](const asio::error_code& AError, std::size_t ASize) {
-        if (AError) {
-            if (AError != asio::error::operation_aborted)
-                self->End();
-            return;
-        }
-        self->OnData(ASize);
-    });
+    FStream.async_read_some(asio::buffer(FBuffer),
+                            [self = this->shared_from_this()](const asio::error_code& AError, std::size_t ASize) {
+                                if (AError) {
+                                    if (AError != asio::error::operation_aborted)
+                                        self->End();
+                                    return;
+                                }
+                                self->OnData(ASize);
+                            });
 }
 
 template <typename AStream>

@@ -22,8 +22,16 @@ struct TSpeed {
 };
 
 constexpr std::array<TSpeed, 10> Speeds{{
-    {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400},
-    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {2400, B2400},
+    {4800, B4800},
+    {9600, B9600},
+    {19200, B19200},
+    {38400, B38400},
+    {57600, B57600},
+    {115200, B115200},
+    {230400, B230400},
+    {460800, B460800},
+    {921600, B921600},
 }};
 
 speed_t SpeedCode(std::uint32_t ABaudrate)
@@ -49,8 +57,14 @@ bool IsLineSpeed(std::uint32_t ABaudrate)
 TPtySerialPort::TPtySerialPort(asio::io_context& AIo, TCommandProcessor& AProcessor, TRegisterModel& AModel,
                                TFaultControl& AFaults, int AComNumber, std::uint32_t ABaudrate, std::string AFolder,
                                std::function<void()> AOnReboot)
-    : FIo(AIo), FProcessor(AProcessor), FModel(AModel), FFaults(AFaults), FOnReboot(std::move(AOnReboot)),
-      FComNumber(AComNumber), FBaudrate(ABaudrate), FFolder(std::move(AFolder))
+    : FIo(AIo),
+      FProcessor(AProcessor),
+      FModel(AModel),
+      FFaults(AFaults),
+      FOnReboot(std::move(AOnReboot)),
+      FComNumber(AComNumber),
+      FBaudrate(ABaudrate),
+      FFolder(std::move(AFolder))
 {
 }
 

@@ -45,8 +45,8 @@ TListenPoint ListenerFor(const TListenPoint& APoint, const std::vector<std::pair
     if (APoint.Endpoint.port() == 0)
         return APoint;
     for (const auto& [other, link] : ALinks)
-        if (other.Netns == APoint.Netns && other.Endpoint.port() == APoint.Endpoint.port()
-            && other.Endpoint.address().is_unspecified())
+        if (other.Netns == APoint.Netns && other.Endpoint.port() == APoint.Endpoint.port() &&
+            other.Endpoint.address().is_unspecified())
             return other;
     return APoint;
 }
@@ -55,9 +55,12 @@ TListenPoint ListenerFor(const TListenPoint& APoint, const std::vector<std::pair
 
 TRegisterLinks::TRegisterLinks(asio::io_context& AIo, TRegisterModel& AModel, TCommandProcessor& AProcessor,
                                TLinkOptions AOptions)
-    : FIo(AIo), FModel(AModel), FOptions(std::move(AOptions)),
+    : FIo(AIo),
+      FModel(AModel),
+      FOptions(std::move(AOptions)),
       FTcp(AIo, AProcessor, AModel, [this](ILinkSession& AAnswering) { BeginReboot(&AAnswering); }),
-      FRebootTimer(AIo), FUpdateTimer(AIo)
+      FRebootTimer(AIo),
+      FUpdateTimer(AIo)
 {
 }
 
@@ -77,7 +80,8 @@ void TRegisterLinks::Start()
     Boot();
     if (!FUnbound.empty()) {
         const auto& point = FUnbound.front().Endpoint;
-        throw std::runtime_error("cannot listen on " + point.address().to_string() + ":" + std::to_string(point.port()));
+        throw std::runtime_error("cannot listen on " + point.address().to_string() + ":" +
+                                 std::to_string(point.port()));
     }
 }
 
@@ -140,8 +144,8 @@ void TRegisterLinks::Boot()
                         std::string(NetworkKindName(link.Kind)).c_str(), FUsb->PcInterface().c_str(),
                         UsbAdapterAlias(link.Kind).c_str(), IPv4Text(link.Address).c_str(), PrefixLength(link.Mask));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "kkt-emulator: no USB network %s: %s\n", std::string(NetworkKindName(link.Kind)).c_str(),
-                         e.what());
+            std::fprintf(stderr, "kkt-emulator: no USB network %s: %s\n",
+                         std::string(NetworkKindName(link.Kind)).c_str(), e.what());
         }
     }
     std::fflush(stdout);
@@ -216,7 +220,8 @@ void TRegisterLinks::Announce(const std::vector<std::pair<TListenPoint, TActiveL
     for (const auto& entry : ALinks) {
         const auto& point = entry.first;
         const auto& link = entry.second;
-        const auto address = point.Endpoint.address().is_unspecified() ? FOptions.AnnounceAnyAddress : IPv4Text(link.Address);
+        const auto address =
+            point.Endpoint.address().is_unspecified() ? FOptions.AnnounceAnyAddress : IPv4Text(link.Address);
         auto same = std::find_if(FAnnouncers.begin(), FAnnouncers.end(), [&](const TAnnounced& AAnnounced) {
             return AAnnounced.Point == point && AAnnounced.Address == address;
         });

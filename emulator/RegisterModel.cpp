@@ -22,21 +22,22 @@ TOutcome Success(kktlink::TBytes APayload = {})
 
 bool ValidDate(const kktlink::TDate& ADate)
 {
-    const std::chrono::year_month_day ymd{std::chrono::year{ADate.Year}, std::chrono::month{static_cast<unsigned>(ADate.Month)},
+    const std::chrono::year_month_day ymd{std::chrono::year{ADate.Year},
+                                          std::chrono::month{static_cast<unsigned>(ADate.Month)},
                                           std::chrono::day{static_cast<unsigned>(ADate.Day)}};
     return ymd.ok() && ADate.Year >= 2000 && ADate.Year <= 2099;
 }
 
 bool ValidTime(const kktlink::TTime& ATime)
 {
-    return ATime.Hour >= 0 && ATime.Hour < 24 && ATime.Minute >= 0 && ATime.Minute < 60 && ATime.Second >= 0
-        && ATime.Second < 60;
+    return ATime.Hour >= 0 && ATime.Hour < 24 && ATime.Minute >= 0 && ATime.Minute < 60 && ATime.Second >= 0 &&
+           ATime.Second < 60;
 }
 
 bool FailsStatusQuery(TCondition ACondition)
 {
-    return ACondition == TCondition::cnSettingsDamaged || ACondition == TCondition::cnMemoryError
-        || ACondition == TCondition::cnUninitialised;
+    return ACondition == TCondition::cnSettingsDamaged || ACondition == TCondition::cnMemoryError ||
+           ACondition == TCondition::cnUninitialised;
 }
 
 } // namespace
@@ -73,7 +74,8 @@ void TRegisterModel::SetFactoryNetwork()
         return;
     FTables.SetFactoryValue(stNetwork, nrEthernet, nfStatic, 1);
     for (int i = 0; i < AddressFields; ++i)
-        FTables.SetFactoryValue(stNetwork, nrEthernet, nfAddress + i, network.FactoryAddress[static_cast<std::size_t>(i)]);
+        FTables.SetFactoryValue(stNetwork, nrEthernet, nfAddress + i,
+                                network.FactoryAddress[static_cast<std::size_t>(i)]);
     FTables.SetFactoryValue(stCommunication, CommunicationRow, cfTcpPort, network.FactoryPort);
     if (FSettings.Identity.Family == TDeviceFamily::dfMH)
         FTables.SetFactoryValue(stCommunication, CommunicationRow, cfInterface, isEthernet);
@@ -96,9 +98,9 @@ TRegisterModel::TWifiNow TRegisterModel::Wifi(std::uint64_t ANowMs)
 
     const auto& network = FSettings.Network;
     const auto* client = FPlan.Find(TNetworkKind::nkWifiClient);
-    const bool inReach = client && !client->AccessPoint.empty()
-        && (!network.WifiNetwork || *network.WifiNetwork == client->AccessPoint)
-        && (!network.WifiPassword || *network.WifiPassword == client->Password);
+    const bool inReach = client && !client->AccessPoint.empty() &&
+                         (!network.WifiNetwork || *network.WifiNetwork == client->AccessPoint) &&
+                         (!network.WifiPassword || *network.WifiPassword == client->Password);
     const auto joinedMs = FBootMs + network.WifiConnectMs;
     if (!inReach || Rebooting() || faults.WifiNeverConnects || ANowMs < joinedMs)
         return {wsConnecting, std::nullopt};
@@ -118,12 +120,14 @@ std::optional<TActiveLink> TRegisterModel::Active(const TNetworkLink& ALink, con
     case TNetworkKind::nkEthernet:
         return TActiveLink{ALink.Kind, ALink.Static ? ALink.Address : network.DhcpAddress, ALink.Mask, ALink.Port};
     case TNetworkKind::nkNCM:
-    case TNetworkKind::nkRNDIS: return TActiveLink{ALink.Kind, ALink.Address, ALink.Mask, ALink.Port};
+    case TNetworkKind::nkRNDIS:
+        return TActiveLink{ALink.Kind, ALink.Address, ALink.Mask, ALink.Port};
     case TNetworkKind::nkWifiClient:
         if (!AWifi.Address)
             return std::nullopt;
         return TActiveLink{ALink.Kind, *AWifi.Address, ALink.Mask, ALink.Port};
-    case TNetworkKind::nkWifiAccessPoint: break;
+    case TNetworkKind::nkWifiAccessPoint:
+        break;
     }
     return TActiveLink{ALink.Kind, network.AccessPointAddress, TIPv4{255, 255, 255, 0}, ALink.Port};
 }
@@ -189,9 +193,12 @@ bool TRegisterModel::Rebooting() const
 std::int32_t TRegisterModel::Mode() const
 {
     switch (FCondition) {
-    case TCondition::cnAwaitingReset: return 9;
-    case TCondition::cnAfterReset: return 3;
-    default: return 4;
+    case TCondition::cnAwaitingReset:
+        return 9;
+    case TCondition::cnAfterReset:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -206,22 +213,32 @@ TOutcome TRegisterModel::Execute(const kktlink::TFrame& ARequest)
         return reader.AtEnd() ? (this->*AStep)() : Failure(rcBadLength);
     };
     switch (static_cast<TCommand>(ARequest.Command)) {
-    case TCommand::cmGetDeviceMetrics: return noArguments(&TRegisterModel::GetDeviceMetrics);
-    case TCommand::cmGetECRStatus: return noArguments(&TRegisterModel::GetECRStatus);
+    case TCommand::cmGetDeviceMetrics:
+        return noArguments(&TRegisterModel::GetDeviceMetrics);
+    case TCommand::cmGetECRStatus:
+        return noArguments(&TRegisterModel::GetECRStatus);
     case TCommand::cmReadSerialNumber:
         return reader.AtEnd() ? Success(TPayloadWriter().String(FSettings.Identity.SerialNumber).Take())
                               : Failure(rcBadLength);
     case TCommand::cmGetFieldStruct:
     case TCommand::cmReadTable:
-    case TCommand::cmWriteTable: return FieldCommand(ARequest);
-    case TCommand::cmReadModelParam: return ReadModelParam(reader);
+    case TCommand::cmWriteTable:
+        return FieldCommand(ARequest);
+    case TCommand::cmReadModelParam:
+        return ReadModelParam(reader);
     case TCommand::cmResetECR:
-    case TCommand::cmSaveParams: return reader.AtEnd() ? Success() : Failure(rcBadLength);
-    case TCommand::cmRebootKKT: return noArguments(&TRegisterModel::Reboot);
-    case TCommand::cmResetSettings: return noArguments(&TRegisterModel::ResetSettings);
-    case TCommand::cmSetDate: return SetDate(reader, false);
-    case TCommand::cmConfirmDate: return SetDate(reader, true);
-    case TCommand::cmSetTime: return SetTime(reader);
+    case TCommand::cmSaveParams:
+        return reader.AtEnd() ? Success() : Failure(rcBadLength);
+    case TCommand::cmRebootKKT:
+        return noArguments(&TRegisterModel::Reboot);
+    case TCommand::cmResetSettings:
+        return noArguments(&TRegisterModel::ResetSettings);
+    case TCommand::cmSetDate:
+        return SetDate(reader, false);
+    case TCommand::cmConfirmDate:
+        return SetDate(reader, true);
+    case TCommand::cmSetTime:
+        return SetTime(reader);
     }
     return Failure(rcUnknownCommand);
 }
@@ -234,18 +251,18 @@ TOutcome TRegisterModel::GetDeviceMetrics()
 TOutcome TRegisterModel::GetECRStatus()
 {
     switch (FCondition) {
-    case TCondition::cnSettingsDamaged: return Failure(rcSettingsDamaged);
-    case TCondition::cnMemoryError: return Failure(rcSettingsMemoryError);
-    case TCondition::cnUninitialised: return Failure(rcSettingsUninitialised);
-    default: break;
+    case TCondition::cnSettingsDamaged:
+        return Failure(rcSettingsDamaged);
+    case TCondition::cnMemoryError:
+        return Failure(rcSettingsMemoryError);
+    case TCondition::cnUninitialised:
+        return Failure(rcSettingsUninitialised);
+    default:
+        break;
     }
     const auto& id = FSettings.Identity;
-    return Success(TPayloadWriter()
-                       .Int(Mode())
-                       .String(id.FirmwareVersion)
-                       .Date(id.FirmwareDate)
-                       .Int(id.FirmwareBuild)
-                       .Take());
+    return Success(
+        TPayloadWriter().Int(Mode()).String(id.FirmwareVersion).Date(id.FirmwareDate).Int(id.FirmwareBuild).Take());
 }
 
 TOutcome TRegisterModel::FieldCommand(const kktlink::TFrame& ARequest)
@@ -303,10 +320,17 @@ TOutcome TRegisterModel::ReadModelParam(TPayloadReader& AReader)
     const auto& id = FSettings.Identity;
     std::int32_t value = 0;
     switch (number) {
-    case mpOfdServerTable: value = id.OfdServerTable; break;
-    case mpKeyServerTable: value = id.KeyServerTable; break;
-    case mpOfdExchangeTable: value = id.OfdExchangeTable; break;
-    default: return Failure(rcBadModelParam);
+    case mpOfdServerTable:
+        value = id.OfdServerTable;
+        break;
+    case mpKeyServerTable:
+        value = id.KeyServerTable;
+        break;
+    case mpOfdExchangeTable:
+        value = id.OfdExchangeTable;
+        break;
+    default:
+        return Failure(rcBadModelParam);
     }
     return Success(TPayloadWriter().Int(value).Take());
 }

@@ -9,21 +9,21 @@
 #include "DeviceIdentity.h"
 #include "FaultControl.h"
 #include "LinkPlan.h"
+#include "SettingsTables.h"
 #include "kktlink/LinkProtocol.h"
 #include "kktlink/RegisterTables.h"
-#include "SettingsTables.h"
 
 // The emulated register: what it answers to each command of the link protocol.
 namespace kktemu {
 
 // The register's state as it matters to a status query (kktlink/PROTOCOL.md, "Modes").
 enum class TCondition {
-    cnReady,            // mode 4
-    cnAwaitingReset,    // mode 9
-    cnSettingsDamaged,  // GetECRStatus fails with 116
-    cnMemoryError,      // ... with 120
-    cnUninitialised,    // ... with 121
-    cnAfterReset,       // mode 3 until date and time are set
+    cnReady,           // mode 4
+    cnAwaitingReset,   // mode 9
+    cnSettingsDamaged, // GetECRStatus fails with 116
+    cnMemoryError,     // ... with 120
+    cnUninitialised,   // ... with 121
+    cnAfterReset,      // mode 3 until date and time are set
 };
 // The failing states above last until the settings are reset and then the date is set and
 // confirmed and the time set; the register is then in normal work.
@@ -38,8 +38,8 @@ struct TNetworkSettings {
     bool FactoryNetwork = true;
     TIPv4 FactoryAddress{0, 0, 0, 0};
     std::uint16_t FactoryPort = kktlink::DefaultTcpPort; // 0: the first start takes a free port and keeps it
-    TIPv4 DhcpAddress{127, 0, 0, 1};     // what DHCP gives the Ethernet interface
-    TIPv4 WifiDhcpAddress{127, 0, 0, 1}; // ... and the Wi-Fi client
+    TIPv4 DhcpAddress{127, 0, 0, 1};                     // what DHCP gives the Ethernet interface
+    TIPv4 WifiDhcpAddress{127, 0, 0, 1};                 // ... and the Wi-Fi client
     TIPv4 AccessPointAddress{192, 168, 4, 1};
     std::uint32_t WifiConnectMs = 2000; // from the start to joining the access point
     std::uint32_t WifiAddressMs = 1000; // from joining to a DHCP address

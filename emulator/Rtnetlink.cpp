@@ -95,13 +95,14 @@ void TRtnetlink::AddVethPair(const std::string& AName, const std::string& APeerN
 
 void TRtnetlink::MoveTo(const std::string& AName, const TNetns& ATarget)
 {
-    Change(AName, [&](rtnl_link* AChange) { rtnl_link_set_ns_fd(AChange, ATarget.Fd()); }, "cannot move interface ");
+    Change(
+        AName, [&](rtnl_link* AChange) { rtnl_link_set_ns_fd(AChange, ATarget.Fd()); }, "cannot move interface ");
 }
 
 void TRtnetlink::SetAlias(const std::string& AName, const std::string& AAlias)
 {
-    Change(AName, [&](rtnl_link* AChange) { rtnl_link_set_ifalias(AChange, AAlias.c_str()); },
-           "cannot name interface ");
+    Change(
+        AName, [&](rtnl_link* AChange) { rtnl_link_set_ifalias(AChange, AAlias.c_str()); }, "cannot name interface ");
 }
 
 void TRtnetlink::Delete(const std::string& AName)
@@ -113,7 +114,8 @@ void TRtnetlink::Delete(const std::string& AName)
 
 void TRtnetlink::SetUp(const std::string& AName)
 {
-    Change(AName, [](rtnl_link* AChange) { rtnl_link_set_flags(AChange, IFF_UP); }, "cannot set up interface ");
+    Change(
+        AName, [](rtnl_link* AChange) { rtnl_link_set_flags(AChange, IFF_UP); }, "cannot set up interface ");
 }
 
 void TRtnetlink::Change(const std::string& AName, const std::function<void(rtnl_link*)>& ASet, const std::string& AWhat)

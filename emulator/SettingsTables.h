@@ -19,10 +19,10 @@ struct TFieldDef {
     int Number = 0;
     std::string Name;
     bool IsString = false;
-    int Size = 1;              // bytes of an integer, longest string in bytes
-    std::int32_t Min = 0;      // integers only
+    int Size = 1;         // bytes of an integer, longest string in bytes
+    std::int32_t Min = 0; // integers only
     std::int32_t Max = 255;
-    bool ReadOnly = false;     // only the register itself changes it
+    bool ReadOnly = false; // only the register itself changes it
     TFieldValue Default = std::int32_t{0};
 };
 

@@ -34,10 +34,10 @@ std::vector<TListenPoint> TTcpServer::ListenOn(const std::vector<TListenPoint>& 
     });
     std::vector<TListenPoint> bound;
     for (const auto& point : APoints) {
-        auto known = std::find_if(FAcceptors.begin(), FAcceptors.end(),
-                                  [&](const std::shared_ptr<TAcceptor>& AAcceptor) {
-                                      return Serves(AAcceptor->Asked, AAcceptor->Bound, point);
-                                  });
+        auto known =
+            std::find_if(FAcceptors.begin(), FAcceptors.end(), [&](const std::shared_ptr<TAcceptor>& AAcceptor) {
+                return Serves(AAcceptor->Asked, AAcceptor->Bound, point);
+            });
         if (known == FAcceptors.end()) {
             auto acceptor = Open(point);
             if (!acceptor)
@@ -81,7 +81,7 @@ std::shared_ptr<TTcpServer::TAcceptor> TTcpServer::Open(const TListenPoint& APoi
 void TTcpServer::Accept(const std::shared_ptr<TAcceptor>& AAcceptor)
 {
     AAcceptor->Acceptor.async_accept([this, weak = std::weak_ptr<TAcceptor>(AAcceptor)](const asio::error_code& AError,
-                                                                                    asio::ip::tcp::socket ASocket) {
+                                                                                        asio::ip::tcp::socket ASocket) {
         // A connection accepted just before its listener went (reboot, a change of links, the
         // end) is dropped with it.
         const auto acceptor = weak.lock();

@@ -14,8 +14,8 @@ constexpr const char* RegisterInterface = "usb0";
 
 bool IsOurs(const TInterfaceInfo& AInfo)
 {
-    return AInfo.Kind == "veth"
-        && (AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkRNDIS) || AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkNCM));
+    return AInfo.Kind == "veth" && (AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkRNDIS) ||
+                                    AInfo.Alias == UsbAdapterAlias(TNetworkKind::nkNCM));
 }
 
 } // namespace
@@ -64,7 +64,8 @@ void TUsbNetwork::RemoveLeftover(const TUsbNetworkOptions& AOptions)
     if (!found)
         return;
     if (!IsOurs(*found))
-        throw std::runtime_error("the interface " + AOptions.InterfaceName + " exists and is not a USB network of kkt-emulator");
+        throw std::runtime_error("the interface " + AOptions.InterfaceName +
+                                 " exists and is not a USB network of kkt-emulator");
     pc.Delete(AOptions.InterfaceName);
 }
 

@@ -65,7 +65,8 @@ int main(int argc, char** argv)
 
         kktemu::TLinkOptions linkOptions;
         if (!options->AnnounceTo.empty())
-            linkOptions.AnnounceTo = asio::ip::udp::endpoint(asio::ip::make_address(options->AnnounceTo), options->AnnouncePort);
+            linkOptions.AnnounceTo =
+                asio::ip::udp::endpoint(asio::ip::make_address(options->AnnounceTo), options->AnnouncePort);
         linkOptions.AnnounceIntervalMs = options->AnnounceIntervalMs;
         linkOptions.AnnounceAnyAddress = options->AnnounceAnyAddress;
         linkOptions.Usb = options->Usb;

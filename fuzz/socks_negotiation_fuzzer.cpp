@@ -26,8 +26,8 @@ struct TTaken {
 
 bool SameRequest(const TSocksRequest& A, const TSocksRequest& B)
 {
-    return A.Length == B.Length && A.Code == B.Code && A.AddressType == B.AddressType
-        && A.Host == B.Host && A.Port == B.Port;
+    return A.Length == B.Length && A.Code == B.Code && A.AddressType == B.AddressType && A.Host == B.Host &&
+           A.Port == B.Port;
 }
 
 void CheckGreeting(std::span<const std::uint8_t> AData, const TSocksGreeting& AGreeting)
@@ -50,8 +50,7 @@ void CheckRequest(std::span<const std::uint8_t> AData, const TSocksRequest& AReq
         const TBytes reply = SocksSuccessReply({1, 2, 3, 4}, ARequest.Port);
         Require(reply.size() == 10 && reply[8] * 256 + reply[9] == ARequest.Port);
     } else {
-        Require(ARequest.Code == SocksReplyCmdNotSupported
-                || ARequest.Code == SocksReplyAtypNotSupported);
+        Require(ARequest.Code == SocksReplyCmdNotSupported || ARequest.Code == SocksReplyAtypNotSupported);
         Require(ARequest.Host.empty());
     }
 }
@@ -102,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     const TTaken taken = TakeInSegments(stream, cut);
     Require(taken.Greeting.has_value() == greeting.has_value());
     if (greeting)
-        Require(taken.Greeting->Length == greeting->Length
-                && taken.Greeting->Method == greeting->Method);
+        Require(taken.Greeting->Length == greeting->Length && taken.Greeting->Method == greeting->Method);
     Require(taken.Request.has_value() == request.has_value());
     if (request)
         Require(SameRequest(*taken.Request, *request));

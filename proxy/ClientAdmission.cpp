@@ -21,8 +21,7 @@ unsigned MaxPrefix(const asio::ip::address& AAddress)
 }
 
 template <std::size_t N>
-bool SamePrefix(const std::array<unsigned char, N>& A, const std::array<unsigned char, N>& B,
-                unsigned APrefixLength)
+bool SamePrefix(const std::array<unsigned char, N>& A, const std::array<unsigned char, N>& B, unsigned APrefixLength)
 {
     std::size_t i = 0;
     for (; APrefixLength >= 8; APrefixLength -= 8, ++i)
@@ -69,8 +68,8 @@ bool IsPlainIPv4OrIPv6(std::string_view AText)
     for (;;) {
         const std::size_t dot = std::min(AText.find('.', start), AText.size());
         const std::string_view part = AText.substr(start, dot - start);
-        if (part.empty() || part.size() > MaxDigits || (part.size() > 1 && part[0] == '0')
-            || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (part.empty() || part.size() > MaxDigits || (part.size() > 1 && part[0] == '0') ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
         ++parts;
         if (dot == AText.size())
@@ -84,15 +83,14 @@ bool IsPlainIPv4OrIPv6(std::string_view AText)
 TClientAdmission::TClientAdmission()
 {
     const std::pair<const char*, unsigned> local[] = {
-        {"127.0.0.0", 8},   {"10.0.0.0", 8}, {"172.16.0.0", 12}, {"192.168.0.0", 16},
+        {"127.0.0.0", 8},    {"10.0.0.0", 8}, {"172.16.0.0", 12}, {"192.168.0.0", 16},
         {"169.254.0.0", 16}, {"::1", 128},    {"fc00::", 7},      {"fe80::", 10},
     };
     for (const auto& [network, prefix] : local)
         FRanges.push_back({asio::ip::make_address(network), prefix});
 }
 
-TClientAdmission TClientAdmission::FromSetting(std::string_view AValue,
-                                               std::vector<std::string>& AErrors)
+TClientAdmission TClientAdmission::FromSetting(std::string_view AValue, std::vector<std::string>& AErrors)
 {
     TClientAdmission admission;
     std::size_t pos = 0;
@@ -119,10 +117,9 @@ TClientAdmission TClientAdmission::FromSetting(std::string_view AValue,
         unsigned prefix = ec ? 0 : MaxPrefix(network);
         if (!ec && slash != std::string_view::npos) {
             const std::string_view digits = entry.substr(slash + 1);
-            const auto [ptr, err] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), prefix);
-            if (digits.empty() || err != std::errc() || ptr != digits.data() + digits.size()
-                || prefix > MaxPrefix(network))
+            const auto [ptr, err] = std::from_chars(digits.data(), digits.data() + digits.size(), prefix);
+            if (digits.empty() || err != std::errc() || ptr != digits.data() + digits.size() ||
+                prefix > MaxPrefix(network))
                 ec = std::make_error_code(std::errc::invalid_argument);
         }
         if (ec) {
@@ -143,9 +140,8 @@ bool TClientAdmission::Allows(const asio::ip::address& AClient) const
     if (FEveryone)
         return true;
     const auto client = Normalized(AClient);
-    return std::any_of(FRanges.begin(), FRanges.end(), [&](const TRange& range) {
-        return InRange(client, range.Network, range.PrefixLength);
-    });
+    return std::any_of(FRanges.begin(), FRanges.end(),
+                       [&](const TRange& range) { return InRange(client, range.Network, range.PrefixLength); });
 }
 
 bool TClientAdmission::IsLoopback(const asio::ip::address& AAddress)

@@ -40,6 +40,10 @@ void TEventLog::LogMessage(const std::string& AText, TEventType AType)
 }
 
 // syslog takes any identifier without registration.
-void TEventLog::InstallSource(const std::string&, const std::string&) {}
+void TEventLog::InstallSource(const std::string&, const std::string&)
+{
+}
 
-void TEventLog::RemoveSource(const std::string&) {}
+void TEventLog::RemoveSource(const std::string&)
+{
+}

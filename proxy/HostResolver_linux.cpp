@@ -30,8 +30,7 @@ TResolveResult LookupIPv4(const std::string& AHost)
             continue;
         const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
         const asio::ip::address_v4 address(ntohl(sin->sin_addr.s_addr));
-        if (std::find(result.Addresses.begin(), result.Addresses.end(), address)
-            == result.Addresses.end())
+        if (std::find(result.Addresses.begin(), result.Addresses.end(), address) == result.Addresses.end())
             result.Addresses.push_back(address);
     }
     if (result.Addresses.empty())

@@ -28,7 +28,10 @@ std::string_view Trim(std::string_view AText)
     return AText.substr(first, last - first + 1);
 }
 
-bool IsQuote(char AChar) { return AChar == '"' || AChar == '\''; }
+bool IsQuote(char AChar)
+{
+    return AChar == '"' || AChar == '\'';
+}
 
 bool IsQuoted(std::string_view AText)
 {
@@ -51,12 +54,12 @@ std::string FoldCase(std::string_view AText)
             c = static_cast<unsigned char>(c - 'A' + 'a');
         } else if (c == 0xD0 && i + 1 < folded.size()) {
             auto& next = reinterpret_cast<unsigned char&>(folded[i + 1]);
-            if (next >= 0x80 && next <= 0x8F) {         // Ѐ..Џ -> ѐ..џ
+            if (next >= 0x80 && next <= 0x8F) { // Ѐ..Џ -> ѐ..џ
                 c = 0xD1;
                 next = static_cast<unsigned char>(next + 0x10);
-            } else if (next >= 0x90 && next <= 0x9F) {  // А..П -> а..п
+            } else if (next >= 0x90 && next <= 0x9F) { // А..П -> а..п
                 next = static_cast<unsigned char>(next + 0x20);
-            } else if (next >= 0xA0 && next <= 0xAF) {  // Р..Я -> р..я
+            } else if (next >= 0xA0 && next <= 0xAF) { // Р..Я -> р..я
                 c = 0xD1;
                 next = static_cast<unsigned char>(next - 0x20);
             }
@@ -106,7 +109,10 @@ void CheckName(std::string_view AWhat, std::string_view AName, std::string_view 
         FailName(AWhat, AName, fmt::format("the name contains '{}'", AName[at]));
 }
 
-void CheckSectionName(std::string_view ASection) { CheckName("section", ASection, "]"); }
+void CheckSectionName(std::string_view ASection)
+{
+    CheckName("section", ASection, "]");
+}
 
 void CheckKeyName(std::string_view AKey)
 {
@@ -324,7 +330,9 @@ void TIniText::ReplaceSection(std::string_view ASection, const TIniValues& AValu
 
 // ---- TIniFile -------------------------------------------------------------------------------
 
-TIniFile::TIniFile(std::string AFileName) : FFileName(std::move(AFileName)) {}
+TIniFile::TIniFile(std::string AFileName) : FFileName(std::move(AFileName))
+{
+}
 
 TIniText TIniFile::ReadText() const
 {

@@ -49,10 +49,10 @@ public:
 private:
     enum class TLineKind { lkOther, lkSection, lkKey };
     struct TLine {
-        std::string Bytes;       // as in the file, without the line end
+        std::string Bytes; // as in the file, without the line end
         TLineKind Kind = TLineKind::lkOther;
-        std::string MatchName;   // the section's or key's name, folded to lower case
-        std::string Value;       // a key's value, trimmed and unquoted
+        std::string MatchName; // the section's or key's name, folded to lower case
+        std::string Value;     // a key's value, trimmed and unquoted
     };
 
     static TLine ParsedLine(std::string ABytes, std::string_view AUtf8Text);

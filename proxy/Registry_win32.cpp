@@ -20,7 +20,9 @@ DWORD ByteSize(const std::wstring& AText)
 
 } // namespace
 
-TRegistryKey::TRegistryKey(HKEY AKey, std::string APath) : FKey(AKey), FPath(std::move(APath)) {}
+TRegistryKey::TRegistryKey(HKEY AKey, std::string APath) : FKey(AKey), FPath(std::move(APath))
+{
+}
 
 TRegistryKey::TRegistryKey(TRegistryKey&& AOther) noexcept
     : FKey(std::exchange(AOther.FKey, nullptr)), FPath(std::move(AOther.FPath))

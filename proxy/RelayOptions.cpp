@@ -1,6 +1,5 @@
 #include "RelayOptions.h"
 
-
 #include "IniFile.h"
 
 namespace {

@@ -38,11 +38,21 @@ void TService::ServiceContinue(bool& AContinued)
     AContinued = true;
 }
 
-void TService::ServiceShutdown() {}
-void TService::ServiceBeforeInstall() {}
-void TService::ServiceAfterInstall() {}
-void TService::ServiceBeforeUninstall() {}
-void TService::ServiceAfterUninstall() {}
+void TService::ServiceShutdown()
+{
+}
+void TService::ServiceBeforeInstall()
+{
+}
+void TService::ServiceAfterInstall()
+{
+}
+void TService::ServiceBeforeUninstall()
+{
+}
+void TService::ServiceAfterUninstall()
+{
+}
 
 bool TService::DoCustomControl(std::uint32_t)
 {
@@ -140,7 +150,7 @@ void Uninstall(TService& AService, IServicePlatform& APlatform)
 
 // AStep: Install or Uninstall; AVerb: "install" or "uninstall".
 int ReportOutcome(TService& AService, IServicePlatform& APlatform, void (*AStep)(TService&, IServicePlatform&),
-             const char* AVerb, const char* ADone, bool ASilent)
+                  const char* AVerb, const char* ADone, bool ASilent)
 {
     try {
         AStep(AService, APlatform);
@@ -245,7 +255,9 @@ int RunService(TService& AService, IServicePlatform& APlatform)
 
 } // namespace
 
-TServiceApplication::TServiceApplication(std::vector<std::string> AArgs) : FArgs(std::move(AArgs)) {}
+TServiceApplication::TServiceApplication(std::vector<std::string> AArgs) : FArgs(std::move(AArgs))
+{
+}
 
 int TServiceApplication::Run(TService& AService)
 {
@@ -273,10 +285,10 @@ int TServiceApplication::Run(TService& AService, IServicePlatform& APlatform)
         return 2;
     case TServiceAction::saInstall:
         return ReportOutcome(AService, APlatform, Install, "install", "Service installed successfully",
-                        commandLine.Silent);
+                             commandLine.Silent);
     case TServiceAction::saUninstall:
         return ReportOutcome(AService, APlatform, Uninstall, "uninstall", "Service uninstalled successfully",
-                        commandLine.Silent);
+                             commandLine.Silent);
     case TServiceAction::saRun:
         break;
     }

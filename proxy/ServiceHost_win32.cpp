@@ -139,7 +139,8 @@ public:
     void CheckRegistered(const TService& AService) override
     {
         const TScHandle manager = OpenManager(SC_MANAGER_CONNECT, "cannot reach the service control manager");
-        TScHandle service(OpenServiceW(manager.Get(), platform::Utf8ToWide(AService.Name()).c_str(), SERVICE_QUERY_STATUS));
+        TScHandle service(
+            OpenServiceW(manager.Get(), platform::Utf8ToWide(AService.Name()).c_str(), SERVICE_QUERY_STATUS));
         if (!service && GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST)
             throw EFerrolinkError("the service is not installed");
         if (!service)
@@ -153,10 +154,9 @@ public:
         const std::wstring path = platform::Utf8ToWide(RegisteredPath(platform::ExecutablePath()));
         // No account: LocalSystem. No load-order group, tag or dependencies.
         const TScHandle service(CreateServiceW(manager.Get(), platform::Utf8ToWide(AService.Name()).c_str(),
-                                               platform::Utf8ToWide(AService.DisplayName()).c_str(),
-                                               SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
-                                               SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr,
-                                               nullptr, nullptr));
+                                               platform::Utf8ToWide(AService.DisplayName()).c_str(), SERVICE_ALL_ACCESS,
+                                               SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                               path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
         if (!service)
             RaiseLastError("cannot create the service \"" + AService.Name() + "\"");
         try {

@@ -19,8 +19,7 @@ inline bool WouldBlock(const asio::error_code& AError)
 // Otherwise the rest is written asynchronously and AThen runs as its completion, inside
 // AOwner.Guarded, with AOwner.Self() holding the owner until then. AData must stay valid as long.
 template <class TOwner, class FThen>
-void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
-              FThen AThen)
+void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize, FThen AThen)
 {
     asio::error_code ec;
     const std::size_t written = ASocket.write_some(asio::buffer(AData, ASize), ec);

@@ -77,8 +77,8 @@ std::vector<std::shared_ptr<TSocksConnection>> TSocksConnectionList::Close()
     return alive;
 }
 
-TSocksConnection::TSocksConnection(asio::ip::tcp::socket AClient,
-                                   const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv)
+TSocksConnection::TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer,
+                                   TSocksConnectionEnv& AEnv)
     : FEnv(AEnv),
       FClient(std::move(AClient)),
       FRemote(FClient.get_executor()),
@@ -114,9 +114,7 @@ void TSocksConnection::CloseIfIdle(std::uint64_t ANowMs)
 {
     if (!IdleAt(ANowMs))
         return;
-    asio::post(FClient.get_executor(), [self = Self(), ANowMs] {
-        self->Guarded([&] { self->CloseIdle(ANowMs); });
-    });
+    asio::post(FClient.get_executor(), [self = Self(), ANowMs] { self->Guarded([&] { self->CloseIdle(ANowMs); }); });
 }
 
 void TSocksConnection::Touch()
@@ -136,7 +134,8 @@ void TSocksConnection::CloseIdle(std::uint64_t ANowMs)
 }
 
 // A failure inside a step, a hook's included, ends the connection.
-template <class F> void TSocksConnection::Guarded(F&& AWork) noexcept
+template <class F>
+void TSocksConnection::Guarded(F&& AWork) noexcept
 {
     try {
         AWork();
@@ -182,8 +181,8 @@ void TSocksConnection::DoStart()
     asio::error_code ec;
     if (LogWanted()) {
         const auto local = FClient.local_endpoint(ec);
-        PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort,
-                            local.address().to_string(), local.port()));
+        PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort, local.address().to_string(),
+                            local.port()));
     }
     Fire(FEnv.Server.OnBeforeConnect);
     // Set before the first asynchronous operation, so that asio need not set it once more.
@@ -200,22 +199,21 @@ void TSocksConnection::DoStart()
 // Negotiation reads go to the upstream direction's buffer, which is idle until relaying starts.
 void TSocksConnection::ReadNegotiation()
 {
-    FClient.async_read_some(
-        FRelay.IdleBuffer(TRelayDirection::rdUpstream),
-        [self = Self()](const asio::error_code& AError, std::size_t ASize) {
-            self->Guarded([&] {
-                if (!self->Negotiating())
-                    return;
-                if (AError) { // the client left before relaying started (end of stream included)
-                    self->CloseAll();
-                    return;
-                }
-                const auto* data = static_cast<const std::uint8_t*>(
-                    self->FRelay.IdleBuffer(TRelayDirection::rdUpstream).data());
-                self->FNegotiation.insert(self->FNegotiation.end(), data, data + ASize);
-                self->ProcessNegotiation();
-            });
-        });
+    FClient.async_read_some(FRelay.IdleBuffer(TRelayDirection::rdUpstream),
+                            [self = Self()](const asio::error_code& AError, std::size_t ASize) {
+                                self->Guarded([&] {
+                                    if (!self->Negotiating())
+                                        return;
+                                    if (AError) { // the client left before relaying started (end of stream included)
+                                        self->CloseAll();
+                                        return;
+                                    }
+                                    const auto* data = static_cast<const std::uint8_t*>(
+                                        self->FRelay.IdleBuffer(TRelayDirection::rdUpstream).data());
+                                    self->FNegotiation.insert(self->FNegotiation.end(), data, data + ASize);
+                                    self->ProcessNegotiation();
+                                });
+                            });
 }
 
 void TSocksConnection::ProcessNegotiation()
@@ -301,7 +299,8 @@ void TSocksConnection::TakeMessage(std::size_t ALength)
         PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
 }
 
-template <class F> void TSocksConnection::SendReply(TBytes AReply, F AThen)
+template <class F>
+void TSocksConnection::SendReply(TBytes AReply, F AThen)
 {
     FReply = std::move(AReply);
     WriteAll(*this, FClient, FReply.data(), FReply.size(),
@@ -333,9 +332,8 @@ void TSocksConnection::OnResolved(TResolveResult AResult)
         ConnectFailed(AResult.Error);
         return;
     }
-    if (!FClientLoopback
-        && std::any_of(AResult.Addresses.begin(), AResult.Addresses.end(),
-                       [](const auto& a) { return TClientAdmission::IsLoopback(a); })) {
+    if (!FClientLoopback && std::any_of(AResult.Addresses.begin(), AResult.Addresses.end(),
+                                        [](const auto& a) { return TClientAdmission::IsLoopback(a); })) {
         Refuse(SocksReplyNotAllowed);
         return;
     }
@@ -542,20 +540,19 @@ void TSocksConnection::Drain()
 {
     const bool client = FPhase == TPhase::phLingerClient;
     auto& socket = client ? FClient : FRemote;
-    socket.async_read_some(
-        FRelay.IdleBuffer(client ? TRelayDirection::rdUpstream : TRelayDirection::rdDownstream),
-        [self = Self(), phase = FPhase](const asio::error_code& AError, std::size_t) {
-            self->Guarded([&] {
-                if (self->FPhase != phase)
-                    return;
-                if (AError) {
-                    self->CloseAll();
-                } else {
-                    self->Touch();
-                    self->Drain();
-                }
-            });
-        });
+    socket.async_read_some(FRelay.IdleBuffer(client ? TRelayDirection::rdUpstream : TRelayDirection::rdDownstream),
+                           [self = Self(), phase = FPhase](const asio::error_code& AError, std::size_t) {
+                               self->Guarded([&] {
+                                   if (self->FPhase != phase)
+                                       return;
+                                   if (AError) {
+                                       self->CloseAll();
+                                   } else {
+                                       self->Touch();
+                                       self->Drain();
+                                   }
+                               });
+                           });
 }
 
 void TSocksConnection::CloseClient(bool AClientEnded)

@@ -16,9 +16,9 @@
 #include <asio/ip/tcp.hpp>
 
 #include "HostResolver.h"
-#include "platform/Clock.h"
 #include "SocksRelay.h"
 #include "SocksServer.h"
+#include "platform/Clock.h"
 
 class TSocksConnection;
 
@@ -60,8 +60,7 @@ class TSocksConnection final : public TSocksServerContext,
                                private ISocksRelayOwner,
                                public std::enable_shared_from_this<TSocksConnection> {
 public:
-    TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer,
-                     TSocksConnectionEnv& AEnv);
+    TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv);
     ~TSocksConnection() override;
 
     // On the client socket's executor: the accepting thread serves the client, so the greeting is
@@ -119,11 +118,12 @@ private:
     };
 
     template <class TOwner, class FThen>
-    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
-                         std::size_t ASize, FThen AThen);
+    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
+                         FThen AThen);
 
     std::shared_ptr<TSocksConnection> Self() { return shared_from_this(); }
-    template <class F> void Guarded(F&& AWork) noexcept;
+    template <class F>
+    void Guarded(F&& AWork) noexcept;
     void MoveTo(TPhase APhase);
     bool Negotiating() const { return FPhase == TPhase::phGreeting || FPhase == TPhase::phRequest; }
     void Fire(const TServerThreadEvent& AEvent);
@@ -135,7 +135,8 @@ private:
     void ProcessRequest();
     void TakeMessage(std::size_t ALength);
     // AThen(*this) runs once the client has the reply.
-    template <class F> void SendReply(TBytes AReply, F AThen);
+    template <class F>
+    void SendReply(TBytes AReply, F AThen);
     void Refuse(std::uint8_t ACode);
     void OnResolved(TResolveResult AResult);
     void ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses);

@@ -17,16 +17,14 @@ constexpr int FreePortAttempts = 8;
 
 bool OutOfResources(const asio::error_code& AError)
 {
-    return AError == std::errc::too_many_files_open
-        || AError == std::errc::too_many_files_open_in_system
-        || AError == std::errc::no_buffer_space || AError == std::errc::not_enough_memory;
+    return AError == std::errc::too_many_files_open || AError == std::errc::too_many_files_open_in_system ||
+           AError == std::errc::no_buffer_space || AError == std::errc::not_enough_memory;
 }
 
 bool NoIPv6(const asio::error_code& AError)
 {
-    return AError == std::errc::address_family_not_supported
-        || AError == std::errc::address_not_available
-        || AError == std::errc::protocol_not_supported;
+    return AError == std::errc::address_family_not_supported || AError == std::errc::address_not_available ||
+           AError == std::errc::protocol_not_supported;
 }
 
 } // namespace
@@ -89,8 +87,7 @@ void TSocksListener::OpenFamily(const asio::ip::tcp::endpoint& AEndpoint, asio::
     }
 }
 
-void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint,
-                             asio::error_code& AError)
+void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError)
 {
     auto& acceptor = AAcceptor.Acceptor;
     acceptor.open(AEndpoint.protocol(), AError);
@@ -122,14 +119,13 @@ void TSocksListener::Stop()
 
 void TSocksListener::Accept(TAcceptor& AAcceptor)
 {
-    AAcceptor.Acceptor.async_accept(
-        AAcceptor.Peer, [this, &AAcceptor](const asio::error_code& AError, asio::ip::tcp::socket APeer) {
-            OnAccepted(AAcceptor, AError, std::move(APeer));
-        });
+    AAcceptor.Acceptor.async_accept(AAcceptor.Peer,
+                                    [this, &AAcceptor](const asio::error_code& AError, asio::ip::tcp::socket APeer) {
+                                        OnAccepted(AAcceptor, AError, std::move(APeer));
+                                    });
 }
 
-void TSocksListener::OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError,
-                                asio::ip::tcp::socket APeer)
+void TSocksListener::OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, asio::ip::tcp::socket APeer)
 {
     if (!AAcceptor.Acceptor.is_open() || AError == asio::error::operation_aborted)
         return;

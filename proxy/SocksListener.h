@@ -23,8 +23,7 @@
 class TSocksListener {
 public:
     // Gets each accepted socket, on the thread of its io_context, and the client's address.
-    using TAcceptHandler =
-        std::function<void(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress)>;
+    using TAcceptHandler = std::function<void(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress)>;
 
     // Acceptors (per address family) on AContexts: one for each where the system shares a port
     // between them, on the first one only otherwise.
@@ -47,16 +46,14 @@ private:
         asio::ip::tcp::endpoint Peer;
     };
 
-    bool TryOpen(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort,
-                 asio::error_code& AError);
+    bool TryOpen(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort, asio::error_code& AError);
     // Opens one acceptor per context on AEndpoint; with port 0 the first one picks the port.
     void OpenFamily(const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
     // Acceptors per address family for AThreads I/O threads on this system.
     static std::size_t AcceptorsPerFamily(std::size_t AThreads);
     // What a listening socket needs between open and bind on this system.
     static void SetSharingOptions(asio::ip::tcp::acceptor& AAcceptor, asio::error_code& AError);
-    static void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint,
-                        asio::error_code& AError);
+    static void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
     void Accept(TAcceptor& AAcceptor);
     void OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, asio::ip::tcp::socket APeer);
 

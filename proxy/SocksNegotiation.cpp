@@ -79,7 +79,14 @@ TBytes SocksShortReply(std::uint8_t ACode)
 
 TBytes SocksSuccessReply(const std::array<std::uint8_t, 4>& AAddress, std::uint16_t APort)
 {
-    return {SocksVersion, SocksReplySucceeded, 0x00, SocksAtypIPv4,
-            AAddress[0],  AAddress[1],         AAddress[2], AAddress[3],
-            static_cast<std::uint8_t>(APort >> 8), static_cast<std::uint8_t>(APort & 0xFF)};
+    return {SocksVersion,
+            SocksReplySucceeded,
+            0x00,
+            SocksAtypIPv4,
+            AAddress[0],
+            AAddress[1],
+            AAddress[2],
+            AAddress[3],
+            static_cast<std::uint8_t>(APort >> 8),
+            static_cast<std::uint8_t>(APort & 0xFF)};
 }

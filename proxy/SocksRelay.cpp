@@ -19,8 +19,7 @@ constexpr int MaxSpliceCalls = 4;
 
 } // namespace
 
-TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote,
-                         ISocksRelayOwner& AOwner)
+TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner)
     : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}, false}, FDown{ARemote, AClient, {}, nullptr, {}, false}
 {
 }
@@ -31,7 +30,8 @@ asio::mutable_buffer TSocksRelay::IdleBuffer(TRelayDirection ADirection)
 }
 
 // A failure inside a step, a hook's included, ends the connection.
-template <class F> void TSocksRelay::Guarded(F&& AWork) noexcept
+template <class F>
+void TSocksRelay::Guarded(F&& AWork) noexcept
 {
     try {
         AWork();
@@ -65,17 +65,17 @@ void TSocksRelay::WaitData(TRelayDirection ADirection)
 {
     TPipe& pipe = Pipe(ADirection);
     pipe.Buffer.reset();
-    pipe.From.async_read_some(
-        asio::buffer(pipe.Small), [self = Self(), ADirection](const asio::error_code& AError, std::size_t ASize) {
-            self->Guarded([&] {
-                if (!self->FOwner.Relaying())
-                    return;
-                if (AError)
-                    self->SourceStopped(ADirection, AError);
-                else
-                    self->OnWaitRead(ADirection, ASize);
-            });
-        });
+    pipe.From.async_read_some(asio::buffer(pipe.Small),
+                              [self = Self(), ADirection](const asio::error_code& AError, std::size_t ASize) {
+                                  self->Guarded([&] {
+                                      if (!self->FOwner.Relaying())
+                                          return;
+                                      if (AError)
+                                          self->SourceStopped(ADirection, AError);
+                                      else
+                                          self->OnWaitRead(ADirection, ASize);
+                                  });
+                              });
 }
 
 void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
@@ -141,17 +141,17 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
 // The target's socket is full with bytes still in the pipe: the pipe stays taken until they are out.
 void TSocksRelay::WaitWritable(TRelayDirection ADirection)
 {
-    Pipe(ADirection).To.async_wait(asio::socket_base::wait_write,
-                                   [self = Self(), ADirection](const asio::error_code& AError) {
-                                       self->Guarded([&] {
-                                           if (!self->FOwner.Relaying())
-                                               return;
-                                           if (AError)
-                                               self->WriteFailed(ADirection);
-                                           else
-                                               self->SpliceStep(ADirection);
-                                       });
-                                   });
+    Pipe(ADirection)
+        .To.async_wait(asio::socket_base::wait_write, [self = Self(), ADirection](const asio::error_code& AError) {
+            self->Guarded([&] {
+                if (!self->FOwner.Relaying())
+                    return;
+                if (AError)
+                    self->WriteFailed(ADirection);
+                else
+                    self->SpliceStep(ADirection);
+            });
+        });
 }
 
 // AFillResult is the last fill of an empty pipe: would block, end of stream or an error.
@@ -172,17 +172,17 @@ void TSocksRelay::SourceDrained(TRelayDirection ADirection, ssize_t AFillResult,
 // The source has just said it has nothing: waiting for it costs no read that is bound to fail.
 void TSocksRelay::WaitReadable(TRelayDirection ADirection)
 {
-    Pipe(ADirection).From.async_wait(asio::socket_base::wait_read,
-                                     [self = Self(), ADirection](const asio::error_code& AError) {
-                                         self->Guarded([&] {
-                                             if (!self->FOwner.Relaying())
-                                                 return;
-                                             if (AError)
-                                                 self->SourceStopped(ADirection, AError);
-                                             else
-                                                 self->OnReadable(ADirection);
-                                         });
-                                     });
+    Pipe(ADirection)
+        .From.async_wait(asio::socket_base::wait_read, [self = Self(), ADirection](const asio::error_code& AError) {
+            self->Guarded([&] {
+                if (!self->FOwner.Relaying())
+                    return;
+                if (AError)
+                    self->SourceStopped(ADirection, AError);
+                else
+                    self->OnReadable(ADirection);
+            });
+        });
 }
 
 void TSocksRelay::OnReadable(TRelayDirection ADirection)
@@ -218,8 +218,7 @@ void TSocksRelay::ReadBulk(TRelayDirection ADirection)
     if (WouldBlock(ec)) {
         pipe.Buffer.reset();
         WaitReadable(ADirection);
-    }
-    else if (ec)
+    } else if (ec)
         SourceStopped(ADirection, ec);
     else
         Forward(ADirection, pipe.Buffer.get(), count, count == RelayBufferSize);

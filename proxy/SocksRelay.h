@@ -83,11 +83,12 @@ private:
     };
 
     template <class TOwner, class FThen>
-    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData,
-                         std::size_t ASize, FThen AThen);
+    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
+                         FThen AThen);
 
     std::shared_ptr<TSocksRelay> Self() { return {FOwner.KeepAlive(), this}; }
-    template <class F> void Guarded(F&& AWork) noexcept;
+    template <class F>
+    void Guarded(F&& AWork) noexcept;
     TPipe& Pipe(TRelayDirection ADirection) { return ADirection == TRelayDirection::rdUpstream ? FUp : FDown; }
 
     void WaitData(TRelayDirection ADirection);

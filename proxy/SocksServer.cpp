@@ -260,7 +260,9 @@ public:
     std::unique_ptr<TSocksRun> Run;
 };
 
-TSocksServer::TSocksServer() : FImpl(std::make_unique<TImpl>()) {}
+TSocksServer::TSocksServer() : FImpl(std::make_unique<TImpl>())
+{
+}
 
 TSocksServer::~TSocksServer()
 {

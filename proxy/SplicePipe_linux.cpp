@@ -99,8 +99,8 @@ ssize_t TSplicePipe::Fill(asio::ip::tcp::socket& AFrom)
 
 ssize_t TSplicePipe::Drain(asio::ip::tcp::socket& ATo)
 {
-    const ssize_t moved =
-        Result(::splice(FReadEnd.Get(), nullptr, ATo.native_handle(), nullptr, FContent, SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
+    const ssize_t moved = Result(
+        ::splice(FReadEnd.Get(), nullptr, ATo.native_handle(), nullptr, FContent, SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
     if (moved > 0)
         FContent -= static_cast<std::size_t>(moved);
     return moved;

@@ -7,7 +7,9 @@ bool TSplicePipe::Take()
     return false;
 }
 
-void TSplicePipe::GiveBack() {}
+void TSplicePipe::GiveBack()
+{
+}
 
 ssize_t TSplicePipe::Fill(asio::ip::tcp::socket&)
 {

@@ -51,8 +51,8 @@ std::string EscapeForSystemd(const std::string& AText)
 [[noreturn]] void ThrowFileError(const char* AAction, const fs::path& APath, int AErr)
 {
     if (AErr == EACCES || AErr == EPERM)
-        throw EFerrolinkError(fmt::format("insufficient rights to {} {}: {}; run it as root", AAction,
-                                          APath.string(), ErrorText(AErr)));
+        throw EFerrolinkError(
+            fmt::format("insufficient rights to {} {}: {}; run it as root", AAction, APath.string(), ErrorText(AErr)));
     throw EFerrolinkError(fmt::format("cannot {} {}: {}", AAction, APath.string(), ErrorText(AErr)));
 }
 
@@ -194,8 +194,7 @@ std::string SystemdUnitText(const std::string& ADescription, const std::string& 
                        "[Install]\n"
                        "WantedBy=multi-user.target\n",
                        EscapeForSystemd(ADescription), SystemdExecStartPath(AExecutable), UnitOpenFileLimit,
-                       SystemdWord(folder.string(), false), inHome ? "read-only" : "yes",
-                       inTemp ? "no" : "yes");
+                       SystemdWord(folder.string(), false), inHome ? "read-only" : "yes", inTemp ? "no" : "yes");
 }
 
 TSystemdUnitFolder::TSystemdUnitFolder(fs::path AFolder, bool AAskSystemd)

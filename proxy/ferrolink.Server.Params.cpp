@@ -13,7 +13,9 @@ constexpr const char* IdleTimeoutKey = "IdleTimeout";
 
 } // namespace
 
-TServerParams::TServerParams(const std::string& AFileName) : FIniSettings(std::make_unique<TIniFile>(AFileName)) {}
+TServerParams::TServerParams(const std::string& AFileName) : FIniSettings(std::make_unique<TIniFile>(AFileName))
+{
+}
 
 void TServerParams::UpdateSettings()
 {

@@ -27,7 +27,9 @@ bool LogExWanted()
     return GlobalEventBus().HasSubscribers(LogExChannel);
 }
 
-TLogger::TLogger(std::string AName) : FName(std::move(AName)) {}
+TLogger::TLogger(std::string AName) : FName(std::move(AName))
+{
+}
 
 void TLogger::Info(std::string_view AMessage) const
 {

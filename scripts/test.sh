@@ -21,7 +21,8 @@ cmake -S . -B build -G Ninja -DVANTREL_WERROR=ON "${launcher[@]}"
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600 -j2
 
-stage "clang-tidy"
+stage "formatting and clang-tidy"
+bash scripts/format.sh --check
 bash scripts/clang-tidy.sh build
 
 stage "sanitizer build"

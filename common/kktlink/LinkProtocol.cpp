@@ -39,8 +39,8 @@ std::uint16_t GetWord(const std::uint8_t* AData)
 
 std::uint32_t GetDword(const std::uint8_t* AData)
 {
-    return static_cast<std::uint32_t>(AData[0]) | (static_cast<std::uint32_t>(AData[1]) << 8)
-        | (static_cast<std::uint32_t>(AData[2]) << 16) | (static_cast<std::uint32_t>(AData[3]) << 24);
+    return static_cast<std::uint32_t>(AData[0]) | (static_cast<std::uint32_t>(AData[1]) << 8) |
+           (static_cast<std::uint32_t>(AData[2]) << 16) | (static_cast<std::uint32_t>(AData[3]) << 24);
 }
 
 } // namespace
@@ -78,7 +78,8 @@ std::uint16_t Crc16(const std::uint8_t* AData, std::size_t ASize)
     for (std::size_t i = 0; i < ASize; ++i) {
         crc ^= static_cast<std::uint16_t>(AData[i] << 8);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
+            crc =
+                (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
     }
     return crc;
 }

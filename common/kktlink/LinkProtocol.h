@@ -31,7 +31,7 @@ constexpr std::size_t MinLength = HeaderSize - OffsetKind; // the length field o
 
 // The commands, each with its name (as PROTOCOL.md, the journal and the emulator's command line
 // write it) and its code: COMMAND(Name, Code).
-#define KKTLINK_COMMANDS(COMMAND)      \
+#define KKTLINK_COMMANDS(COMMAND)     \
     COMMAND(GetDeviceMetrics, 0x0010) \
     COMMAND(GetECRStatus, 0x0011)     \
     COMMAND(ReadSerialNumber, 0x0012) \

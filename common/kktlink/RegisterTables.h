@@ -55,15 +55,15 @@ enum TNetworkField : std::int32_t {
 };
 
 enum TCommunicationField : std::int32_t {
-    cfInterface = 1,   // TInterfaceSelector on MH registers
+    cfInterface = 1, // TInterfaceSelector on MH registers
     cfUsb = 2,
-    cfNetwork = 3,     // 0 no network at all, 1 network
+    cfNetwork = 3, // 0 no network at all, 1 network
     cfTcpPort = 4,
-    cfWifiState = 5,   // kept by the register: TWifiState
-    cfWifiMode = 6,    // TWifiMode
-    cfAccessPoint = 7, // string
+    cfWifiState = 5,           // kept by the register: TWifiState
+    cfWifiMode = 6,            // TWifiMode
+    cfAccessPoint = 7,         // string
     cfAccessPointPassword = 8, // string
-    cfUsbNetwork = 9,  // TUsbNetworkSelector
+    cfUsbNetwork = 9,          // TUsbNetworkSelector
 };
 
 enum TIdentityField : std::int32_t {

@@ -212,16 +212,17 @@ std::string TLogFile::FormatParams(const TVariantArray& Params)
 
 std::string TLogFile::FormatValue(const TLogValue& Value)
 {
-    return std::visit(TOverloaded{
-                          [](TLogNull) -> std::string { return "NULL"; },
-                          [](bool AValue) -> std::string { return AValue ? "True" : "False"; },
-                          [](std::int64_t AValue) { return fmt::format("{}", AValue); },
-                          [](std::uint64_t AValue) { return fmt::format("{}", AValue); },
-                          [](double AValue) { return fmt::format("{}", AValue); },
-                          [](const std::string& AValue) { return QuoteText(AValue); },
-                          [](const void* AValue) { return fmt::format("{}", reinterpret_cast<std::uintptr_t>(AValue)); },
-                      },
-                      Value.AsVariant());
+    return std::visit(
+        TOverloaded{
+            [](TLogNull) -> std::string { return "NULL"; },
+            [](bool AValue) -> std::string { return AValue ? "True" : "False"; },
+            [](std::int64_t AValue) { return fmt::format("{}", AValue); },
+            [](std::uint64_t AValue) { return fmt::format("{}", AValue); },
+            [](double AValue) { return fmt::format("{}", AValue); },
+            [](const std::string& AValue) { return QuoteText(AValue); },
+            [](const void* AValue) { return fmt::format("{}", reinterpret_cast<std::uintptr_t>(AValue)); },
+        },
+        Value.AsVariant());
 }
 
 std::string TLogFile::QuoteText(std::string_view Text)
@@ -267,7 +268,7 @@ void TLogFile::WriteText(const std::string& ALine)
     if (FHandle == logfile_io::InvalidHandle)
         OpenFile();
     if (FHandle == logfile_io::InvalidHandle)
-        return; // the line is lost; the next one tries to open the file again
+        return;                           // the line is lost; the next one tries to open the file again
     logfile_io::WriteLog(FHandle, Bytes); // a failed write loses the line, nothing more
     if (FMaxFileSize > 0 && logfile_io::LogSize(FHandle) > FMaxFileSize * Mebibyte)
         Rotate();

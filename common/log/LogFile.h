@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstddef>
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -36,20 +36,24 @@ public:
     TLogValue(bool AValue) : TVariant(AValue) {}
     TLogValue(char AValue) : TVariant(std::string(1, AValue)) {}
     template <std::signed_integral T>
-    TLogValue(T AValue) : TVariant(static_cast<std::int64_t>(AValue)) {}
+    TLogValue(T AValue) : TVariant(static_cast<std::int64_t>(AValue))
+    {
+    }
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool>)
-    TLogValue(T AValue) : TVariant(static_cast<std::uint64_t>(AValue)) {}
+    requires(!std::same_as<T, bool>) TLogValue(T AValue) : TVariant(static_cast<std::uint64_t>(AValue)) {}
     template <std::floating_point T>
-    TLogValue(T AValue) : TVariant(static_cast<double>(AValue)) {}
+    TLogValue(T AValue) : TVariant(static_cast<double>(AValue))
+    {
+    }
     TLogValue(const char* AValue) : TVariant(std::string(AValue ? AValue : "")) {}
     TLogValue(std::string_view AValue) : TVariant(std::string(AValue)) {}
     TLogValue(const std::string& AValue) : TVariant(AValue) {}
     TLogValue(std::string&& AValue) : TVariant(std::move(AValue)) {}
     TLogValue(std::nullptr_t) : TVariant(static_cast<const void*>(nullptr)) {}
     template <typename T>
-        requires(!std::same_as<std::remove_cv_t<T>, char>)
-    TLogValue(T* AValue) : TVariant(static_cast<const void*>(AValue)) {}
+    requires(!std::same_as<std::remove_cv_t<T>, char>) TLogValue(T* AValue) : TVariant(static_cast<const void*>(AValue))
+    {
+    }
 
     const TVariant& AsVariant() const { return *this; }
 };

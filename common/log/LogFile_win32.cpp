@@ -57,8 +57,8 @@ std::intptr_t OpenLog(const std::string& AFileName)
 bool WriteLog(std::intptr_t AHandle, std::string_view ABytes)
 {
     while (!ABytes.empty()) {
-        const DWORD Chunk = ABytes.size() > static_cast<std::size_t>(MAXDWORD) ? MAXDWORD
-                                                                            : static_cast<DWORD>(ABytes.size());
+        const DWORD Chunk =
+            ABytes.size() > static_cast<std::size_t>(MAXDWORD) ? MAXDWORD : static_cast<DWORD>(ABytes.size());
         DWORD Written = 0;
         if (!WriteFile(AsHandle(AHandle), ABytes.data(), Chunk, &Written, nullptr) || Written == 0)
             return false;

@@ -1,5 +1,5 @@
-#include "platform/AnsiCodePage.h"
 #include "platform/AnsiCodePage_linux.h"
+#include "platform/AnsiCodePage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,10 +134,7 @@ std::string FastUtf8(std::string_view AText, std::string_view AReplacement)
 // changes: the log converts every line it writes.
 class TIconvCache {
 public:
-    TIconvCache(bool AFromUtf8)
-        : FFromUtf8(AFromUtf8)
-    {
-    }
+    TIconvCache(bool AFromUtf8) : FFromUtf8(AFromUtf8) {}
     ~TIconvCache() { Close(); }
     TIconvCache(const TIconvCache&) = delete;
     TIconvCache& operator=(const TIconvCache&) = delete;

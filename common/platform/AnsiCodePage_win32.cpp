@@ -1,5 +1,5 @@
-#include "platform/AnsiCodePage.h"
 #include "platform/AnsiCodePage_win32.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/WideText_win32.h"
 
 #include <windows.h>

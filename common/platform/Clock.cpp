@@ -17,8 +17,7 @@ void TRealClock::SleepMs(std::uint32_t AMilliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
 }
 
-TManualClock::TManualClock(std::uint64_t AStartMs)
-    : FNowMs(AStartMs)
+TManualClock::TManualClock(std::uint64_t AStartMs) : FNowMs(AStartMs)
 {
 }
 

@@ -3,8 +3,7 @@
 namespace platform {
 
 // No COM here: the guard counts as initialised so that code above it runs unchanged.
-TComInit::TComInit(TComApartment, bool)
-    : FInitialised(true)
+TComInit::TComInit(TComApartment, bool) : FInitialised(true)
 {
 }
 

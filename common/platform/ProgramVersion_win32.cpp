@@ -1,5 +1,5 @@
-#include "platform/ProgramVersion.h"
 #include "platform/ProgramPath.h"
+#include "platform/ProgramVersion.h"
 #include "platform/WideText_win32.h"
 
 #include <windows.h>

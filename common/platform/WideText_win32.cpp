@@ -43,14 +43,15 @@ std::string WideToUtf8(std::wstring_view AWide)
 std::string SystemErrorText(unsigned long ACode)
 {
     wchar_t* Buffer = nullptr;
-    const DWORD Length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ACode,
-        0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+    const DWORD Length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, ACode, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
     if (Length == 0 || !Buffer)
         return "system error " + std::to_string(ACode);
     std::wstring Text(Buffer, Length);
     LocalFree(Buffer);
-    while (!Text.empty() && (Text.back() == L'\n' || Text.back() == L'\r' || Text.back() == L' ' || Text.back() == L'.'))
+    while (!Text.empty() &&
+           (Text.back() == L'\n' || Text.back() == L'\r' || Text.back() == L' ' || Text.back() == L'.'))
         Text.pop_back();
     return WideToUtf8(Text) + " (" + std::to_string(ACode) + ")";
 }

@@ -38,28 +38,32 @@ TEST_P(Utf8ToCharsetTable, Converts)
     EXPECT_EQ(Utf8ToCharset(GetParam().Utf8, GetParam().Charset), GetParam().Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8ToCharsetTable,
-    ::testing::Values(TConvertCase{"Empty", "CP1251", "", ""},
-                      TConvertCase{"Ascii", "CP1251", "plain", "plain"},
-                      TConvertCase{"Cyrillic", "CP1251", Privet, PrivetCp1251},
-                      TConvertCase{"YoAndEuro", "CP1251", "Ёё€", "\xA8\xB8\x88"},
-                      TConvertCase{"Emoji", "CP1251", "a😀b", "a?b"},
-                      TConvertCase{"OneMarkPerCharacter", "CP1251", "日本語!", "??" "?!"},
-                      TConvertCase{"MixedMissing", "CP1251", "Жé中x", "\xC6??x"},
-                      TConvertCase{"InvalidByte", "CP1251", "x\xFFy", "x?y"},
-                      TConvertCase{"TruncatedAtEnd", "CP1251", "ends\xD0", "ends?"},
-                      TConvertCase{"TruncatedThreeByte", "CP1251", "\xE2\x82", "?"},
-                      TConvertCase{"TruncatedBeforeAscii", "CP1251", "\xE2\x82x", "?x"},
-                      TConvertCase{"Overlong", "CP1251", "\xC0\xAF", "??"},
-                      TConvertCase{"Koi8r", "KOI8-R", Privet, "\xF0\xD2\xC9\xD7\xC5\xD4"},
-                      TConvertCase{"Utf8Unchanged", "UTF-8", Privet, Privet},
-                      TConvertCase{"Utf8InvalidBytes", "UTF-8", "a\xFF\xFE" "b", "a??b"},
-                      TConvertCase{"Utf8Truncated", "UTF-8", "\xE2\x82x", "?x"},
-                      TConvertCase{"Utf8Surrogate", "UTF-8", "\xED\xA0\x80", "???"},
-                      TConvertCase{"AsciiLocaleIsUtf8", "ANSI_X3.4-1968", Privet, Privet},
-                      TConvertCase{"UnknownCharsetKeepsUtf8", "NO-SUCH-CHARSET", Privet, Privet}),
-    TCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToCharsetTable,
+                         ::testing::Values(TConvertCase{"Empty", "CP1251", "", ""},
+                                           TConvertCase{"Ascii", "CP1251", "plain", "plain"},
+                                           TConvertCase{"Cyrillic", "CP1251", Privet, PrivetCp1251},
+                                           TConvertCase{"YoAndEuro", "CP1251", "Ёё€", "\xA8\xB8\x88"},
+                                           TConvertCase{"Emoji", "CP1251", "a😀b", "a?b"},
+                                           TConvertCase{"OneMarkPerCharacter", "CP1251", "日本語!",
+                                                        "??"
+                                                        "?!"},
+                                           TConvertCase{"MixedMissing", "CP1251", "Жé中x", "\xC6??x"},
+                                           TConvertCase{"InvalidByte", "CP1251", "x\xFFy", "x?y"},
+                                           TConvertCase{"TruncatedAtEnd", "CP1251", "ends\xD0", "ends?"},
+                                           TConvertCase{"TruncatedThreeByte", "CP1251", "\xE2\x82", "?"},
+                                           TConvertCase{"TruncatedBeforeAscii", "CP1251", "\xE2\x82x", "?x"},
+                                           TConvertCase{"Overlong", "CP1251", "\xC0\xAF", "??"},
+                                           TConvertCase{"Koi8r", "KOI8-R", Privet, "\xF0\xD2\xC9\xD7\xC5\xD4"},
+                                           TConvertCase{"Utf8Unchanged", "UTF-8", Privet, Privet},
+                                           TConvertCase{"Utf8InvalidBytes", "UTF-8",
+                                                        "a\xFF\xFE"
+                                                        "b",
+                                                        "a??b"},
+                                           TConvertCase{"Utf8Truncated", "UTF-8", "\xE2\x82x", "?x"},
+                                           TConvertCase{"Utf8Surrogate", "UTF-8", "\xED\xA0\x80", "???"},
+                                           TConvertCase{"AsciiLocaleIsUtf8", "ANSI_X3.4-1968", Privet, Privet},
+                                           TConvertCase{"UnknownCharsetKeepsUtf8", "NO-SUCH-CHARSET", Privet, Privet}),
+                         TCaseName());
 
 class CharsetToUtf8Table : public ::testing::TestWithParam<TConvertCase> {};
 
@@ -71,11 +75,14 @@ TEST_P(CharsetToUtf8Table, Converts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharsetToUtf8Table,
-    ::testing::Values(TConvertCase{"Empty", "CP1251", "", ""},
-                      TConvertCase{"Cyrillic", "CP1251", Privet, PrivetCp1251},
-                      TConvertCase{"UndefinedByte", "CP1251", "a" + Replacement + "b", "a\x98" "b"},
+    ::testing::Values(TConvertCase{"Empty", "CP1251", "", ""}, TConvertCase{"Cyrillic", "CP1251", Privet, PrivetCp1251},
+                      TConvertCase{"UndefinedByte", "CP1251", "a" + Replacement + "b",
+                                   "a\x98"
+                                   "b"},
                       TConvertCase{"Utf8Unchanged", "UTF-8", Privet, Privet},
-                      TConvertCase{"Utf8InvalidByte", "UTF-8", "a" + Replacement + "b", "a\xFF" "b"},
+                      TConvertCase{"Utf8InvalidByte", "UTF-8", "a" + Replacement + "b",
+                                   "a\xFF"
+                                   "b"},
                       TConvertCase{"TruncatedMultibyte", "EUC-JP", "日" + Replacement, "\xC6\xFC\xA4"},
                       TConvertCase{"UnknownCharsetKeepsText", "NO-SUCH-CHARSET", Privet, Privet}),
     TCaseName());

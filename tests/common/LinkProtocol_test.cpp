@@ -91,7 +91,8 @@ TEST(LinkProtocol, DecoderWaitsForTheRestOfAFrame)
 
 TEST(LinkProtocol, TruncatedFrameFollowedByAGoodOneYieldsTheGoodOne)
 {
-    const auto cut = EncodeFrame(MakeRequest(4, TCommand::cmReadTable, 30, TPayloadWriter().Int(16).Int(1).Int(3).Take()));
+    const auto cut =
+        EncodeFrame(MakeRequest(4, TCommand::cmReadTable, 30, TPayloadWriter().Int(16).Int(1).Int(3).Take()));
     TBytes stream(cut.begin(), cut.begin() + 9);
     for (const std::uint16_t sequence : {std::uint16_t{5}, std::uint16_t{6}}) {
         const auto good = EncodeFrame(MakeRequest(sequence, TCommand::cmGetDeviceMetrics, 30, {}));
@@ -144,19 +145,19 @@ TEST(LinkProtocol, Utf8CharactersAreMeasuredAndIllFormedOnesRefused)
 {
     const std::vector<std::pair<std::string_view, std::size_t>> cases{
         {"A", 1},
-        {"\xD0\x9A", 2},             // К
-        {"\xE0\xA0\x80", 3},         // U+0800, the first three-byte character
-        {"\xEF\xBF\xBF", 3},         // U+FFFF
-        {"\xF4\x8F\xBF\xBF", 4},     // U+10FFFF, the last
+        {"\xD0\x9A", 2},         // К
+        {"\xE0\xA0\x80", 3},     // U+0800, the first three-byte character
+        {"\xEF\xBF\xBF", 3},     // U+FFFF
+        {"\xF4\x8F\xBF\xBF", 4}, // U+10FFFF, the last
         {"", 0},
-        {"\xC1\xBF", 0},             // overlong two-byte form
-        {"\xE0\x9F\xBF", 0},         // overlong three-byte form
-        {"\xF0\x8F\xBF\xBF", 0},     // overlong four-byte form
-        {"\xED\xBF\xBF", 0},         // a surrogate
-        {"\xF5\x80\x80\x80", 0},     // beyond U+10FFFF
-        {"\xE2\x82", 0},             // cut short
-        {"\xE2\x28\xA1", 0},         // a third byte that does not continue
-        {"\xBF", 0},                 // a continuation byte on its own
+        {"\xC1\xBF", 0},         // overlong two-byte form
+        {"\xE0\x9F\xBF", 0},     // overlong three-byte form
+        {"\xF0\x8F\xBF\xBF", 0}, // overlong four-byte form
+        {"\xED\xBF\xBF", 0},     // a surrogate
+        {"\xF5\x80\x80\x80", 0}, // beyond U+10FFFF
+        {"\xE2\x82", 0},         // cut short
+        {"\xE2\x28\xA1", 0},     // a third byte that does not continue
+        {"\xBF", 0},             // a continuation byte on its own
     };
     for (const auto& [text, length] : cases)
         EXPECT_EQ(Utf8CharacterLength(text), length) << ::testing::PrintToString(std::string(text));

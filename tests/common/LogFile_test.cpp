@@ -186,12 +186,21 @@ TEST_F(LogFileTest, EachOperationWritesItsTagAndText)
         {[](TLogFile& L) { L.Error("data"); }, "[ERROR] data"},
         {[](TLogFile& L) { L.Critical("data"); }, "[ CRIT] data"},
         {[](TLogFile& L) { L.Error("failed:", std::runtime_error("boom")); }, "[ERROR] failed: boom"},
-        {[](TLogFile& L) { L.Info("f", {1, "a"}); }, "[ INFO] f(1, 'a')"},
-        {[](TLogFile& L) { L.Trace("f", {true, false}); }, "[TRACE] f(True, False)"},
+        {[](TLogFile& L) {
+             L.Info("f", {1, "a"});
+         },
+         "[ INFO] f(1, 'a')"},
+        {[](TLogFile& L) {
+             L.Trace("f", {true, false});
+         },
+         "[TRACE] f(True, False)"},
         {[](TLogFile& L) { L.Error("f", {TLogNull{}}); }, "[ERROR] f(NULL)"},
         {[](TLogFile& L) { L.Debug("f", {}); }, "[DEBUG] f()"},
         {[](TLogFile& L) { L.Debug("f", TVariantArray{}); }, "[DEBUG] f()"},
-        {[](TLogFile& L) { L.Debug("f", TVariantArray{-3, "x\ty"}); }, "[DEBUG] f(-3, 'x'#$09'y')"},
+        {[](TLogFile& L) {
+             L.Debug("f", TVariantArray{-3, "x\ty"});
+         },
+         "[DEBUG] f(-3, 'x'#$09'y')"},
         {[](TLogFile& L) { L.Debug("f", 5); }, "[DEBUG] f=5"},
         {[](TLogFile& L) { L.Debug("f", "r"); }, "[DEBUG] f='r'"},
         {[](TLogFile& L) { L.Debug("f", {2.5}, TLogNull{}); }, "[DEBUG] f(2.5)=NULL"},

@@ -59,8 +59,8 @@ std::string ReadAll(const std::string& APath)
 
 void WriteAll(const std::string& APath, const std::string& ABytes)
 {
-    const HANDLE file = CreateFileW(platform::Utf8ToWide(APath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    0, nullptr);
+    const HANDLE file =
+        CreateFileW(platform::Utf8ToWide(APath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << APath;
     DWORD written = 0;
     WriteFile(file, ABytes.data(), static_cast<DWORD>(ABytes.size()), &written, nullptr);
@@ -132,8 +132,12 @@ TEST(Win32LogFile, FolderPartOfWindowsPaths)
         const char* Path;
         const char* Folder;
     } cases[] = {
-        {"C:\\logs\\log.txt", "C:\\logs"}, {"C:\\log.txt", "C:\\"}, {"C:log.txt", "C:"},
-        {"log.txt", ""},                   {"logs/log.txt", "logs"}, {"\\log.txt", "\\"},
+        {"C:\\logs\\log.txt", "C:\\logs"},
+        {"C:\\log.txt", "C:\\"},
+        {"C:log.txt", "C:"},
+        {"log.txt", ""},
+        {"logs/log.txt", "logs"},
+        {"\\log.txt", "\\"},
         {"\\\\host\\share\\log.txt", "\\\\host\\share"},
     };
     for (const auto& c : cases)

@@ -133,15 +133,13 @@ TEST_P(LogRotationTable, ShiftsTheNumberedFiles)
     EXPECT_THAT(LogTexts(ReadFileBytes(F())), ElementsAre("[ INFO] next"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, LogRotationTable,
-                         ::testing::Values(TRotationCase{"OneKeptNoneOld", 1, {}},
-                                           TRotationCase{"OneKeptOneOld", 1, {1}},
-                                           TRotationCase{"TwoKeptNoneOld", 2, {}},
-                                           TRotationCase{"TwoKeptTwoOld", 2, {1, 2}},
-                                           TRotationCase{"ThreeKeptThreeOld", 3, {1, 2, 3}},
-                                           TRotationCase{"ThreeKeptOnlySecondOld", 3, {2}},
-                                           TRotationCase{"ThreeKeptFirstAndLastOld", 3, {1, 3}}),
-                         TCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LogRotationTable,
+    ::testing::Values(TRotationCase{"OneKeptNoneOld", 1, {}}, TRotationCase{"OneKeptOneOld", 1, {1}},
+                      TRotationCase{"TwoKeptNoneOld", 2, {}}, TRotationCase{"TwoKeptTwoOld", 2, {1, 2}},
+                      TRotationCase{"ThreeKeptThreeOld", 3, {1, 2, 3}}, TRotationCase{"ThreeKeptOnlySecondOld", 3, {2}},
+                      TRotationCase{"ThreeKeptFirstAndLastOld", 3, {1, 3}}),
+    TCaseName());
 
 // A name that can be neither deleted nor replaced blocks the rotation: the log then keeps
 // appending to its file.

@@ -32,7 +32,10 @@ TEST(Win32Platform, TextGoesToACodePageWithItsDefaultCharacterForWhatItLacks)
         {"sign of the code page", "\xE2\x82\xAC", "\x88"},
         {"no best fit: a letter it lacks is not swapped for a look-alike", "caf\xC3\xA9", "caf?"},
         {"outside the code page", "\xE4\xB8\xAD", "?"},
-        {"malformed UTF-8", "a\xFF" "b", "a?b"},
+        {"malformed UTF-8",
+         "a\xFF"
+         "b",
+         "a?b"},
         {"empty", "", ""},
     };
     for (const auto& c : cases) {

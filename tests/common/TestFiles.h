@@ -40,8 +40,7 @@ private:
 // Changes the process's current folder for the life of the guard.
 class TCurrentDirGuard {
 public:
-    explicit TCurrentDirGuard(const std::string& APath)
-        : FSaved(std::filesystem::current_path())
+    explicit TCurrentDirGuard(const std::string& APath) : FSaved(std::filesystem::current_path())
     {
         std::filesystem::current_path(APath);
     }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
-#include <sched.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,7 +20,9 @@ TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments, c
     const auto portFile = FFolder.Path() + "/port";
 
     std::vector<std::string> args{KKT_EMULATOR_PATH, "--port-file", portFile, "--journal", FFolder.Path() + "/journal"};
-    auto given = [&](const char* AOption) { return std::find(AArguments.begin(), AArguments.end(), AOption) != AArguments.end(); };
+    auto given = [&](const char* AOption) {
+        return std::find(AArguments.begin(), AArguments.end(), AOption) != AArguments.end();
+    };
     if (!given("--address"))
         args.insert(args.end(), {"--address", "127.0.0.1"});
     if (!given("--port"))

@@ -40,8 +40,8 @@ TListeningSocket::TListeningSocket(const std::string& AAddress, std::uint16_t AP
 {
     auto addr = Endpoint(AAddress, APort);
     FSocket.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!FSocket.IsValid() || ::bind(FSocket.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
-        || ::listen(FSocket.Get(), 1) != 0)
+    if (!FSocket.IsValid() || ::bind(FSocket.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::listen(FSocket.Get(), 1) != 0)
         throw std::runtime_error("cannot listen on " + AAddress + ":" + std::to_string(APort));
 }
 
@@ -84,7 +84,8 @@ bool TDriverSession::Answers(int AAttempts)
     return answered;
 }
 
-std::int32_t TDriverSession::Write(int ATable, int ARow, int AField, const std::variant<std::int32_t, std::string>& AValue)
+std::int32_t TDriverSession::Write(int ATable, int ARow, int AField,
+                                   const std::variant<std::int32_t, std::string>& AValue)
 {
     FDriver->SetTableNumber(ATable);
     FDriver->SetRowNumber(ARow);

@@ -31,7 +31,11 @@ public:
             throw std::runtime_error("connect failed");
     }
 
-    void Send(const TBytes& ABytes) { ASSERT_EQ(::send(FSocket.Get(), ABytes.data(), ABytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ABytes.size())); }
+    void Send(const TBytes& ABytes)
+    {
+        ASSERT_EQ(::send(FSocket.Get(), ABytes.data(), ABytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(ABytes.size()));
+    }
 
     std::optional<TFrame> Receive()
     {

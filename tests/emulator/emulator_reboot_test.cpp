@@ -80,33 +80,44 @@ TEST(EmulatorReboot, ComesBackWhereItsTablesSayAndAnnouncesItself)
 {
     const std::string ssid = "Касса";
     const std::vector<TRebootCase> cases{
-        {"W, Ethernet with a static address", "w", {}, std::vector<TWrite>{{16, 1, 1, 1}} + AddressWrites(1, "127.0.0.2"),
+        {"W, Ethernet with a static address",
+         "w",
+         {},
+         std::vector<TWrite>{{16, 1, 1, 1}} + AddressWrites(1, "127.0.0.2"),
          "127.0.0.2"},
-        {"unknown register, Ethernet by DHCP", "unknown", {"--dhcp-address", "127.0.0.3"}, {{16, 1, 1, 0}}, "127.0.0.3"},
+        {"unknown register, Ethernet by DHCP",
+         "unknown",
+         {"--dhcp-address", "127.0.0.3"},
+         {{16, 1, 1, 0}},
+         "127.0.0.3"},
         {"MH, Ethernet", "mh", {}, std::vector<TWrite>{{21, 1, 1, 5}} + AddressWrites(1, "127.0.0.4"), "127.0.0.4"},
         {"W, Wi-Fi client with a static address",
          "w",
          {"--wifi-connect-time", "100"},
-         std::vector<TWrite>{{21, 1, 6, 1}, {21, 1, 7, ssid}, {21, 1, 8, std::string("пароль")}, {16, 3, 1, 1}}
-             + AddressWrites(3, "127.0.0.5"),
+         std::vector<TWrite>{{21, 1, 6, 1}, {21, 1, 7, ssid}, {21, 1, 8, std::string("пароль")}, {16, 3, 1, 1}} +
+             AddressWrites(3, "127.0.0.5"),
          "127.0.0.5"},
         {"W, Wi-Fi client by DHCP",
          "w",
          {"--wifi-connect-time", "100", "--wifi-address-time", "100", "--wifi-address", "127.0.0.6"},
          {{21, 1, 6, 2}, {21, 1, 7, ssid}, {16, 3, 1, 0}},
          "127.0.0.6"},
-        {"W, Wi-Fi access point", "w", {"--wifi-ap-address", "127.0.0.7"}, {{21, 1, 6, 3}, {21, 1, 7, ssid}}, "127.0.0.7"},
+        {"W, Wi-Fi access point",
+         "w",
+         {"--wifi-ap-address", "127.0.0.7"},
+         {{21, 1, 6, 3}, {21, 1, 7, ssid}},
+         "127.0.0.7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TAnnouncementListener announcements;
         auto arguments = c.Arguments;
-        arguments.insert(arguments.end(), {"--family", c.Family, "--reboot-time", "200", "--announce-to", "127.0.0.1",
-                                           "--announce-port", std::to_string(announcements.Port()),
-                                           "--announce-interval", "20"});
+        arguments.insert(arguments.end(),
+                         {"--family", c.Family, "--reboot-time", "200", "--announce-to", "127.0.0.1", "--announce-port",
+                          std::to_string(announcements.Port()), "--announce-interval", "20"});
         TEmulatorProcess emulator(arguments);
-        EXPECT_TRUE(announcements.Receives(
-            "SN:" + SerialOf(c.Family) + ";IP:127.0.0.1; port:" + std::to_string(emulator.Port())));
+        EXPECT_TRUE(announcements.Receives("SN:" + SerialOf(c.Family) +
+                                           ";IP:127.0.0.1; port:" + std::to_string(emulator.Port())));
 
         TDriverSession session;
         session.UseTcp("127.0.0.1", emulator.Port());
@@ -117,7 +128,8 @@ TEST(EmulatorReboot, ComesBackWhereItsTablesSayAndAnnouncesItself)
         TDriverSession there;
         there.UseTcp(c.Address, port);
         EXPECT_TRUE(there.Answers()) << "on " << c.Address << ":" << port;
-        EXPECT_TRUE(announcements.Receives("SN:" + SerialOf(c.Family) + ";IP:" + c.Address + "; port:" + std::to_string(port)))
+        EXPECT_TRUE(
+            announcements.Receives("SN:" + SerialOf(c.Family) + ";IP:" + c.Address + "; port:" + std::to_string(port)))
             << announcements.Last();
         session.Driver().Disconnect();
         EXPECT_EQ(session.Status(), -3) << "the link of the factory tables is gone";
@@ -132,7 +144,8 @@ TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
     TDriverSession session;
     session.UseTcp("127.0.0.1", emulator.Port());
     ASSERT_EQ(session.ReadInteger(21, 1, 5), 1) << "a module, not joined";
-    WriteAll(session, {{21, 1, 6, 1}, {21, 1, 7, std::string("Касса")}, {21, 1, 8, std::string("secret")}, {16, 3, 1, 0}});
+    WriteAll(session,
+             {{21, 1, 6, 1}, {21, 1, 7, std::string("Касса")}, {21, 1, 8, std::string("secret")}, {16, 3, 1, 0}});
     ASSERT_EQ(session.Driver().RebootKKT(), 0);
 
     // Ethernet stays on a W register; the wizard polls field 5, then the address state.
@@ -250,8 +263,8 @@ TEST_F(EmulatorRebootSerial, ARegisterOnTheSerialLineComesBackOnTheNetwork)
     TDriverSession serial;
     serial.UseSerial(7, 6);
     const auto port = FreePort(TPortKind::pkTcp, "127.0.0.8");
-    WriteAll(serial, std::vector<TWrite>{{21, 1, 3, 1}, {16, 1, 1, 1}} + AddressWrites(1, "127.0.0.8")
-                         + std::vector<TWrite>{{21, 1, 4, port}});
+    WriteAll(serial, std::vector<TWrite>{{21, 1, 3, 1}, {16, 1, 1, 1}} + AddressWrites(1, "127.0.0.8") +
+                         std::vector<TWrite>{{21, 1, 4, port}});
     ASSERT_EQ(serial.Driver().RebootKKT(), 0);
 
     TDriverSession tcp;
@@ -317,8 +330,8 @@ TEST(EmulatorFaults, WifiFaultsGiveTheStatesTheWizardReads)
         SCOPED_TRACE(c.Name);
         // Joining and DHCP take no time, so each state is there as soon as the register is back.
         auto arguments = c.Faults;
-        arguments.insert(arguments.end(), {"--reboot-time", "100", "--wifi-connect-time", "0", "--wifi-address-time", "0",
-                                           "--wifi-address", "127.0.0.9"});
+        arguments.insert(arguments.end(), {"--reboot-time", "100", "--wifi-connect-time", "0", "--wifi-address-time",
+                                           "0", "--wifi-address", "127.0.0.9"});
         TEmulatorProcess emulator(arguments);
         TDriverSession session;
         session.UseTcp("127.0.0.1", emulator.Port());

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "EmulatorProcess.h"
-#include "kktlink/LinkProtocol.h"
-#include "platform/FileDescriptor.h"
 #include "RegisterPeers.h"
 #include "TestNetns.h"
+#include "kktlink/LinkProtocol.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 
@@ -88,9 +88,10 @@ protected:
         FLan->Run([&] {
             TDriverSession session;
             session.UseTcp("127.0.0.1", FEthernetPort);
-            std::vector<std::pair<int, TValue>> row{{1, 1}, {19, 1}, {24, 1080}, {3, 192}, {4, 168}, {5, 137}, {6, 111},
-                                                    {11, 255}, {12, 255}, {13, 255}, {14, 0}, {7, 192}, {8, 168},
-                                                    {9, 137}, {10, 1}, {20, 192}, {21, 168}, {22, 137}, {23, 1}};
+            std::vector<std::pair<int, TValue>> row{{1, 1},    {19, 1},   {24, 1080}, {3, 192},  {4, 168},
+                                                    {5, 137},  {6, 111},  {11, 255},  {12, 255}, {13, 255},
+                                                    {14, 0},   {7, 192},  {8, 168},   {9, 137},  {10, 1},
+                                                    {20, 192}, {21, 168}, {22, 137},  {23, 1}};
             for (const auto& [field, value] : row)
                 ASSERT_EQ(session.Write(16, ASetup.Row, field, value), 0) << field;
             ASSERT_EQ(session.Write(21, 1, 3, 1), 0);
@@ -163,16 +164,18 @@ TEST_F(EmulatorUsbNetwork, ThePcReachesTheRegisterThroughItsUsbAdapter)
             EXPECT_FALSE(driver.Driver().SerialNumber().empty());
             EXPECT_EQ(RawStatus("192.168.137.111", 7778), 0);
         });
-        EXPECT_TRUE(FAnnouncements->Receives("SN:" + [&] {
-            std::string serial;
-            FPc->Run([&] {
-                TDriverSession driver;
-                driver.UseTcp("192.168.137.111", 7778);
-                driver.Driver().ReadSerialNumber();
-                serial = driver.Driver().SerialNumber();
-            });
-            return serial;
-        }() + ";IP:192.168.137.111; port:7778"))
+        EXPECT_TRUE(FAnnouncements->Receives("SN:" +
+                                             [&] {
+                                                 std::string serial;
+                                                 FPc->Run([&] {
+                                                     TDriverSession driver;
+                                                     driver.UseTcp("192.168.137.111", 7778);
+                                                     driver.Driver().ReadSerialNumber();
+                                                     serial = driver.Driver().SerialNumber();
+                                                 });
+                                                 return serial;
+                                             }() +
+                                             ";IP:192.168.137.111; port:7778"))
             << FAnnouncements->Last();
 
         EXPECT_EQ(FEmulator->Stop(), 0);

@@ -56,7 +56,9 @@ TRegisterModel MakeModel(TDeviceFamily AFamily = TDeviceFamily::dfW, TCondition 
 std::string Classify(const TDeviceIdentity& AId)
 {
     const auto& sn = AId.SerialNumber;
-    auto at = [&](std::size_t APos, std::string_view AText) { return sn.size() >= APos - 1 + 4 && sn.compare(APos - 1, 4, AText) == 0; };
+    auto at = [&](std::size_t APos, std::string_view AText) {
+        return sn.size() >= APos - 1 + 4 && sn.compare(APos - 1, 4, AText) == 0;
+    };
     if (!sn.empty() && (at(6, "7701") || at(6, "7801") || at(7, "0121")))
         return "w";
     int model = 100000;
@@ -80,7 +82,8 @@ std::string Classify(const TDeviceIdentity& AId)
 
 TEST(RegisterIdentity, EachFamilyIsSortedIntoItself)
 {
-    for (const auto family : {TDeviceFamily::dfNXP, TDeviceFamily::dfMH, TDeviceFamily::dfW, TDeviceFamily::dfUnknown}) {
+    for (const auto family :
+         {TDeviceFamily::dfNXP, TDeviceFamily::dfMH, TDeviceFamily::dfW, TDeviceFamily::dfUnknown}) {
         const auto id = DefaultIdentity(family);
         EXPECT_EQ(Classify(id), FamilyName(family)) << id.UIN << " " << id.SerialNumber;
         EXPECT_EQ(FamilyByName(FamilyName(family)), family);
@@ -141,8 +144,13 @@ TEST(RegisterModel, TableAccessChecksAddressTypeRangeAndAccess)
         {"address cut short", TPayloadWriter().Int(16).Int(1).Take(), TCommand::cmReadTable, rcBadLength},
         {"unknown value kind", TPayloadWriter().Int(16).Int(1).Int(3).Byte(9).Int(1).Take(), TCommand::cmWriteTable,
          rcBadValueType},
-        {"trailing bytes", [] { auto b = WriteInt(16, 1, 3, 1); b.push_back(0); return b; }(), TCommand::cmWriteTable,
-         rcBadLength},
+        {"trailing bytes",
+         [] {
+             auto b = WriteInt(16, 1, 3, 1);
+             b.push_back(0);
+             return b;
+         }(),
+         TCommand::cmWriteTable, rcBadLength},
     };
     for (const auto& c : cases) {
         auto model = MakeModel();
@@ -195,10 +203,15 @@ TEST(RegisterModel, ModelParametersNameExistingTables)
         }
     }
     auto w = MakeModel(TDeviceFamily::dfW);
-    EXPECT_EQ(TPayloadReader(w.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(72).Take())).Payload).Int(), 25);
+    EXPECT_EQ(
+        TPayloadReader(w.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(72).Take())).Payload).Int(),
+        25);
     auto nxp = MakeModel(TDeviceFamily::dfNXP);
-    EXPECT_EQ(TPayloadReader(nxp.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(73).Take())).Payload).Int(), 19);
-    EXPECT_EQ(nxp.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(74).Take())).Result, rcBadModelParam);
+    EXPECT_EQ(
+        TPayloadReader(nxp.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(73).Take())).Payload).Int(),
+        19);
+    EXPECT_EQ(nxp.Execute(Request(TCommand::cmReadModelParam, TPayloadWriter().Int(74).Take())).Result,
+              rcBadModelParam);
 }
 
 TEST(RegisterModel, WrongPasswordAndUnknownCommandAreRefused)
@@ -237,7 +250,8 @@ TEST(RegisterModel, StatusRecoveryLeadsBackToNormalWork)
         EXPECT_EQ(AModel.Execute(Request(TCommand::cmSetDate, date)).Result, rcOk);
         EXPECT_EQ(AModel.Execute(Request(TCommand::cmConfirmDate, date)).Result, rcOk);
         if (AWithTime) {
-            EXPECT_EQ(AModel.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result, rcOk);
+            EXPECT_EQ(AModel.Execute(Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 30, 0}).Take())).Result,
+                      rcOk);
         }
     };
     for (const auto& [condition, code] : starts) {
@@ -307,7 +321,8 @@ TEST(FaultPlan, ParsesCommandFaults)
     const auto once = ParseCommandFault("ResetSettings=147:1");
     EXPECT_EQ(once.Result, 147);
     EXPECT_EQ(once.Count, 1u);
-    for (const char* bad : {"WriteTable", "Nothing=1", "WriteTable=x", "WriteTable=0", "WriteTable=5:0", "WriteTable=5:"})
+    for (const char* bad :
+         {"WriteTable", "Nothing=1", "WriteTable=x", "WriteTable=0", "WriteTable=5:0", "WriteTable=5:"})
         EXPECT_THROW(ParseCommandFault(bad), std::invalid_argument) << bad;
 }
 
@@ -328,11 +343,13 @@ TEST(CommandProcessor, AppliesFaultsInOrderAndJournalsEveryCommand)
     EXPECT_EQ(r1.Action, TReply::TAction::raAnswer);
     EXPECT_EQ(r1.DelayMs, 25u);
     EXPECT_EQ(processor.Process(Request(TCommand::cmResetSettings)).Action, TReply::TAction::raAnswer);
-    EXPECT_EQ(processor.Process(Request(TCommand::cmWriteTable, WriteStr(21, 1, 7, "a \"b\\"))).Action, TReply::TAction::raAnswer);
+    EXPECT_EQ(processor.Process(Request(TCommand::cmWriteTable, WriteStr(21, 1, 7, "a \"b\\"))).Action,
+              TReply::TAction::raAnswer);
     EXPECT_EQ(processor.Process(Request(TCommand::cmSetDate, TPayloadWriter().Date({2025, 3, 4}).Take())).Action,
               TReply::TAction::raAnswer);
     EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raDrop);
-    EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raAnswer) << "the drop happens once";
+    EXPECT_EQ(processor.Process(Request(TCommand::cmGetECRStatus)).Action, TReply::TAction::raAnswer)
+        << "the drop happens once";
     EXPECT_EQ(processor.Process(Request(TCommand::cmWriteTable, WriteStr(21, 1, 7, "Caf\xE9 \xD0\x9A\n"))).Action,
               TReply::TAction::raAnswer);
 
@@ -363,7 +380,8 @@ TEST(CommandJournal, EachCommandIsDescribedAsTheJournalFormatSays)
         {Request(TCommand::cmConfirmDate, TPayloadWriter().Date({2025, 3, 4}).Take()), "ConfirmDate date=2025-03-04"},
         {Request(TCommand::cmSetTime, TPayloadWriter().Time({9, 5, 0}).Take()), "SetTime time=09:05:00"},
         {Request(TCommand::cmWriteTable, WriteInt(16, 1, 3, -7)), "WriteTable table=16 row=1 field=3 value=-7"},
-        {Request(TCommand::cmReadTable, TPayloadWriter().Int(16).Int(1).Take()), "ReadTable table=16 row=1 field=0 malformed"},
+        {Request(TCommand::cmReadTable, TPayloadWriter().Int(16).Int(1).Take()),
+         "ReadTable table=16 row=1 field=0 malformed"},
         {Request(TCommand::cmSetDate, {7}), "SetDate date=2000-01-01 malformed"},
         {Request(TCommand::cmResetECR), "ResetECR"},
     };
@@ -383,7 +401,8 @@ TEST(CommandProcessor, MuteJournalsButNeverAnswers)
     answerKind.Kind = kktlink::KindAnswer;
     TFaultControl none;
     TCommandProcessor plain(model, none, nullptr);
-    EXPECT_EQ(plain.Process(answerKind).Action, TReply::TAction::raSilence) << "answers sent to the register are ignored";
+    EXPECT_EQ(plain.Process(answerKind).Action, TReply::TAction::raSilence)
+        << "answers sent to the register are ignored";
 }
 
 TEST(Announcer, TextCarriesSerialAddressAndPort)

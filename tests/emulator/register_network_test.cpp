@@ -31,9 +31,12 @@ int InterfaceRow(TDeviceFamily AFamily, TWork AWork)
         return 1;
     switch (AWork) {
     case TWork::wkNCM:
-    case TWork::wkRNDIS: return 2;
-    case TWork::wkEthernet: return 1;
-    case TWork::wkWifi: break;
+    case TWork::wkRNDIS:
+        return 2;
+    case TWork::wkEthernet:
+        return 1;
+    case TWork::wkWifi:
+        break;
     }
     return 3;
 }
@@ -88,7 +91,8 @@ void WriteAsTheWizard(TSettingsTables& ATables, TDeviceFamily AFamily, TWork AWo
             Put(ATables, 21, 1, 8, std::string("secret"));
         }
         break;
-    case TDeviceFamily::dfUnknown: break;
+    case TDeviceFamily::dfUnknown:
+        break;
     }
 }
 
@@ -123,7 +127,8 @@ kktlink::TFrame Request(TCommand ACommand, kktlink::TBytes APayload = {})
 
 std::int32_t ReadInteger(TRegisterModel& AModel, int ATable, int ARow, int AField)
 {
-    const auto outcome = AModel.Execute(Request(TCommand::cmReadTable, TPayloadWriter().Int(ATable).Int(ARow).Int(AField).Take()));
+    const auto outcome =
+        AModel.Execute(Request(TCommand::cmReadTable, TPayloadWriter().Int(ATable).Int(ARow).Int(AField).Take()));
     EXPECT_EQ(outcome.Result, rcOk);
     TPayloadReader reader(outcome.Payload);
     reader.Byte();
@@ -204,8 +209,8 @@ TEST(LinkPlan, AddressesAndMasksConvert)
     EXPECT_EQ(ParseIPv4("192.168.137.1"), (TIPv4{192, 168, 137, 1}));
     EXPECT_EQ(ParseIPv4("0.0.0.0"), (TIPv4{0, 0, 0, 0}));
     EXPECT_EQ(ParseIPv4("255.255.255.255"), (TIPv4{255, 255, 255, 255}));
-    for (const char* bad : {"192.168.137", "::1", "192.168.137.1.", "192.168.137.256", "192.168.137.01", "192.168.1000.1",
-                            "192.168..1", " 192.168.137.1", "192.168.137.1 ", "+1.2.3.4", ""})
+    for (const char* bad : {"192.168.137", "::1", "192.168.137.1.", "192.168.137.256", "192.168.137.01",
+                            "192.168.1000.1", "192.168..1", " 192.168.137.1", "192.168.137.1 ", "+1.2.3.4", ""})
         EXPECT_FALSE(ParseIPv4(bad)) << '"' << bad << '"';
     EXPECT_EQ(IPv4Text({10, 0, 0, 7}), "10.0.0.7");
     EXPECT_EQ(PrefixLength({255, 255, 255, 0}), 24);
@@ -225,11 +230,13 @@ TEST_F(RegisterNetwork, FactoryTablesDescribeTheLinkTheRegisterStartsOn)
     EXPECT_EQ(ReadInteger(model, 16, 1, 1), 1) << "static";
     EXPECT_EQ(ReadAddress(model, 1), (TIPv4{127, 0, 0, 1}));
     model.AdoptPort(41000);
-    EXPECT_EQ(model.ActiveLinks(), (std::vector<TActiveLink>{{TNetworkKind::nkEthernet, {127, 0, 0, 1}, {255, 255, 255, 0}, 41000}}));
+    EXPECT_EQ(model.ActiveLinks(),
+              (std::vector<TActiveLink>{{TNetworkKind::nkEthernet, {127, 0, 0, 1}, {255, 255, 255, 0}, 41000}}));
 
     // A settings reset brings the factory link back, the adopted port included.
-    ASSERT_EQ(model.Execute(Request(TCommand::cmWriteTable,
-                                    TPayloadWriter().Int(16).Int(1).Int(3).Byte(kktlink::ValueInteger).Int(10).Take()))
+    ASSERT_EQ(model
+                  .Execute(Request(TCommand::cmWriteTable,
+                                   TPayloadWriter().Int(16).Int(1).Int(3).Byte(kktlink::ValueInteger).Int(10).Take()))
                   .Result,
               rcOk);
     ASSERT_EQ(model.Execute(Request(TCommand::cmResetSettings)).Result, rcOk);
@@ -302,9 +309,9 @@ TEST_F(RegisterNetwork, AStaticWifiAddressIsThereAsSoonAsTheRegisterHasJoined)
 struct TWifiFaultCase {
     const char* Name;
     TFaultPlan Faults;
-    std::optional<std::string> Network;  // the access point in reach
+    std::optional<std::string> Network; // the access point in reach
     std::optional<std::string> Password;
-    std::int32_t State;  // table 21 field 5 long after the start
+    std::int32_t State;   // table 21 field 5 long after the start
     std::int32_t Address; // table 16 row 3 field 2
 };
 
@@ -317,10 +324,12 @@ TEST_F(RegisterNetwork, WifiFaultsAndAccessPointsOutOfReachKeepTheClientOff)
     };
     const std::vector<TWifiFaultCase> cases{
         {"no faults", {}, std::nullopt, std::nullopt, kktlink::wsConnected, kktlink::asObtained},
-        {"no module", faults([](TFaultPlan& p) { p.NoWifiModule = true; }), std::nullopt, std::nullopt, kktlink::wsNoModule, 0},
+        {"no module", faults([](TFaultPlan& p) { p.NoWifiModule = true; }), std::nullopt, std::nullopt,
+         kktlink::wsNoModule, 0},
         {"never connects", faults([](TFaultPlan& p) { p.WifiNeverConnects = true; }), std::nullopt, std::nullopt,
          kktlink::wsConnecting, 0},
-        {"no address", faults([](TFaultPlan& p) { p.WifiNoAddress = true; }), std::nullopt, std::nullopt, kktlink::wsConnected, 0},
+        {"no address", faults([](TFaultPlan& p) { p.WifiNoAddress = true; }), std::nullopt, std::nullopt,
+         kktlink::wsConnected, 0},
         {"the access point in reach", {}, "Касса", "secret", kktlink::wsConnected, kktlink::asObtained},
         {"another access point", {}, "Склад", std::nullopt, kktlink::wsConnecting, 0},
         {"a wrong password", {}, "Касса", "other", kktlink::wsConnecting, 0},
@@ -337,7 +346,8 @@ TEST_F(RegisterNetwork, WifiFaultsAndAccessPointsOutOfReachKeepTheClientOff)
         EXPECT_EQ(ReadInteger(model, 21, 1, 5), c.State) << c.Name;
         EXPECT_EQ(ReadInteger(model, 16, 3, 2), c.Address) << c.Name;
         const auto kinds = ActiveKinds(model);
-        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), TNetworkKind::nkWifiClient), c.Address == kktlink::asObtained ? 1 : 0)
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), TNetworkKind::nkWifiClient),
+                  c.Address == kktlink::asObtained ? 1 : 0)
             << c.Name;
     }
 
@@ -356,7 +366,8 @@ TEST_F(RegisterNetwork, EthernetByDhcpTakesTheNetworksAddressAtOnce)
     WriteAsTheWizard(model.Tables(), TDeviceFamily::dfUnknown, TWork::wkEthernet, 0, false);
     Reboot(model);
     FClock.Advance(settings.RebootTimeMs);
-    EXPECT_EQ(model.ActiveLinks(), (std::vector<TActiveLink>{{TNetworkKind::nkEthernet, {127, 0, 0, 9}, {255, 255, 255, 0}, 7778}}));
+    EXPECT_EQ(model.ActiveLinks(),
+              (std::vector<TActiveLink>{{TNetworkKind::nkEthernet, {127, 0, 0, 9}, {255, 255, 255, 0}, 7778}}));
     EXPECT_EQ(ReadAddress(model, 1), (TIPv4{127, 0, 0, 9}));
     EXPECT_EQ(ReadInteger(model, 16, 1, 2), kktlink::asObtained);
 }
@@ -427,7 +438,8 @@ TEST(FaultControl, ControlTextIsCheckedLikeTheCommandLine)
 {
     EXPECT_EQ(ParseFaultText("").CommandFaults.size(), 0u);
     EXPECT_EQ(ParseFaultText("--delay 25 --drop-after 3").DropAfter, 3u);
-    for (const char* bad : {"--answer-speed 1234", "--fail WriteTable", "--fail Nothing=1", "--mute extra", "--baud 9600"})
+    for (const char* bad :
+         {"--answer-speed 1234", "--fail WriteTable", "--fail Nothing=1", "--mute extra", "--baud 9600"})
         EXPECT_THROW(ParseFaultText(bad), std::invalid_argument) << bad;
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using service_test::RunProcess;
 using service_test::TProcessResult;
+using ::testing::HasSubstr;
 
 struct TProgram {
     const char* Name;

@@ -50,9 +50,10 @@ int main(int argc, char** argv)
     }
     const SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     const SC_HANDLE service =
-        manager ? OpenServiceA(manager, argv[1], SERVICE_STOP | SERVICE_PAUSE_CONTINUE | SERVICE_USER_DEFINED_CONTROL |
-                                                      SERVICE_QUERY_STATUS)
-                : nullptr;
+        manager
+            ? OpenServiceA(manager, argv[1],
+                           SERVICE_STOP | SERVICE_PAUSE_CONTINUE | SERVICE_USER_DEFINED_CONTROL | SERVICE_QUERY_STATUS)
+            : nullptr;
     if (!service) {
         std::fprintf(stderr, "cannot open %s: error %lu\n", argv[1], GetLastError());
         return 1;

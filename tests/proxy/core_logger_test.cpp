@@ -20,9 +20,9 @@ class LoggerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        FFolder = std::filesystem::temp_directory_path() /
-                  ("logger_test_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        FFolder =
+            std::filesystem::temp_directory_path() / ("logger_test_" + std::to_string(::getpid()) + "_" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(FFolder);
         GlobalLogFile().SetFileName((FFolder / "Log.txt").string());
         GlobalLogFile().SetEnabled(true);

@@ -19,14 +19,11 @@ TEST(StrToIPv4, DottedTextToNumber)
         const char* Text;
         std::uint32_t Expected;
     } cases[] = {
-        {"10.0.0.1", 0x0A000001},
-        {"192.168.137.111", 0xC0A8896F},
-        {"0.0.0.0", 0},
-        {"255.255.255.255", 0xFFFFFFFF},
-        {"256.1.2.3", 0x00010203},   // low 8 bits of each part
-        {"a.1.-2.3", 0x00010003},    // parts that are not non-negative numbers give 0
-        {"1..2.3", 0x01000203},      // an empty part too
-        {"1.2.3.4.5", 0x01020304},   // text after the fourth part is ignored
+        {"10.0.0.1", 0x0A000001},        {"192.168.137.111", 0xC0A8896F}, {"0.0.0.0", 0},
+        {"255.255.255.255", 0xFFFFFFFF}, {"256.1.2.3", 0x00010203}, // low 8 bits of each part
+        {"a.1.-2.3", 0x00010003},                                   // parts that are not non-negative numbers give 0
+        {"1..2.3", 0x01000203},                                     // an empty part too
+        {"1.2.3.4.5", 0x01020304},                                  // text after the fourth part is ignored
     };
     for (const auto& c : cases)
         EXPECT_EQ(StrToIPv4(c.Text), c.Expected) << c.Text;

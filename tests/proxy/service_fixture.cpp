@@ -342,8 +342,8 @@ TChildProcess::TChildProcess(const std::vector<std::string>& AArgv, const TProce
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!AOptions.WorkingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, AOptions.WorkingFolder.c_str());
-    const int error = ::posix_spawn(&FPid, argv[0].c_str(), &actions, nullptr, CStrings(argv).data(),
-                                    CStrings(env).data());
+    const int error =
+        ::posix_spawn(&FPid, argv[0].c_str(), &actions, nullptr, CStrings(argv).data(), CStrings(env).data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         errno = error;

@@ -84,7 +84,7 @@ private:
 std::string RandomBytes(std::size_t ASize, unsigned ASeed);
 
 struct TProcessOptions {
-    fs::path WorkingFolder;                    // empty: the test's own
+    fs::path WorkingFolder;                         // empty: the test's own
     std::map<std::string, std::string> Environment; // added to (or replacing in) the test's own
 };
 

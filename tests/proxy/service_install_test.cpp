@@ -1,7 +1,7 @@
 // INSTALL and UNINSTALL of the ferrolink program: the systemd unit, its link, the messages, rights.
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 

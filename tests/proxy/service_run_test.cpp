@@ -1,7 +1,7 @@
 // The ferrolink program running as the service: relaying, its log, stop signals, start failure.
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <signal.h>
 
@@ -48,8 +48,8 @@ struct TRunningFerrolink {
 
 TProcessResult Curl(const std::vector<std::string>& AArgs, const fs::path& AOutput)
 {
-    std::vector<std::string> argv{"/usr/bin/curl", "--silent", "--show-error", "--fail", "--max-time", "20",
-                                  "--noproxy", "", "--output", AOutput.string()};
+    std::vector<std::string> argv{"/usr/bin/curl", "--silent", "--show-error", "--fail",        "--max-time", "20",
+                                  "--noproxy",     "",         "--output",     AOutput.string()};
     argv.insert(argv.end(), AArgs.begin(), AArgs.end());
     return RunProcess(argv);
 }
@@ -133,9 +133,9 @@ TEST_P(ServiceLogSwitches, WriteWhatTheSettingsSay)
 
     TTempDir downloads;
     const std::string httpPort = std::to_string(http.Port());
-    const TProcessResult curl = Curl({"--socks5", "127.0.0.1:" + std::to_string(ferrolink.Port),
-                                      "http://127.0.0.1:" + httpPort + "/"},
-                                     downloads.Path() / "out");
+    const TProcessResult curl =
+        Curl({"--socks5", "127.0.0.1:" + std::to_string(ferrolink.Port), "http://127.0.0.1:" + httpPort + "/"},
+             downloads.Path() / "out");
     ASSERT_EQ(curl.ExitCode, 0) << curl.Errors;
     ASSERT_EQ(ferrolink.Stop(), 0);
 
@@ -172,8 +172,7 @@ TEST_P(ServiceLogSwitches, WriteWhatTheSettingsSay)
 
 INSTANTIATE_TEST_SUITE_P(Settings, ServiceLogSwitches,
                          ::testing::Values(TLogSwitchCase{"0", "1", false, false},
-                                           TLogSwitchCase{"1", "0", true, false},
-                                           TLogSwitchCase{"1", "1", true, true}),
+                                           TLogSwitchCase{"1", "0", true, false}, TLogSwitchCase{"1", "1", true, true}),
                          [](const auto& AInfo) {
                              return std::string("Log") + AInfo.param.Log + "LogEx" + AInfo.param.LogEx;
                          });

@@ -1,8 +1,8 @@
 // What the ferrolink program reports to syslog, read from a socket of the test's own that stands
 // in for /dev/log inside a private mount namespace.
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/socket.h>

@@ -1,8 +1,8 @@
 // The systemd unit that INSTALL writes: what systemd's own checker says of it, and, as root in a
 // private mount namespace, the program started inside the confinement the unit describes.
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -36,8 +36,8 @@ fs::path Install(const TFerrolinkCopy& ACopy, const fs::path& AUnits, const std:
                                    "exec \"$@\"\n";
         argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", AProgramAs, "INSTALL", "SILENT"};
     }
-    const TProcessResult result = RunProcess(
-        argv, {{}, {{"FERROLINK_UNIT_DIR", AUnits.string()}, {"COPY", ACopy.Folder().string()}}});
+    const TProcessResult result =
+        RunProcess(argv, {{}, {{"FERROLINK_UNIT_DIR", AUnits.string()}, {"COPY", ACopy.Folder().string()}}});
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
     return AUnits / "ferrolink.service";
 }
@@ -77,16 +77,20 @@ std::string ConfinementScript(std::map<std::string, std::string> AService, const
     }
     std::string script = "set -e\n"
                          "mount --make-rprivate /\n"
-                         "mount --bind '" + ACopyFolder.string() + "' '" + folder + "'\n";
+                         "mount --bind '" +
+                         ACopyFolder.string() + "' '" + folder + "'\n";
     if (AService["PrivateTmp"] == "yes")
         script += "for d in /tmp /var/tmp; do mount -t tmpfs -o mode=1777 tmpfs $d; done\n";
     if (AService["ProtectHome"] == "yes")
         script += "for d in /home /root /run/user; do [ -d $d ] && mount -t tmpfs -o mode=000 tmpfs $d; done\n";
-    script += "for m in $(awk '{print $5}' /proc/self/mountinfo); do\n"
-              "  case $m in /proc|/proc/*|/sys|/sys/*|/dev|/dev/*) ;; *) mount -o remount,bind,ro $m 2>/dev/null || true;; esac\n"
-              "done\n"
-              "mount -o remount,bind,rw '" + folder + "'\n"
-              "if touch /usr/.confinement-probe 2>/dev/null; then echo 'the system stayed writable' >&2; exit 9; fi\n";
+    script +=
+        "for m in $(awk '{print $5}' /proc/self/mountinfo); do\n"
+        "  case $m in /proc|/proc/*|/sys|/sys/*|/dev|/dev/*) ;; *) mount -o remount,bind,ro $m 2>/dev/null || true;; esac\n"
+        "done\n"
+        "mount -o remount,bind,rw '" +
+        folder +
+        "'\n"
+        "if touch /usr/.confinement-probe 2>/dev/null; then echo 'the system stayed writable' >&2; exit 9; fi\n";
     if (AService["PrivateTmp"] == "yes")
         script += "for d in /tmp /var/tmp; do mount -o remount,bind,rw $d; done\n";
     // A test run without CAP_SYS_RESOURCE cannot raise its hard limit: as far as it may go then.
@@ -94,8 +98,8 @@ std::string ConfinementScript(std::map<std::string, std::string> AService, const
     ::getrlimit(RLIMIT_NOFILE, &current);
     const std::string limit = std::to_string(std::min<rlim_t>(std::stoul(AService["LimitNOFILE"]), current.rlim_max));
     script += "exec prlimit --nofile=" + limit + ":" + limit + " -- setpriv" +
-              std::string(AService["NoNewPrivileges"] == "yes" ? " --no-new-privs" : "") + " --bounding-set=" +
-              bounding + " '" + program + "'\n";
+              std::string(AService["NoNewPrivileges"] == "yes" ? " --no-new-privs" : "") +
+              " --bounding-set=" + bounding + " '" + program + "'\n";
     return script;
 }
 
@@ -129,8 +133,7 @@ TEST(ServiceUnit, TheServiceStartsAndRelaysInsideItsConfinement)
     ASSERT_EQ(service.at("ExecStart"), "/mnt/ferrolink");
 
     TChildProcess running({"/usr/bin/unshare", "-m", "/bin/sh", "-c", ConfinementScript(service, copy.Folder())}, {});
-    ASSERT_TRUE(WaitForLogText(copy.DefaultLogFile(), StartedLine + std::to_string(port)))
-        << running.Errors();
+    ASSERT_TRUE(WaitForLogText(copy.DefaultLogFile(), StartedLine + std::to_string(port))) << running.Errors();
 
     const TSocket target = Listen();
     const TSocket client = OpenSocksConnection(port, LocalPort(target));

@@ -26,7 +26,7 @@ TEST(StrToIntDef, NumbersAndEverythingElse)
         {"0x1F", 31},
         {"0X1f", 31},
         {"$1f", 31},
-        {"$0000000438", 1080},   // leading zeros are no extra digits
+        {"$0000000438", 1080}, // leading zeros are no extra digits
         {"-$10", -16},
         {"+0x10", 16},
         {"$FFFFFFFF", -1},
@@ -61,8 +61,8 @@ TEST(StrToIntDef, NumbersAndEverythingElse)
         {"#10", 99},
         {"10h", 99},
         {"0b101", 99},
-        {"1f", 99},       // hexadecimal digits need a prefix
-        {"\xEF\xBC\x91", 99},  // a full-width digit
+        {"1f", 99},           // hexadecimal digits need a prefix
+        {"\xEF\xBC\x91", 99}, // a full-width digit
     };
     for (const auto& c : cases)
         EXPECT_EQ(StrToIntDef(c.Text, 99), c.Expected) << '"' << c.Text << '"';
@@ -113,7 +113,8 @@ TEST(IniFile, WritingChangesOnlyWhatItWrites)
     } cases[] = {
         {"new file", "", "s", "k", "v", "[s]\r\nk=v\r\n"},
         {"first key of a name changes", "[s]\nk=1\nK=2\n", "S", "k", "3", "[s]\r\nk=3\r\nK=2\r\n"},
-        {"key in the first section of a name", "[s]\na=1\n[S]\nk=1\n", "s", "k", "2", "[s]\r\na=1\r\nk=2\r\n[S]\r\nk=1\r\n"},
+        {"key in the first section of a name", "[s]\na=1\n[S]\nk=1\n", "s", "k", "2",
+         "[s]\r\na=1\r\nk=2\r\n[S]\r\nk=1\r\n"},
         {"new key before the blank lines", "[s]\na=1\n; note\n\n\n[t]\n", "s", "b", "2",
          "[s]\r\na=1\r\n; note\r\nb=2\r\n\r\n\r\n[t]\r\n"},
         {"new key in an empty section", "[s]\n[t]\n", "s", "b", "2", "[s]\r\nb=2\r\n[t]\r\n"},
@@ -142,8 +143,21 @@ TEST(IniFile, WritingChangesOnlyWhatItWrites)
 TEST(IniFile, ValuesReadBackAsWritten)
 {
     const std::string values[] = {
-        "", "plain", " leading", "trailing\t", "\"double\"", "'single'", "\"mixed'", "\"", "a;b", "[x]",
-        "=", "k=v", "ключ = значение", "\xE2\x82\xAC", std::string(2047, 'z'),
+        "",
+        "plain",
+        " leading",
+        "trailing\t",
+        "\"double\"",
+        "'single'",
+        "\"mixed'",
+        "\"",
+        "a;b",
+        "[x]",
+        "=",
+        "k=v",
+        "ключ = значение",
+        "\xE2\x82\xAC",
+        std::string(2047, 'z'),
     };
     TTempFolder folder;
     TIniFile ini(folder.File("test.ini"));

@@ -57,8 +57,14 @@ TEST(ReadServerParams, ValueRules)
         {"every key",
          "[settings]\nServerPort=2000\nLog=1\nLogEx=1\nLogFile=logs/proxy.txt\nAllowedClients=any\n"
          "listenaddress=127.0.0.1\nMaxConnections=500\nIdleTimeout= 300 \n",
-         {.Port = 2000, .Log = true, .LogEx = true, .LogFileName = "logs/proxy.txt", .AllowedClients = "any",
-          .ListenAddress = "127.0.0.1", .MaxConnections = "500", .IdleTimeout = "300"}},
+         {.Port = 2000,
+          .Log = true,
+          .LogEx = true,
+          .LogFileName = "logs/proxy.txt",
+          .AllowedClients = "any",
+          .ListenAddress = "127.0.0.1",
+          .MaxConnections = "500",
+          .IdleTimeout = "300"}},
 
         {"Log=true is no integer", "[settings]\nLog=true\n", {}},
         {"Log=yes is no integer", "[settings]\nLog=yes\n", {}},
@@ -86,11 +92,14 @@ TEST(ReadServerParams, ValueRules)
         {"empty ServerPort", "[settings]\nServerPort=\n", {}},
         {"no inline comments", "[settings]\nServerPort=2000 ; port\nLogFile=a;b.txt\n", {.LogFileName = "a;b.txt"}},
 
-        {"names in any case", "[SETTINGS]\nserverport=2000\nLOG=1\nlogex=1\nlOgFiLe=x.txt\n",
+        {"names in any case",
+         "[SETTINGS]\nserverport=2000\nLOG=1\nlogex=1\nlOgFiLe=x.txt\n",
          {.Port = 2000, .Log = true, .LogEx = true, .LogFileName = "x.txt"}},
-        {"blanks around names and values", "  [ settings ]  \n  ServerPort   =   2000  \n\tLogFile\t=\t a b \t\n",
+        {"blanks around names and values",
+         "  [ settings ]  \n  ServerPort   =   2000  \n\tLogFile\t=\t a b \t\n",
          {.Port = 2000, .LogFileName = "a b"}},
-        {"double quotes", "[settings]\nServerPort=\"2000\"\nLogFile=\"C:\\Logs\\proxy.txt\"\n",
+        {"double quotes",
+         "[settings]\nServerPort=\"2000\"\nLogFile=\"C:\\Logs\\proxy.txt\"\n",
          {.Port = 2000, .LogFileName = "C:\\Logs\\proxy.txt"}},
         {"single quotes keep inner blanks", "[settings]\nLogFile=  ' padded '  \n", {.LogFileName = " padded "}},
         {"quotes that do not match", "[settings]\nLogFile=\"x.txt'\n", {.LogFileName = "\"x.txt'"}},
@@ -119,8 +128,8 @@ TEST(ReadServerParams, ValueRules)
 
 TEST(ReadServerParams, LineEndsDoNotMatter)
 {
-    const std::vector<std::string> lines{"; ferrolink", "[settings]", "ServerPort=2000", "Log=1",
-                                         "LogFile=  proxy.txt  ", "", "[other]", "Log=0"};
+    const std::vector<std::string> lines{"; ferrolink",           "[settings]", "ServerPort=2000", "Log=1",
+                                         "LogFile=  proxy.txt  ", "",           "[other]",         "Log=0"};
     const TServerParamsRec expected{.Port = 2000, .Log = true, .LogFileName = "proxy.txt"};
 
     TTempFolder folder;
@@ -184,8 +193,14 @@ TEST(SaveSettings, ReadsBackWhatItWrote)
         {},
         {.Port = 0, .Log = true, .LogEx = true, .LogFileName = "", .AllowedClients = "192.0.2.0/24"},
         {.Port = -70000, .Log = false, .LogEx = true, .LogFileName = " blanks around.txt ", .AllowedClients = ""},
-        {.Port = INT_MIN, .Log = true, .LogEx = false, .LogFileName = "\"quoted\"", .AllowedClients = "'x'",
-         .ListenAddress = "::1", .MaxConnections = "0x10", .IdleTimeout = "junk"},
+        {.Port = INT_MIN,
+         .Log = true,
+         .LogEx = false,
+         .LogFileName = "\"quoted\"",
+         .AllowedClients = "'x'",
+         .ListenAddress = "::1",
+         .MaxConnections = "0x10",
+         .IdleTimeout = "junk"},
         {.Port = INT_MAX, .Log = true, .LogEx = true, .LogFileName = "C:\\Журнал\\прокси;1.txt"},
     };
     TTempFolder folder;
@@ -310,7 +325,8 @@ TEST(SaveSettings, TargetThatCannotBeWrittenRaises)
     EXPECT_EQ(ReadBytes(file), OldText);
 
     const auto inMissingFolder = folder.File("missing/ferrolink.ini");
-    EXPECT_EQ(SaveError(inMissingFolder), "Cannot write the file \"" + inMissingFolder + "\": No such file or directory");
+    EXPECT_EQ(SaveError(inMissingFolder),
+              "Cannot write the file \"" + inMissingFolder + "\": No such file or directory");
 
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"ferrolink.ini"}) << "no temporary file is left behind";
 }

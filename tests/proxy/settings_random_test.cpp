@@ -76,8 +76,8 @@ std::string Blanks(TRandom& ARandom)
 // Random text of whole characters, without line breaks.
 std::string RandomText(TRandom& ARandom, std::size_t ALength)
 {
-    static const std::vector<std::string> characters{"a", "b", "Z", "0", "9", " ", "\t", ";", "=", "[", "]",
-                                                     "\"", "'", "$", "-", "x", "ж", "Я", "\xE2\x82\xAC"};
+    static const std::vector<std::string> characters{"a", "b",  "Z", "0", "9", " ", "\t", ";", "=",           "[",
+                                                     "]", "\"", "'", "$", "-", "x", "ж",  "Я", "\xE2\x82\xAC"};
     std::string text;
     for (std::size_t i = 0; i < ALength; ++i)
         text += PickOf(ARandom, characters);
@@ -114,12 +114,16 @@ std::string CutTo2047(std::string_view AUtf8)
     return std::string(AUtf8);
 }
 
-bool IsBlank(char AChar) { return AChar == ' ' || AChar == '\t'; }
+bool IsBlank(char AChar)
+{
+    return AChar == ' ' || AChar == '\t';
+}
 
 // Written so that reading gives AValue back: bare when that is safe, otherwise in quotes.
 std::string RenderValue(const std::string& AValue, TRandom& ARandom)
 {
-    const bool bareIsSafe = AValue.empty() ||
+    const bool bareIsSafe =
+        AValue.empty() ||
         (!IsBlank(AValue.front()) && !IsBlank(AValue.back()) &&
          !(AValue.size() >= 2 && AValue.front() == AValue.back() && (AValue.front() == '"' || AValue.front() == '\'')));
     if (bareIsSafe && Chance(ARandom, 0.6))
@@ -154,7 +158,7 @@ using TExpected = std::map<std::pair<std::size_t, std::size_t>, std::string>;
 
 struct TGeneratedFile {
     std::string Bytes;
-    TExpected Expected;   // (section, key) of the name lists -> value; what is missing reads as missing
+    TExpected Expected; // (section, key) of the name lists -> value; what is missing reads as missing
 };
 
 TGeneratedFile GenerateFile(TRandom& ARandom)
@@ -215,8 +219,10 @@ std::string Escaped(std::string_view ABytes)
     std::string text;
     for (const char c : ABytes) {
         const auto b = static_cast<unsigned char>(c);
-        text += b == '\n' ? std::string("\\n\n") : b == '\r' ? std::string("\\r")
-              : b < 0x20 || b == 0x7F ? fmt::format("\\x{:02X}", b) : std::string(1, c);
+        text += b == '\n'               ? std::string("\\n\n")
+                : b == '\r'             ? std::string("\\r")
+                : b < 0x20 || b == 0x7F ? fmt::format("\\x{:02X}", b)
+                                        : std::string(1, c);
     }
     return text;
 }
@@ -232,7 +238,8 @@ TEST(IniRandom, GeneratedFilesReadAsMeant)
             const std::optional<std::string> expected =
                 wanted == file.Expected.end() ? std::nullopt : std::optional(wanted->second);
             ASSERT_EQ(value, expected) << "seed " << seed << ", [" << SectionNames[place.first] << "] "
-                                       << KeyNames[place.second] << " of\n" << Escaped(file.Bytes);
+                                       << KeyNames[place.second] << " of\n"
+                                       << Escaped(file.Bytes);
         }
     }
 }
@@ -242,8 +249,8 @@ std::string Damaged(std::string ABytes, TRandom& ARandom)
     static const std::string specials = "\r\n[];=\"' \t$\xEF\xBB\xBF\xD0\x80\xFF";
     for (auto n = 1 + Pick(ARandom, 8); n > 0; --n) {
         const auto at = ABytes.empty() ? 0 : Pick(ARandom, ABytes.size() + 1);
-        const char byte = Chance(ARandom, 0.5) ? specials[Pick(ARandom, specials.size())]
-                                               : static_cast<char>(Pick(ARandom, 256));
+        const char byte =
+            Chance(ARandom, 0.5) ? specials[Pick(ARandom, specials.size())] : static_cast<char>(Pick(ARandom, 256));
         switch (Pick(ARandom, 4)) {
         case 0:
             ABytes.insert(at, 1, byte);

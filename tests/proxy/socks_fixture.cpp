@@ -102,16 +102,15 @@ TBytes GreetingNoAuth()
     return Bytes({0x05, 0x01, 0x00});
 }
 
-TBytes ConnectIPv4(std::uint8_t A, std::uint8_t B, std::uint8_t C, std::uint8_t D,
-                   std::uint16_t APort)
+TBytes ConnectIPv4(std::uint8_t A, std::uint8_t B, std::uint8_t C, std::uint8_t D, std::uint16_t APort)
 {
     return Bytes({0x05, 0x01, 0x00, 0x01, A, B, C, D, APort >> 8, APort & 0xFF});
 }
 
 TBytes ConnectName(const std::string& AName, std::uint16_t APort)
 {
-    return Bytes({0x05, 0x01, 0x00, 0x03, static_cast<int>(AName.size())}) + Bytes(AName)
-         + Bytes({APort >> 8, APort & 0xFF});
+    return Bytes({0x05, 0x01, 0x00, 0x03, static_cast<int>(AName.size())}) + Bytes(AName) +
+           Bytes({APort >> 8, APort & 0xFF});
 }
 
 TBytes SuccessReplyPrefix()
@@ -119,8 +118,7 @@ TBytes SuccessReplyPrefix()
     return Bytes({0x05, 0x00, 0x00, 0x01});
 }
 
-TSocket TSocket::Connect(std::uint16_t APort, const std::string& AHost,
-                         const std::string& ALocalAddress)
+TSocket TSocket::Connect(std::uint16_t APort, const std::string& AHost, const std::string& ALocalAddress)
 {
     sockaddr_storage address{};
     const socklen_t length = MakeAddress(AHost, APort, address);
@@ -241,8 +239,8 @@ TTarget::TTarget(TServe AServe, const std::string& AAddress) : FServe(std::move(
     sockaddr_storage address{};
     const socklen_t length = MakeAddress(AAddress, 0, address);
     FListener = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0
-        || ::listen(FListener, 64) != 0)
+    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(FListener, 64) != 0)
         throw std::runtime_error(std::string("target: ") + std::strerror(errno));
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof(bound);
@@ -366,8 +364,7 @@ bool TLogCapture::WaitLogPrefix(const std::string& APrefix, int ACount)
 {
     return WaitFor([&] {
         return std::count_if(FLog.begin(), FLog.end(),
-                             [&](const std::string& ALine) { return ALine.starts_with(APrefix); })
-            >= ACount;
+                             [&](const std::string& ALine) { return ALine.starts_with(APrefix); }) >= ACount;
     });
 }
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "EventBus.h"
-#include "platform/FileDescriptor.h"
 #include "Utils.Bin.h"
+#include "platform/FileDescriptor.h"
 
 namespace sockstest {
 
@@ -31,11 +31,10 @@ TBytes Pattern(std::size_t ASize, std::uint32_t ASeed);
 // A 64-bit FNV-1a hash, to compare megabytes in one line.
 std::uint64_t Digest(const TBytes& AData);
 
-TBytes GreetingNoAuth();                                      // 05 01 00
-TBytes ConnectIPv4(std::uint8_t A, std::uint8_t B, std::uint8_t C, std::uint8_t D,
-                   std::uint16_t APort);
+TBytes GreetingNoAuth(); // 05 01 00
+TBytes ConnectIPv4(std::uint8_t A, std::uint8_t B, std::uint8_t C, std::uint8_t D, std::uint16_t APort);
 TBytes ConnectName(const std::string& AName, std::uint16_t APort);
-TBytes SuccessReplyPrefix();                                  // 05 00 00 01
+TBytes SuccessReplyPrefix(); // 05 00 00 01
 
 // A connected TCP socket; every wait is bounded by HangGuard.
 class TSocket {

@@ -62,8 +62,8 @@ int RunInChild(bool ANetns, const std::function<void()>& ABody)
         if (ANetns) {
             if (unshare(CLONE_NEWNET) != 0)
                 _exit(SkipExitCode);
-            if (!RunCommand({"ip", "link", "set", "lo", "up"})
-                || !RunCommand({"ip", "addr", "add", OutsideAddress + "/32", "dev", "lo"}))
+            if (!RunCommand({"ip", "link", "set", "lo", "up"}) ||
+                !RunCommand({"ip", "addr", "add", OutsideAddress + "/32", "dev", "lo"}))
                 _exit(SkipExitCode);
         }
         try {
@@ -79,12 +79,12 @@ int RunInChild(bool ANetns, const std::function<void()>& ABody)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-#define EXPECT_CHILD_PASSES(netns, ...)                                                         \
-    do {                                                                                          \
-        const int code = RunInChild(netns, __VA_ARGS__);                                              \
-        if (code == SkipExitCode)                                                                 \
-            GTEST_SKIP() << "needs root for a network namespace";                                 \
-        EXPECT_EQ(code, 0) << "the child's failures are printed above";                           \
+#define EXPECT_CHILD_PASSES(netns, ...)                                 \
+    do {                                                                \
+        const int code = RunInChild(netns, __VA_ARGS__);                \
+        if (code == SkipExitCode)                                       \
+            GTEST_SKIP() << "needs root for a network namespace";       \
+        EXPECT_EQ(code, 0) << "the child's failures are printed above"; \
     } while (false)
 
 TEST(SocksIsolated, ClientsOutsideTheLocalNetworksAreRefused)
@@ -139,9 +139,8 @@ TEST(SocksIsolated, LoopbackTargetsAreOnlyForLoopbackClients)
         for (const std::string from : {OutsideAddress, std::string("127.0.0.1")}) {
             SCOPED_TRACE(from);
             TSocket client = TSocket::Connect(server.ListeningPort(), from, from);
-            client.Send(GreetingNoAuth()
-                        + (from == OutsideAddress ? ConnectIPv4(198, 51, 100, 1, port)
-                                                  : ConnectIPv4(127, 0, 0, 1, port)));
+            client.Send(GreetingNoAuth() + (from == OutsideAddress ? ConnectIPv4(198, 51, 100, 1, port)
+                                                                   : ConnectIPv4(127, 0, 0, 1, port)));
             EXPECT_EQ(client.Receive(2 + 4), Bytes({0x05, 0x00}) + SuccessReplyPrefix());
             EXPECT_EQ(client.Receive(6).size(), 6u);
             client.Send(Bytes("through"));
@@ -229,11 +228,10 @@ public:
         TBytes reply(FQuery.begin(), FQuery.begin() + static_cast<std::ptrdiff_t>(end));
         reply[2] = 0x81; // a response, recursion desired and available, no error
         reply[3] = 0x80;
-        reply[6] = 0, reply[7] = 1;  // one answer
+        reply[6] = 0, reply[7] = 1; // one answer
         reply[8] = reply[9] = reply[10] = reply[11] = 0;
         reply = reply + Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
-        ::sendto(FSocket.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer),
-                 FPeerLength);
+        ::sendto(FSocket.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer), FPeerLength);
     }
 
 private:
@@ -318,8 +316,8 @@ TEST(SocksIsolated, AFloodOfNamesLeavesTheThreadCountBoundedAndOthersServed)
             flood.push_back(TSocket::Connect(server.ListeningPort()));
             flood.back().Send(GreetingNoAuth() + ConnectName(fmt::format("flood-{}.test", i), 443));
         }
-        EXPECT_TRUE(logs.WaitLog(std::string("Error remote connect: ") + THostResolver::QueueFullError,
-                                 Clients - Served));
+        EXPECT_TRUE(
+            logs.WaitLog(std::string("Error remote connect: ") + THostResolver::QueueFullError, Clients - Served));
         EXPECT_LE(ThreadCount(), threadsBefore + LookupThreads);
         other.Send(Bytes("during"));
         EXPECT_EQ(other.Receive(6), Bytes("during"));

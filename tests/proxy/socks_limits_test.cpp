@@ -31,29 +31,44 @@ TEST(RelayOptions, ReadFromTheSettingsWithBadValuesNamedAndIgnored)
         std::vector<std::string> Errors;
     } cases[] = {
         {"absent", {}, std::nullopt, 0, 0, {}},
-        {"all set", {.ListenAddress = "127.0.0.1", .MaxConnections = "500", .IdleTimeout = "300"},
-         "127.0.0.1", 500, 300, {}},
-        {"IPv6 and hexadecimal", {.ListenAddress = "::1", .MaxConnections = "0x10", .IdleTimeout = "$3C"},
-         "::1", 16, 60, {}},
+        {"all set",
+         {.ListenAddress = "127.0.0.1", .MaxConnections = "500", .IdleTimeout = "300"},
+         "127.0.0.1",
+         500,
+         300,
+         {}},
+        {"IPv6 and hexadecimal",
+         {.ListenAddress = "::1", .MaxConnections = "0x10", .IdleTimeout = "$3C"},
+         "::1",
+         16,
+         60,
+         {}},
         {"unreadable",
          {.ListenAddress = "localhost", .MaxConnections = "many", .IdleTimeout = "1.5"},
-         std::nullopt, 0, 0,
+         std::nullopt,
+         0,
+         0,
          {"ListenAddress: ignored value: localhost", "MaxConnections: ignored value: many",
           "IdleTimeout: ignored value: 1.5"}},
         {"out of range",
          {.ListenAddress = "256.1.1.1", .MaxConnections = "0", .IdleTimeout = "-5"},
-         std::nullopt, 0, 0,
+         std::nullopt,
+         0,
+         0,
          {"ListenAddress: ignored value: 256.1.1.1", "MaxConnections: ignored value: 0",
           "IdleTimeout: ignored value: -5"}},
-        {"the largest and the defaults of the integer reader", {.MaxConnections = "2147483647", .IdleTimeout = "-1"},
-         std::nullopt, 2147483647, 0, {"IdleTimeout: ignored value: -1"}},
+        {"the largest and the defaults of the integer reader",
+         {.MaxConnections = "2147483647", .IdleTimeout = "-1"},
+         std::nullopt,
+         2147483647,
+         0,
+         {"IdleTimeout: ignored value: -1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<std::string> errors;
         const TRelayOptions options = RelayOptionsFromSettings(c.Rec, errors);
-        EXPECT_EQ(options.ListenAddress ? std::optional(options.ListenAddress->to_string()) : std::nullopt,
-                  c.Address);
+        EXPECT_EQ(options.ListenAddress ? std::optional(options.ListenAddress->to_string()) : std::nullopt, c.Address);
         EXPECT_EQ(options.MaxConnections, c.MaxConnections);
         EXPECT_EQ(options.IdleTimeoutSeconds, c.IdleTimeout);
         EXPECT_EQ(errors, c.Errors);
@@ -158,8 +173,8 @@ TEST_F(RelayLimitsTest, IdleTimeoutClosesRelayedConnectionsWithoutBytesForThatLo
     Advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(quiet.AtEof());
     EXPECT_TRUE(Logs.WaitLogPrefix("Idle connection closed: 127.0.0.1:"));
-    EXPECT_EQ(Logs.CountLog(fmt::format("Idle connection closed: 127.0.0.1:{} -> 127.0.0.1: {}",
-                                        quiet.LocalPort(), Target.Port())),
+    EXPECT_EQ(Logs.CountLog(fmt::format("Idle connection closed: 127.0.0.1:{} -> 127.0.0.1: {}", quiet.LocalPort(),
+                                        Target.Port())),
               1);
 
     talking.Send(Bytes("pong"));

@@ -80,29 +80,25 @@ struct TRequestCase {
 TEST(SocksNegotiation, Requests)
 {
     const TRequestCase cases[] = {
-        {"connect to an IPv4 address",
-         B({0x05, 0x01, 0x00, 0x01, 0x0A, 0x00, 0x00, 0x01, 0x01, 0xBB}), 10, 0, "10.0.0.1", 443},
+        {"connect to an IPv4 address", B({0x05, 0x01, 0x00, 0x01, 0x0A, 0x00, 0x00, 0x01, 0x01, 0xBB}), 10, 0,
+         "10.0.0.1", 443},
         {"connect to a name",
-         B({0x05, 0x01, 0x00, 0x03, 0x0B, 'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 'c', 'o', 'm',
-            0x00, 0x50}),
-         18, 0, "example.com", 80},
-        {"any version and reserved byte",
-         B({0x00, 0x01, 0x7F, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 10, 0,
+         B({0x05, 0x01, 0x00, 0x03, 0x0B, 'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 'c', 'o', 'm', 0x00, 0x50}), 18, 0,
+         "example.com", 80},
+        {"any version and reserved byte", B({0x00, 0x01, 0x7F, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 10, 0,
          "255.255.255.255", 65535},
         {"empty name", B({0x05, 0x01, 0x00, 0x03, 0x00, 0x00, 0x16}), 7, 0, "", 22},
         {"bytes that follow are not part of it",
-         B({0x05, 0x01, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50, 'G', 'E', 'T'}), 10, 0,
-         "127.0.0.1", 80},
+         B({0x05, 0x01, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50, 'G', 'E', 'T'}), 10, 0, "127.0.0.1", 80},
         {"bind", B({0x05, 0x02, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50}), 10, 7, "", 0},
         {"udp associate by name", B({0x05, 0x03, 0x00, 0x03, 0x01, 'a', 0x00, 0x50}), 8, 7, "", 0},
         {"IPv6", B({0x05, 0x01, 0x00, 0x04}), 4, 8, "", 0},
         {"unknown address type", B({0x05, 0x01, 0x00, 0x00, 0x01}), 4, 8, "", 0},
         {"bad command and unknown address type", B({0x05, 0x02, 0x00, 0x04}), 4, 7, "", 0},
         {"header incomplete", B({0x05, 0x01, 0x00}), 0, 0, "", 0},
-        {"IPv4 port missing", B({0x05, 0x01, 0x00, 0x01, 0x0A, 0x00, 0x00, 0x01, 0x01}), 0, 0, "",
+        {"IPv4 port missing", B({0x05, 0x01, 0x00, 0x01, 0x0A, 0x00, 0x00, 0x01, 0x01}), 0, 0, "", 0},
+        {"bad command waits for the whole request", B({0x05, 0x02, 0x00, 0x01, 0x0A, 0x00, 0x00, 0x01, 0x01}), 0, 0, "",
          0},
-        {"bad command waits for the whole request",
-         B({0x05, 0x02, 0x00, 0x01, 0x0A, 0x00, 0x00, 0x01, 0x01}), 0, 0, "", 0},
         {"name length missing", B({0x05, 0x01, 0x00, 0x03}), 0, 0, "", 0},
         {"name cut short", B({0x05, 0x01, 0x00, 0x03, 0x05, 'a', 'b'}), 0, 0, "", 0},
     };
@@ -126,7 +122,9 @@ TEST(SocksNegotiation, NameBytesAreKeptAsSent)
     const TBytes data = B({0x05, 0x01, 0x00, 0x03, 0x04, 'a', 0x00, 0xC9, 'b', 0x01, 0x00});
     const auto request = ParseSocksRequest(data);
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->Host, std::string("a\0\xC9" "b", 4));
+    EXPECT_EQ(request->Host, std::string("a\0\xC9"
+                                         "b",
+                                         4));
     EXPECT_EQ(request->Port, 256);
 }
 
@@ -135,8 +133,7 @@ TEST(SocksNegotiation, Replies)
     EXPECT_EQ(SocksMethodReply(SocksMethodNoAuth), B({0x05, 0x00}));
     EXPECT_EQ(SocksMethodReply(SocksMethodNone), B({0x05, 0xFF}));
     EXPECT_EQ(SocksShortReply(SocksReplyHostUnreachable), B({0x05, 0x04}));
-    EXPECT_EQ(SocksSuccessReply({192, 168, 137, 1}, 0xC350),
-              B({0x05, 0x00, 0x00, 0x01, 192, 168, 137, 1, 0xC3, 0x50}));
+    EXPECT_EQ(SocksSuccessReply({192, 168, 137, 1}, 0xC350), B({0x05, 0x00, 0x00, 0x01, 192, 168, 137, 1, 0xC3, 0x50}));
 }
 
 // Random byte strings, many of them shaped like SOCKS messages: a message is never reported
@@ -185,8 +182,8 @@ TEST(SocksNegotiation, RandomInputKeepsTheFramingRules)
                         ASSERT_EQ(request->Host.size(), data[4]);
                     }
                 } else {
-                    ASSERT_TRUE(request->Code == SocksReplyCmdNotSupported
-                                || request->Code == SocksReplyAtypNotSupported);
+                    ASSERT_TRUE(request->Code == SocksReplyCmdNotSupported ||
+                                request->Code == SocksReplyAtypNotSupported);
                     ASSERT_TRUE(request->Host.empty());
                 }
             }

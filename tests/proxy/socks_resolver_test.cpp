@@ -151,8 +151,7 @@ TEST(HostResolver, HandlersRunOnTheGivenExecutor)
     TIoThread io;
     THostResolver resolver([](const std::string&) { return TResolveResult{{}, "x"}; });
     std::promise<std::thread::id> ranOn;
-    resolver.Resolve("a", io.Io.get_executor(),
-                     [&](TResolveResult) { ranOn.set_value(std::this_thread::get_id()); });
+    resolver.Resolve("a", io.Io.get_executor(), [&](TResolveResult) { ranOn.set_value(std::this_thread::get_id()); });
     auto result = ranOn.get_future();
     ASSERT_EQ(result.wait_for(Guard), std::future_status::ready);
     EXPECT_EQ(result.get(), io.Thread.get_id());
@@ -161,15 +160,13 @@ TEST(HostResolver, HandlersRunOnTheGivenExecutor)
 TEST(HostResolver, AfterShutdownNoHandlerRunsAndTheHandlerIsReleased)
 {
     auto gate = std::make_shared<TGatedLookup>();
-    auto resolver = std::make_unique<THostResolver>(
-        [gate](const std::string& AHost) { return (*gate)(AHost); });
+    auto resolver = std::make_unique<THostResolver>([gate](const std::string& AHost) { return (*gate)(AHost); });
     auto owned = std::make_shared<int>(1); // stands for the connection a handler keeps alive
     std::weak_ptr<int> watch = owned;
     bool ran = false;
     {
         TIoThread io;
-        resolver->Resolve("slow.one", io.Io.get_executor(),
-                          [&ran, owned](TResolveResult) { ran = true; });
+        resolver->Resolve("slow.one", io.Io.get_executor(), [&ran, owned](TResolveResult) { ran = true; });
         owned.reset();
         ASSERT_TRUE(gate->WaitUntilWaiting(1));
         resolver->Shutdown();

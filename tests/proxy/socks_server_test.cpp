@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "FerrolinkError.h"
-#include "SocksServer.h"
 #include "FreePort.h"
+#include "SocksServer.h"
 #include "socks_fixture.h"
 
 using namespace sockstest;
@@ -59,8 +59,7 @@ TEST_F(SocksServerTest, GreetingsAnsweredAsTheMethodsSay)
         {"00 among others", Bytes({0x05, 0x03, 0x02, 0x01, 0x00}), Bytes({0x05, 0x00}), ""},
         {"no 00 offered", Bytes({0x05, 0x02, 0x01, 0x02}), Bytes({0x05, 0xFF}),
          "Error: Method not supported: 05 02 01 02"},
-        {"no methods", Bytes({0x05, 0x00}), Bytes({0x05, 0xFF}),
-         "Error: Method not supported: 05 00"},
+        {"no methods", Bytes({0x05, 0x00}), Bytes({0x05, 0xFF}), "Error: Method not supported: 05 00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -79,14 +78,13 @@ TEST_F(SocksServerTest, GreetingsAnsweredAsTheMethodsSay)
 TEST_F(SocksServerTest, RequestsRefusedWithTheirCode)
 {
     const TRefusal cases[] = {
-        {"bind", Bytes({0x05, 0x02, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50}),
-         Bytes({0x05, 0x07}), "SocksError: (7) 05 02 00 01 7F 00 00 01 00 50"},
-        {"udp associate by name", Bytes({0x05, 0x03, 0x00, 0x03, 0x01, 'a', 0x01, 0xBB}),
-         Bytes({0x05, 0x07}), "SocksError: (7) 05 03 00 03 01 61 01 BB"},
+        {"bind", Bytes({0x05, 0x02, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50}), Bytes({0x05, 0x07}),
+         "SocksError: (7) 05 02 00 01 7F 00 00 01 00 50"},
+        {"udp associate by name", Bytes({0x05, 0x03, 0x00, 0x03, 0x01, 'a', 0x01, 0xBB}), Bytes({0x05, 0x07}),
+         "SocksError: (7) 05 03 00 03 01 61 01 BB"},
         // Answered as soon as the header is in: nothing more is waited for.
         {"IPv6", Bytes({0x05, 0x01, 0x00, 0x04}), Bytes({0x05, 0x08}), "SocksError: (8) 05 01 00 04"},
-        {"unknown type", Bytes({0x05, 0x01, 0x00, 0x09}), Bytes({0x05, 0x08}),
-         "SocksError: (8) 05 01 00 09"},
+        {"unknown type", Bytes({0x05, 0x01, 0x00, 0x09}), Bytes({0x05, 0x08}), "SocksError: (8) 05 01 00 09"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -122,16 +120,14 @@ TEST_F(SocksServerTest, ConnectsToAnIPv4TargetAndRelaysWithTheLogTexts)
     const std::string to = fmt::format("KKT -> (127.0.0.1:{}): 100b", target.Port());
     const std::string from = fmt::format("KKT <- (127.0.0.1:{}): 100b ", target.Port());
     ASSERT_TRUE(Logs.WaitLogEx(from));
-    EXPECT_EQ(Logs.LogEx(), (std::vector<std::string>{"KKT -> Proxy: 3b", "KKT <- Proxy: 2b",
-                                                      "KKT -> Proxy: 10b", "KKT <- Proxy: 10b", to,
-                                                      from}));
+    EXPECT_EQ(Logs.LogEx(), (std::vector<std::string>{"KKT -> Proxy: 3b", "KKT <- Proxy: 2b", "KKT -> Proxy: 10b",
+                                                      "KKT <- Proxy: 10b", to, from}));
     const std::uint16_t clientPort = client.LocalPort();
     client.Close();
     ASSERT_TRUE(Logs.WaitLog("KKT disconnected"));
-    EXPECT_EQ(Logs.Log(),
-              (std::vector<std::string>{
-                  fmt::format("KKT connected: 127.0.0.1:{} -> 127.0.0.1:{}", clientPort, Port()),
-                  fmt::format("Remote connect: 127.0.0.1: {}", target.Port()), "KKT disconnected"}));
+    EXPECT_EQ(Logs.Log(), (std::vector<std::string>{
+                              fmt::format("KKT connected: 127.0.0.1:{} -> 127.0.0.1:{}", clientPort, Port()),
+                              fmt::format("Remote connect: 127.0.0.1: {}", target.Port()), "KKT disconnected"}));
 }
 
 TEST_F(SocksServerTest, ConnectsToANameThroughTheResolver)
@@ -311,8 +307,7 @@ TEST_F(SocksServerTest, HalfCloseRelaysTheOpenDirectionToItsEnd)
         const TBytes later = Pattern(AfterTheEnd, 23);
         std::promise<TBytes> targetReceived;
         TTarget target([&](TSocket& AConnection) {
-            targetReceived.set_value(clientFirst ? EndSecond(AConnection, down, later)
-                                                 : EndFirst(AConnection, down));
+            targetReceived.set_value(clientFirst ? EndSecond(AConnection, down, later) : EndFirst(AConnection, down));
         });
         TSocket client = OpenRelay(Port(), target.Port());
         const TBytes clientReceived = clientFirst ? EndFirst(client, up) : EndSecond(client, up, later);
@@ -325,8 +320,7 @@ TEST_F(SocksServerTest, HalfCloseRelaysTheOpenDirectionToItsEnd)
         client.Close();
         Server.SetActive(false); // every handler has returned: nothing more is logged
         EXPECT_EQ(Logs.CountLog("KKT disconnected"), 1);
-        EXPECT_EQ(Logs.CountLog(fmt::format("Remote disconnected: 127.0.0.1: {}", target.Port())),
-                  clientFirst ? 0 : 1);
+        EXPECT_EQ(Logs.CountLog(fmt::format("Remote disconnected: 127.0.0.1: {}", target.Port())), clientFirst ? 0 : 1);
         Server.SetActive(true);
         Logs.Clear();
     }
@@ -466,8 +460,7 @@ TEST_F(SocksServerTest, HooksFireInOrder)
         return [&, AName](TSocksServerContext& AContext) {
             std::lock_guard guard(lock);
             events.push_back(fmt::format("{} {} {} {}:{}", AName, static_cast<int>(AContext.State()),
-                                         AContext.NetData().size(), AContext.TargetHost(),
-                                         AContext.TargetPort()));
+                                         AContext.NetData().size(), AContext.TargetHost(), AContext.TargetPort()));
         };
     };
     Server.OnBeforeConnect = record("BeforeConnect");
@@ -490,11 +483,10 @@ TEST_F(SocksServerTest, HooksFireInOrder)
     Server.SetActive(false); // the last hook has returned
     const std::string t = fmt::format("127.0.0.1:{}", target.Port());
     std::lock_guard guard(lock);
-    EXPECT_EQ(events, (std::vector<std::string>{
-                          "BeforeConnect 0 0 :0", "Execute 0 3 :0", "Execute 2 10 :0",
-                          "Connect 2 10 " + t, "RemoteConnect 2 10 " + t, "Execute 1 5 " + t,
-                          "RemoteData 1 10 " + t, "RemoteDisconnect 1 10 " + t,
-                          "Disconnect 1 10 " + t}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"BeforeConnect 0 0 :0", "Execute 0 3 :0", "Execute 2 10 :0",
+                                        "Connect 2 10 " + t, "RemoteConnect 2 10 " + t, "Execute 1 5 " + t,
+                                        "RemoteData 1 10 " + t, "RemoteDisconnect 1 10 " + t, "Disconnect 1 10 " + t}));
 }
 
 TEST_F(SocksServerTest, DisconnectHookSeesHowFarNegotiationGot)

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <functional>
+#include <netinet/in.h>
 #include <sched.h>
-#include <sys/socket.h>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,7 +50,10 @@ public:
     bool Query(QWidget*, const std::string& AMessage) override { return Record("query", AMessage), Answer; }
     bool ConfirmExit(QWidget*) override { return Record("exit", ""), Answer; }
     void ShowError(QWidget*, const std::string& AMessage) override { Record("error", AMessage); }
-    int ExecModal(QDialog& ADialog) override { return Record("dialog", ADialog.objectName().toStdString()), AdapterAnswer; }
+    int ExecModal(QDialog& ADialog) override
+    {
+        return Record("dialog", ADialog.objectName().toStdString()), AdapterAnswer;
+    }
     void ShowMessage(QWidget*, const std::string& AMessage) override { Record("message", AMessage); }
     void ShowWarning(QWidget*, const std::string& ACaption, const std::string& AMessage) override
     {
@@ -73,7 +76,8 @@ inline std::uint16_t FreeUdpPort()
 }
 
 // Lets window events run until ACondition holds; the limit only keeps a broken build from hanging.
-inline bool WaitWithEvents(const std::function<bool()>& ACondition, std::chrono::milliseconds ALimit = std::chrono::seconds(60))
+inline bool WaitWithEvents(const std::function<bool()>& ACondition,
+                           std::chrono::milliseconds ALimit = std::chrono::seconds(60))
 {
     const auto Deadline = std::chrono::steady_clock::now() + ALimit;
     while (!ACondition()) {

@@ -1,8 +1,8 @@
 // The test driver's entry points: the class factory, and its registration under the ProgID
 // "Vantrel.KassorTest" (regsvr32). Each object is a driver instance of its own; all of them reach
 // the process's one in-process register.
-#include <windows.h>
 #include <olectl.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -96,8 +96,8 @@ class TRegistryKey {
 public:
     TRegistryKey(HKEY AParent, const std::wstring& APath)
     {
-        FResult = RegCreateKeyExW(AParent, APath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &FKey,
-                                  nullptr);
+        FResult = RegCreateKeyExW(AParent, APath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                                  &FKey, nullptr);
     }
     ~TRegistryKey()
     {
@@ -113,7 +113,8 @@ public:
         if (FResult != ERROR_SUCCESS)
             return false;
         const auto bytes = static_cast<DWORD>((AText.size() + 1) * sizeof(wchar_t));
-        return RegSetValueExW(FKey, AName, 0, REG_SZ, reinterpret_cast<const BYTE*>(AText.c_str()), bytes) == ERROR_SUCCESS;
+        return RegSetValueExW(FKey, AName, 0, REG_SZ, reinterpret_cast<const BYTE*>(AText.c_str()), bytes) ==
+               ERROR_SUCCESS;
     }
 
 private:
@@ -167,15 +168,15 @@ STDAPI DllRegisterServer()
 {
     const auto path = ModulePath();
     const std::wstring classKey = TestDriverClassKey;
-    const bool registered = !path.empty()
-        && TRegistryKey(HKEY_CLASSES_ROOT, classKey).Set(nullptr, TestDriverTitle)
-        && [&] {
-               TRegistryKey server(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32");
-               return server.Set(nullptr, path) && server.Set(L"ThreadingModel", TestDriverThreading);
-           }()
-        && TRegistryKey(HKEY_CLASSES_ROOT, classKey + L"\\ProgID").Set(nullptr, TestDriverProgId)
-        && TRegistryKey(HKEY_CLASSES_ROOT, TestDriverProgId).Set(nullptr, TestDriverTitle)
-        && TRegistryKey(HKEY_CLASSES_ROOT, std::wstring(TestDriverProgId) + L"\\CLSID").Set(nullptr, TestDriverClassText);
+    const bool registered =
+        !path.empty() && TRegistryKey(HKEY_CLASSES_ROOT, classKey).Set(nullptr, TestDriverTitle) &&
+        [&] {
+            TRegistryKey server(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32");
+            return server.Set(nullptr, path) && server.Set(L"ThreadingModel", TestDriverThreading);
+        }() &&
+        TRegistryKey(HKEY_CLASSES_ROOT, classKey + L"\\ProgID").Set(nullptr, TestDriverProgId) &&
+        TRegistryKey(HKEY_CLASSES_ROOT, TestDriverProgId).Set(nullptr, TestDriverTitle) &&
+        TRegistryKey(HKEY_CLASSES_ROOT, std::wstring(TestDriverProgId) + L"\\CLSID").Set(nullptr, TestDriverClassText);
     if (registered)
         return S_OK;
     // Half a registration would leave a ProgID that cannot be created.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <atomic>
 #include <memory>
@@ -31,7 +31,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* ACount) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT AIndex, LCID ALocale, ITypeInfo** AInfo) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID AIid, LPOLESTR* ANames, UINT ACount, LCID ALocale, DISPID* AIds) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID AIid, LPOLESTR* ANames, UINT ACount, LCID ALocale,
+                                            DISPID* AIds) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID AId, REFIID AIid, LCID ALocale, WORD AFlags, DISPPARAMS* AParams,
                                      VARIANT* AResult, EXCEPINFO* AException, UINT* ABadArgument) override;
 

@@ -127,7 +127,8 @@ int TTourDialogs::ExecModal(QDialog& ADialog)
     ++DialogsShown;
     ADialog.show();
     LetRun(EventSliceMs);
-    FRecorder.Picture(ADialog, "adapter-dialog", "The adapter dialog: a register's USB adapter is present and nothing was found");
+    FRecorder.Picture(ADialog, "adapter-dialog",
+                      "The adapter dialog: a register's USB adapter is present and nothing was found");
     ADialog.hide();
     return AdapterAnswer;
 }

@@ -29,7 +29,7 @@ public:
 
 private:
     struct TEntry {
-        std::string File;    // empty for a road heading
+        std::string File; // empty for a road heading
         std::string Caption;
     };
     std::string FFolder;

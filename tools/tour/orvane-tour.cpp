@@ -159,9 +159,12 @@ public:
                 Picture("search-empty", "The search runs and finds nothing");
                 Check(WaitUntil([&] { return FDialogs.DialogsShown > Before; }, SearchEndLimitMs),
                       "the adapter dialog is offered when the search ends empty");
-                Check(WaitUntil([&] { return Search->TimerActive() &&
-                                             StdText(Search->StatusLabel()->text()) == "Поиск подключенных ККТ ..."; },
-                                ShowLimitMs),
+                Check(WaitUntil(
+                          [&] {
+                              return Search->TimerActive() &&
+                                     StdText(Search->StatusLabel()->text()) == "Поиск подключенных ККТ ...";
+                          },
+                          ShowLimitMs),
                       "the search starts again once the adapter has its address");
                 Picture("search-again", "The adapter has its address; the search runs again");
                 FMain.HomeButton()->click();
@@ -173,9 +176,8 @@ public:
 private:
     std::vector<std::string> RegisterArguments(const std::vector<std::string>& AExtra) const
     {
-        std::vector<std::string> Arguments{"--family",    "nxp",     "--com",         RegisterCom,
-                                           "--baud",      "115200",  "--announce-to", "127.0.0.1",
-                                           "--reboot-time", RegisterRebootMs};
+        std::vector<std::string> Arguments{"--family", "nxp",           "--com",     RegisterCom,     "--baud",
+                                           "115200",   "--announce-to", "127.0.0.1", "--reboot-time", RegisterRebootMs};
         Arguments.insert(Arguments.end(), AExtra.begin(), AExtra.end());
         return Arguments;
     }
@@ -221,14 +223,15 @@ private:
               "navigation is disabled while the task runs");
         LetRun(RunningPictureDelayMs);
         Picture("progress-running", "The setup task runs: " + StdText(Page->StatusEdit()->text()));
-        const bool Ended = WaitUntil([&] { return Page->Task().State().Completed() && !Page->TimerActive(); },
-                                     TaskLimitMs);
+        const bool Ended =
+            WaitUntil([&] { return Page->Task().State().Completed() && !Page->TimerActive(); }, TaskLimitMs);
         if (!Check(Ended, "the setup task ends"))
             return;
         const auto& State = Page->Task().State();
         if (ASucceed) {
             Check(State.Succeeded() && State.Text() == "Настройка успешно завершена",
-                  "the task reports \"Настройка успешно завершена\" (" + State.Text() + " / " + State.FailedInfo() + ")");
+                  "the task reports \"Настройка успешно завершена\" (" + State.Text() + " / " + State.FailedInfo() +
+                      ")");
             Check(StdText(Page->ResultLabel()->text()) == "Настройка ККТ успешно завершена", "the page shows success");
             Picture("progress-success", "The setup succeeded");
         } else {
@@ -237,7 +240,8 @@ private:
                   "the page shows \"Ошибка: \" and the task's failure text (" + State.FailedInfo() + ")");
             Picture("progress-failure", "The setup failed");
         }
-        Check(FMain.PrevButton()->text() == UiText("Выход") && FMain.NextButton()->text() == UiText("Настроить новую ККТ"),
+        Check(FMain.PrevButton()->text() == UiText("Выход") &&
+                  FMain.NextButton()->text() == UiText("Настроить новую ККТ"),
               "the two final choices are offered");
         FMain.NextButton()->click();
         Check(FMain.PageIndex() == 0, "\"Настроить новую ККТ\" returns to the first page");

@@ -72,11 +72,16 @@ public:
 const char* WorkTypeName(TWorkType AType)
 {
     switch (AType) {
-    case wtNCM: return "ncm";
-    case wtRNDIS: return "rndis";
-    case wtEthernet: return "ethernet";
-    case wtWifi: return "wifi";
-    case wtUnknown: break;
+    case wtNCM:
+        return "ncm";
+    case wtRNDIS:
+        return "rndis";
+    case wtEthernet:
+        return "ethernet";
+    case wtWifi:
+        return "wifi";
+    case wtUnknown:
+        break;
     }
     return "unknown";
 }
@@ -85,11 +90,16 @@ const char* WorkTypeName(TWorkType AType)
 const char* WorkTypeTitle(TWorkType AType)
 {
     switch (AType) {
-    case wtNCM: return "NCM";
-    case wtRNDIS: return "RNDIS";
-    case wtEthernet: return "Ethernet";
-    case wtWifi: return "Wi-Fi";
-    case wtUnknown: break;
+    case wtNCM:
+        return "NCM";
+    case wtRNDIS:
+        return "RNDIS";
+    case wtEthernet:
+        return "Ethernet";
+    case wtWifi:
+        return "Wi-Fi";
+    case wtUnknown:
+        break;
     }
     return "";
 }
@@ -97,10 +107,14 @@ const char* WorkTypeTitle(TWorkType AType)
 const char* DeviceTypeName(TDeviceType AType)
 {
     switch (AType) {
-    case dtNXP: return "nxp";
-    case dtMH: return "mh";
-    case dtW: return "w";
-    case dtUnknown: break;
+    case dtNXP:
+        return "nxp";
+    case dtMH:
+        return "mh";
+    case dtW:
+        return "w";
+    case dtUnknown:
+        break;
     }
     return "unknown";
 }
@@ -109,10 +123,14 @@ const char* DeviceTypeName(TDeviceType AType)
 std::vector<TWorkType> OfferedWorkTypes(TDeviceType AType)
 {
     switch (AType) {
-    case dtNXP: return {wtRNDIS, wtEthernet};
-    case dtMH: return {wtNCM, wtRNDIS, wtEthernet};
-    case dtW: return {wtNCM, wtRNDIS, wtEthernet, wtWifi};
-    case dtUnknown: break;
+    case dtNXP:
+        return {wtRNDIS, wtEthernet};
+    case dtMH:
+        return {wtNCM, wtRNDIS, wtEthernet};
+    case dtW:
+        return {wtNCM, wtRNDIS, wtEthernet, wtWifi};
+    case dtUnknown:
+        break;
     }
     return {};
 }
@@ -160,10 +178,14 @@ public:
     {
         try {
             switch (FOptions.Command) {
-            case ccSearch: return Search();
-            case ccIdentify: return Identify();
-            case ccRead: return Read();
-            case ccSetup: return Setup();
+            case ccSearch:
+                return Search();
+            case ccIdentify:
+                return Identify();
+            case ccRead:
+                return Read();
+            case ccSetup:
+                return Setup();
             }
         } catch (const EDriverMissing& E) {
             return Failure(E.what(), ExitNoDriver);
@@ -276,12 +298,13 @@ private:
     json IdentityJson() const
     {
         const auto& P = Controller().DeviceParams;
-        return json{{"device", DeviceJson(Controller().DeviceConnectionParams)},
-                    {"firmware", {{"version", P.FirmwareVer}, {"date", DateText(P.FirmwareDate)}, {"build", P.FirmwareBuild}}},
-                    {"uin", P.UIN},
-                    {"serial_number", P.SerialNumber},
-                    {"device_type", DeviceTypeName(P.GetDeviceType())},
-                    {"supported", P.IsSupported()}};
+        return json{
+            {"device", DeviceJson(Controller().DeviceConnectionParams)},
+            {"firmware", {{"version", P.FirmwareVer}, {"date", DateText(P.FirmwareDate)}, {"build", P.FirmwareBuild}}},
+            {"uin", P.UIN},
+            {"serial_number", P.SerialNumber},
+            {"device_type", DeviceTypeName(P.GetDeviceType())},
+            {"supported", P.IsSupported()}};
     }
 
     void PrintIdentity()
@@ -357,10 +380,14 @@ private:
     {
         auto& C = Controller();
         switch (C.WorkType) {
-        case wtNCM: return C.NCMParams;
-        case wtRNDIS: return C.RNDISParams;
-        case wtEthernet: return C.EthernetParams;
-        default: return C.WifiParams;
+        case wtNCM:
+            return C.NCMParams;
+        case wtRNDIS:
+            return C.RNDISParams;
+        case wtEthernet:
+            return C.EthernetParams;
+        default:
+            return C.WifiParams;
         }
     }
 
@@ -396,8 +423,9 @@ private:
             TDisconnectOnExit Guard;
             if (C.WiFiMode != WiFiModeAccessPoint)
                 ReadInterfaceParams();
-            C.WifiParams.PointName = FOptions.WifiNetwork ? *FOptions.WifiNetwork
-                                                          : ReadTableString(CommunicationTable, FirstRow, PointNameField);
+            C.WifiParams.PointName = FOptions.WifiNetwork
+                                         ? *FOptions.WifiNetwork
+                                         : ReadTableString(CommunicationTable, FirstRow, PointNameField);
             C.WifiParams.PointPassword = FOptions.WifiPassword
                                              ? *FOptions.WifiPassword
                                              : ReadTableString(CommunicationTable, FirstRow, PointPasswordField);

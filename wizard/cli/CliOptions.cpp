@@ -241,7 +241,8 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
     Search->add_option("--ports", Options.Ports, "probe only these COM numbers (comma-separated) instead of every port")
         ->delimiter(',')
         ->check(CLI::Range(1, MaxComNumber));
-    auto* NoSerial = Search->add_flag("--no-serial", Options.NoSerial, "probe no serial port, only listen on the network");
+    auto* NoSerial =
+        Search->add_flag("--no-serial", Options.NoSerial, "probe no serial port, only listen on the network");
     NoSerial->excludes("--ports");
     Search->add_option("--announce-port", Options.AnnouncePort, "UDP port of the registers' announcements")
         ->capture_default_str();
@@ -265,32 +266,40 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
     auto* Address = Setup->add_option("--address", Raw.Address, "the register's address (192.168.137.111)")
                         ->check(CLI::ValidIPV4)
                         ->group("Settings");
-    auto* Mask = Setup->add_option("--mask", Raw.Mask, "subnet mask (255.255.255.0)")->check(CLI::ValidIPV4)->group("Settings");
-    auto* Gateway = Setup->add_option("--gateway", Raw.Gateway,
-                                      "gateway; for NCM and RNDIS the address this PC's USB adapter is given "
-                                      "(NCM 192.168.137.1; RNDIS the first free 192.168.137.N)")
+    auto* Mask =
+        Setup->add_option("--mask", Raw.Mask, "subnet mask (255.255.255.0)")->check(CLI::ValidIPV4)->group("Settings");
+    auto* Gateway = Setup
+                        ->add_option("--gateway", Raw.Gateway,
+                                     "gateway; for NCM and RNDIS the address this PC's USB adapter is given "
+                                     "(NCM 192.168.137.1; RNDIS the first free 192.168.137.N)")
                         ->check(CLI::ValidIPV4)
                         ->group("Settings");
     Setup->add_flag("--dhcp", Options.Dhcp, "Ethernet and Wi-Fi: the register takes its address by DHCP")
         ->group("Settings");
-    auto* Proxy = Setup->add_flag("--proxy", Raw.ProxyOn, "send the register's traffic through ferrolink on this PC "
-                                             "(always on for NCM and RNDIS; off by default otherwise)")
+    auto* Proxy = Setup
+                      ->add_flag("--proxy", Raw.ProxyOn,
+                                 "send the register's traffic through ferrolink on this PC "
+                                 "(always on for NCM and RNDIS; off by default otherwise)")
                       ->group("Settings");
     Setup->add_flag("--no-proxy", Raw.ProxyOff, "do not use the proxy")->excludes(Proxy)->group("Settings");
-    auto* WifiMode = Setup->add_option("--wifi-mode", Options.WifiMode,
-                                       "Wi-Fi: 0 off, 1 client with power saving, 2 client without power saving, "
-                                       "3 access point")
+    auto* WifiMode = Setup
+                         ->add_option("--wifi-mode", Options.WifiMode,
+                                      "Wi-Fi: 0 off, 1 client with power saving, 2 client without power saving, "
+                                      "3 access point")
                          ->check(CLI::Range(0, 3))
                          ->group("Wi-Fi");
-    auto* WifiNetwork = Setup->add_option("--wifi-network", Options.WifiNetwork,
-                                          "Wi-Fi: name of the network to join or to offer (default: the register's)")
+    auto* WifiNetwork = Setup
+                            ->add_option("--wifi-network", Options.WifiNetwork,
+                                         "Wi-Fi: name of the network to join or to offer (default: the register's)")
                             ->group("Wi-Fi");
-    auto* WifiPassword = Setup->add_option("--wifi-password-file", Raw.WifiPasswordFile,
-                                           "Wi-Fi: file whose first line is the network's password, - for "
-                                           "standard input (default: the register's)")
+    auto* WifiPassword = Setup
+                             ->add_option("--wifi-password-file", Raw.WifiPasswordFile,
+                                          "Wi-Fi: file whose first line is the network's password, - for "
+                                          "standard input (default: the register's)")
                              ->group("Wi-Fi");
-    Setup->add_option("--announce-port", Options.AnnouncePort,
-                      "UDP port of the registers' announcements (Ethernet with DHCP)")
+    Setup
+        ->add_option("--announce-port", Options.AnnouncePort,
+                     "UDP port of the registers' announcements (Ethernet with DHCP)")
         ->capture_default_str();
     (void)WifiMode;
 

@@ -17,9 +17,9 @@ enum TCliCommand : std::uint8_t { ccSearch, ccIdentify, ccRead, ccSetup };
 
 // Exit statuses of orvane-cli.
 constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;      // nothing found, not supported, a driver error, setup failed
-constexpr int ExitUsage = 2;        // bad options
-constexpr int ExitNoDriver = 3;     // the fiscal driver is not installed
+constexpr int ExitFailure = 1;  // nothing found, not supported, a driver error, setup failed
+constexpr int ExitUsage = 2;    // bad options
+constexpr int ExitNoDriver = 3; // the fiscal driver is not installed
 
 struct TCliOptions {
     TCliCommand Command = ccSearch;

@@ -110,8 +110,8 @@ bool TIPAddressEdit::eventFilter(QObject* AWatched, QEvent* AEvent)
         if (FFields[I] != AWatched)
             continue;
         const bool Dot = Key->text() == QStringLiteral(".") || Key->text() == QStringLiteral(",");
-        const bool BackAtStart = Key->key() == Qt::Key_Backspace && FFields[I]->cursorPosition() == 0 &&
-                                 !FFields[I]->hasSelectedText();
+        const bool BackAtStart =
+            Key->key() == Qt::Key_Backspace && FFields[I]->cursorPosition() == 0 && !FFields[I]->hasSelectedText();
         if (Dot && I + 1 < FFields.size() && !FFields[I]->text().isEmpty()) {
             FFields[I + 1]->setFocus();
             FFields[I + 1]->selectAll();

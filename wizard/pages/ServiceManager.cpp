@@ -55,7 +55,8 @@ bool StartServiceWait(const std::string& AName)
             if (Waited >= StartWaitLimitMs)
                 break;
             const auto CheckPoint = Status->CheckPoint;
-            const auto Sleep = std::min<std::uint64_t>(std::max(Status->WaitHintMs, StartPollMinMs), StartWaitLimitMs - Waited);
+            const auto Sleep =
+                std::min<std::uint64_t>(std::max(Status->WaitHintMs, StartPollMinMs), StartWaitLimitMs - Waited);
             Clock.SleepMs(static_cast<std::uint32_t>(Sleep));
             Status = Control.QueryStatus(AName);
             if (!Status || Status->CheckPoint < CheckPoint)

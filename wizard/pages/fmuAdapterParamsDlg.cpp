@@ -47,7 +47,8 @@ TfmAdapterParamsDlg::TfmAdapterParamsDlg(QWidget* AParent) : QDialog(AParent)
     setFixedSize(DialogWidth, DialogHeight);
     const QFont Bold16 = UiFont("Arial", 16, true);
 
-    lblStatus = MakeLabel(this, "lblStatus", "ККТ не найдено.\r\n\r\nВ системе обнаружен сетевой адаптер, связанный с ККТ", Bold16);
+    lblStatus = MakeLabel(this, "lblStatus",
+                          "ККТ не найдено.\r\n\r\nВ системе обнаружен сетевой адаптер, связанный с ККТ", Bold16);
     lblStatus->setWordWrap(true);
     lblStatus->setGeometry(Left, StatusTop, TextWidth, StatusHeight);
 
@@ -108,8 +109,9 @@ int ExecuteAdapterParamsDlg(std::string& AIP, std::string& AMask)
     const std::string Proposal = DefaultAdapterAddress();
     TfmAdapterParamsDlg Dialog(QApplication::activeWindow());
     Dialog.ipStatic->SetText(Proposal);
-    Dialog.rbDefault->setText(WrapToWidth(UiText("Сконфигурировать адаптер параметрами по умолчанию  (IP:" + Proposal + ")"),
-                                          Dialog.rbDefault->font(), Dialog.rbDefault->width() - RadioIndicatorWidth));
+    Dialog.rbDefault->setText(
+        WrapToWidth(UiText("Сконфигурировать адаптер параметрами по умолчанию  (IP:" + Proposal + ")"),
+                    Dialog.rbDefault->font(), Dialog.rbDefault->width() - RadioIndicatorWidth));
     const int Shown = UserDialogs().ExecModal(Dialog);
     // Closing the window counts as Cancel.
     const int Result = Shown == AdapterDialogApply ? AdapterDialogApply : AdapterDialogCancel;

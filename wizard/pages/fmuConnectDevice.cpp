@@ -72,8 +72,9 @@ void TfmConnectDevice::FormShow()
         CreateDriver();
     } catch (const std::exception&) {
         // Whatever failed, the engineer needs the driver installed; its own words do not help.
-        lblInfo->setText(UiText("Внимание! Не установлен драйвер ФР\r\nДля корректной работы установите драйвер версии не ниже " +
-                                MinimumVersionText() + " и перезапустите приложение"));
+        lblInfo->setText(
+            UiText("Внимание! Не установлен драйвер ФР\r\nДля корректной работы установите драйвер версии не ниже " +
+                   MinimumVersionText() + " и перезапустите приложение"));
         Controller().EnableNext(false);
         Controller().EnableSettings(false);
         lblInfo->show();
@@ -85,8 +86,9 @@ void TfmConnectDevice::FormShow()
     const auto Release = VersionPart(D.DriverRelease());
     const auto Build = VersionPart(D.DriverBuild());
     if (CompareVersion(Major, Minor, Release, Build, MinMajor, MinMinor, MinRelease, MinBuild) < 0) {
-        lblInfo->setText(UiText("Внимание! Установленная версия драйвера ФР меньше минимальной\r\nДля корректной работы необходима версия не ниже " +
-                                MinimumVersionText()));
+        lblInfo->setText(UiText(
+            "Внимание! Установленная версия драйвера ФР меньше минимальной\r\nДля корректной работы необходима версия не ниже " +
+            MinimumVersionText()));
         lblInfo->show();
         Controller().EnableNext(false);
         return;

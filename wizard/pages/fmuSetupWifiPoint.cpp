@@ -48,8 +48,10 @@ void TfmSetupWifiPoint::FormShow()
 {
     ProcessMessages();
     TDriverDisconnect Disconnect;
-    edtPointName->setText(UiText(ReadTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointNameField)));
-    edtPointPassword->setText(UiText(ReadTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointPasswordField)));
+    edtPointName->setText(
+        UiText(ReadTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointNameField)));
+    edtPointPassword->setText(
+        UiText(ReadTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointPasswordField)));
 }
 
 void TfmSetupWifiPoint::Next()

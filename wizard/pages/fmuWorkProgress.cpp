@@ -35,9 +35,9 @@ constexpr int PollIntervalMs = 200;
 } // namespace
 
 TfmWorkProgress::TfmWorkProgress()
-    : TParamPage("Дождитесь окончания настройки ККТ", QSize(PageWidth, PageHeight))
-    , FEnvironment(std::make_unique<TSetupEnvironment>(AnnouncementPort()))
-    , FTask(std::make_unique<TSetupWorkTask>(*FEnvironment))
+    : TParamPage("Дождитесь окончания настройки ККТ", QSize(PageWidth, PageHeight)),
+      FEnvironment(std::make_unique<TSetupEnvironment>(AnnouncementPort())),
+      FTask(std::make_unique<TSetupWorkTask>(*FEnvironment))
 {
     gifProgress = new TProgressAnimation(this);
     gifProgress->setObjectName(QStringLiteral("gifProgress"));
@@ -70,7 +70,8 @@ TfmWorkProgress::TfmWorkProgress()
     memInfo->hide();
     lblFinal = MakeLabel(this, "lblFinal", "Для завершения работы приложения нажмите \"Выход\"", UiFont("Arial", 14));
     lblFinal->hide();
-    lblFinal2 = MakeLabel(this, "lblFinal2", "Для перехода в начало нажмите \"Настроить новую ККТ\"", UiFont("Arial", 14));
+    lblFinal2 =
+        MakeLabel(this, "lblFinal2", "Для перехода в начало нажмите \"Настроить новую ККТ\"", UiFont("Arial", 14));
     lblFinal2->hide();
 
     Timer.setInterval(PollIntervalMs);

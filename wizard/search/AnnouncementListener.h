@@ -30,7 +30,6 @@ private:
     // Arms the next receive; runs on the listener's thread after the first.
     void Receive();
 
-
     std::uint16_t FPort;
     THandler FHandler;
     std::unique_ptr<TState> FState;

@@ -89,7 +89,9 @@ const char* const SeveralAdaptersWarning =
     "Оставьте включенным только одно устройство.";
 const char* const NoDeviceFoundMessage = "ККТ не найдено.\r\nПроверьте подключение ККТ к ПК и повторите поиск";
 
-EDeviceNotSupported::EDeviceNotSupported() : EOrvaneError("Данное устройство не поддерживается программой") {}
+EDeviceNotSupported::EDeviceNotSupported() : EOrvaneError("Данное устройство не поддерживается программой")
+{
+}
 
 bool IsProbedSerialPort(const TSerialPortRec& APort)
 {

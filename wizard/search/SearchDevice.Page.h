@@ -26,8 +26,7 @@ bool IsProbedSerialPort(const TSerialPortRec& APort);
 
 // Adds the engines of one search to ASearch: the network engine (announcements on
 // AAnnouncementPort), then a serial probe for every port of APorts that IsProbedSerialPort.
-void AddSearchEngines(TSearchDeviceMulti& ASearch, const TSerialPorts& APorts,
-                      std::uint16_t AAnnouncementPort);
+void AddSearchEngines(TSearchDeviceMulti& ASearch, const TSerialPorts& APorts, std::uint16_t AAnnouncementPort);
 
 // How the driver reaches the register, as the list's third column shows it: "COM3, 115200" or
 // "10.0.0.7:7778"; empty for another connection type.

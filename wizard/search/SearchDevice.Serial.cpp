@@ -126,7 +126,8 @@ void TSearchDeviceSerial::Probe(TPoolTask& ATask)
     // The driver's destructor disconnects.
 }
 
-bool TSearchDeviceSerial::TryBaudrate(TKassor& ADriver, TPoolTask& ATask, std::int32_t ABaudrate, TSearchDeviceRec& ARecord)
+bool TSearchDeviceSerial::TryBaudrate(TKassor& ADriver, TPoolTask& ATask, std::int32_t ABaudrate,
+                                      TSearchDeviceRec& ARecord)
 {
     ADriver.Disconnect();
     ADriver.SetPassword(DevicePassword());

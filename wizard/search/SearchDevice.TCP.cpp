@@ -168,8 +168,8 @@ void TSearchDeviceTCP::CheckAnnouncedDevices(std::uint64_t AStartTime)
             }
             for (std::size_t index = 0; index < count && !FStopFlag; ++index) {
                 const auto position = static_cast<std::int32_t>(index);
-                if (std::find(FCheckedDevicesIndexes.begin(), FCheckedDevicesIndexes.end(), position)
-                    != FCheckedDevicesIndexes.end())
+                if (std::find(FCheckedDevicesIndexes.begin(), FCheckedDevicesIndexes.end(), position) !=
+                    FCheckedDevicesIndexes.end())
                     continue;
                 FCheckedDevicesIndexes.push_back(position);
                 TSearchDeviceRec candidate;

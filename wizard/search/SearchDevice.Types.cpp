@@ -7,10 +7,10 @@
 TSearchDeviceRec TSearchDeviceRec::Create(const std::string& AName, std::int32_t AModelID,
                                           const std::string& ASerialNumber, std::int32_t AConnectionType,
                                           std::int32_t AComPortNumber, std::int32_t ABaudrate,
-                                          const std::string& AIPAddress, std::int32_t ATCPPort,
-                                          std::int32_t AErrorCode, const std::string& AErrorDescription)
+                                          const std::string& AIPAddress, std::int32_t ATCPPort, std::int32_t AErrorCode,
+                                          const std::string& AErrorDescription)
 {
-    return TSearchDeviceRec{AName,      AModelID,   ASerialNumber, AConnectionType, AComPortNumber,
+    return TSearchDeviceRec{AName,     AModelID,   ASerialNumber, AConnectionType, AComPortNumber,
                             ABaudrate, AIPAddress, ATCPPort,      AErrorCode,      AErrorDescription};
 }
 

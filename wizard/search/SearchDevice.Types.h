@@ -18,8 +18,8 @@ constexpr std::int32_t ConnectionTypeTCP = 6;
 inline constexpr const char* UnknownDeviceText = "[?]";
 
 struct TSearchDeviceRec {
-    std::string Name;             // the driver's UDescription
-    std::int32_t ModelID = 0;     // the driver's UModel
+    std::string Name;         // the driver's UDescription
+    std::int32_t ModelID = 0; // the driver's UModel
     std::string SerialNumber;
     std::int32_t ConnectionType = 0;
     std::int32_t ComPortNumber = 0; // 3 for COM3; 0 in network records
@@ -30,9 +30,9 @@ struct TSearchDeviceRec {
     std::string ErrorDescription;   // reserved: always empty
 
     static TSearchDeviceRec Create(const std::string& AName, std::int32_t AModelID, const std::string& ASerialNumber,
-                                   std::int32_t AConnectionType, std::int32_t AComPortNumber,
-                                   std::int32_t ABaudrate, const std::string& AIPAddress, std::int32_t ATCPPort,
-                                   std::int32_t AErrorCode, const std::string& AErrorDescription);
+                                   std::int32_t AConnectionType, std::int32_t AComPortNumber, std::int32_t ABaudrate,
+                                   const std::string& AIPAddress, std::int32_t ATCPPort, std::int32_t AErrorCode,
+                                   const std::string& AErrorDescription);
 
     // The same register reached the same way; ErrorCode and ErrorDescription take no part.
     bool IsEqual(const TSearchDeviceRec& AValue) const;

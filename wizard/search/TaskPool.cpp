@@ -114,6 +114,7 @@ void TTaskPool::WorkerLoop()
 
 TTaskPool& TTaskPool::Shared()
 {
-    static TTaskPool pool(std::max<std::size_t>(MinimumSharedThreads, ThreadsPerCore * std::thread::hardware_concurrency()));
+    static TTaskPool pool(
+        std::max<std::size_t>(MinimumSharedThreads, ThreadsPerCore * std::thread::hardware_concurrency()));
     return pool;
 }

@@ -5,8 +5,8 @@
 
 #include <QTimer>
 
-#include "search/SearchDevice.h"
 #include "search/SearchDevice.Types.h"
+#include "search/SearchDevice.h"
 #include "shell/ParamPage.h"
 
 class QLabel;

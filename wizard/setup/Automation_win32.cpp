@@ -176,7 +176,9 @@ TDispatch::~TDispatch()
         FObject->Release();
 }
 
-TDispatch::TDispatch(TDispatch&& AOther) noexcept : FObject(std::exchange(AOther.FObject, nullptr)) {}
+TDispatch::TDispatch(TDispatch&& AOther) noexcept : FObject(std::exchange(AOther.FObject, nullptr))
+{
+}
 
 TDispatch& TDispatch::operator=(TDispatch&& AOther) noexcept
 {

@@ -83,12 +83,13 @@ void TKassorComBackend::Call(std::string_view AName, DISPID AId, WORD AFlags, DI
 {
     TExceptionRecord exception;
     UINT badArgument = 0;
-    const auto result = FDispatch->Invoke(AId, IID_NULL, LOCALE_USER_DEFAULT, AFlags, &AParams, AResult, exception.Get(),
-                                          &badArgument);
+    const auto result =
+        FDispatch->Invoke(AId, IID_NULL, LOCALE_USER_DEFAULT, AFlags, &AParams, AResult, exception.Get(), &badArgument);
     if (result == DISP_E_EXCEPTION) {
         auto text = exception.Description();
-        throw EOrvaneError(text.empty() ? fmt::format("Ошибка драйвера ККТ в {}: {}", AName, ErrorText(exception.Code()))
-                                        : std::move(text));
+        throw EOrvaneError(text.empty()
+                               ? fmt::format("Ошибка драйвера ККТ в {}: {}", AName, ErrorText(exception.Code()))
+                               : std::move(text));
     }
     if (FAILED(result))
         throw EOrvaneError(fmt::format("Ошибка вызова {} драйвера ККТ: {}", AName, ErrorText(result)));

@@ -193,8 +193,8 @@ TKassorEmulatorBackend::TCall TKassorEmulatorBackend::Call(TCommand ACommand, kk
         return call;
     }
     const auto timeout = static_cast<std::uint32_t>(FProps.Timeout);
-    const auto request = kktlink::MakeRequest(++FSequence, ACommand, static_cast<std::uint32_t>(FProps.Password),
-                                              std::move(APayload));
+    const auto request =
+        kktlink::MakeRequest(++FSequence, ACommand, static_cast<std::uint32_t>(FProps.Password), std::move(APayload));
     const int attempts = std::max(1, FProps.CommandRetryCount);
     TLinkAnswer answer;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -278,8 +278,9 @@ std::int32_t TKassorEmulatorBackend::ReadSerialNumber()
 
 std::int32_t TKassorEmulatorBackend::GetFieldStruct()
 {
-    const auto call = Call(TCommand::cmGetFieldStruct,
-                           TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
+    const auto call =
+        Call(TCommand::cmGetFieldStruct,
+             TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
     TPayloadReader reader(call.Outputs);
     if (call.Result == 0) {
         const auto kind = reader.Byte();
@@ -291,8 +292,9 @@ std::int32_t TKassorEmulatorBackend::GetFieldStruct()
 
 std::int32_t TKassorEmulatorBackend::ReadTable()
 {
-    const auto call = Call(TCommand::cmReadTable,
-                           TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
+    const auto call =
+        Call(TCommand::cmReadTable,
+             TPayloadWriter().Int(FProps.TableNumber).Int(FProps.RowNumber).Int(FProps.FieldNumber).Take());
     TPayloadReader reader(call.Outputs);
     bool failed = false;
     if (call.Result == 0) {
@@ -373,7 +375,8 @@ std::int32_t TKassorEmulatorBackend::ConfirmDate()
 
 std::int32_t TKassorEmulatorBackend::SetTime()
 {
-    const kktlink::TTime time{static_cast<int>(FProps.Time.hours().count()), static_cast<int>(FProps.Time.minutes().count()),
+    const kktlink::TTime time{static_cast<int>(FProps.Time.hours().count()),
+                              static_cast<int>(FProps.Time.minutes().count()),
                               static_cast<int>(FProps.Time.seconds().count())};
     return Finish(Call(TCommand::cmSetTime, TPayloadWriter().Time(time).Take()));
 }

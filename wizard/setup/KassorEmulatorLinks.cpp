@@ -11,6 +11,7 @@ TLinkOpenResult OpenKassorLink(const TKassorProperties& AProps, std::uint32_t AT
         return OpenKassorSerialLink(AProps.ComNumber, AProps.BaudRate);
     auto connectTimeout = ATimeoutMs;
     if (AProps.TCPConnectionTimeout > 0)
-        connectTimeout = std::min<std::uint32_t>(connectTimeout, static_cast<std::uint32_t>(AProps.TCPConnectionTimeout));
+        connectTimeout =
+            std::min<std::uint32_t>(connectTimeout, static_cast<std::uint32_t>(AProps.TCPConnectionTimeout));
     return OpenKassorTcpLink(AProps.IPAddress, AProps.TCPPort, connectTimeout);
 }

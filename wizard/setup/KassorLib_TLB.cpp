@@ -34,9 +34,9 @@ T TKassor::Get(std::string_view AName) const
     throw EOrvaneError(fmt::format("Свойство драйвера {} имеет неожиданный тип", AName));
 }
 
-#define KASSOR_DEFINE_METHOD(NAME)  \
-    std::int32_t TKassor::NAME()     \
-    {                                \
+#define KASSOR_DEFINE_METHOD(NAME)      \
+    std::int32_t TKassor::NAME()        \
+    {                                   \
         return FBackend->Invoke(#NAME); \
     }
 #define KASSOR_DEFINE_READONLY(NAME, TYPE) \
@@ -44,11 +44,11 @@ T TKassor::Get(std::string_view AName) const
     {                                      \
         return Get<TYPE>(#NAME);           \
     }
-#define KASSOR_DEFINE_PROPERTY(NAME, TYPE)                        \
-    KASSOR_DEFINE_READONLY(NAME, TYPE)                            \
-    void TKassor::Set##NAME(TKassorIn<TYPE> AValue)               \
-    {                                                             \
-        FBackend->SetProperty(#NAME, TKassorValue(AValue));       \
+#define KASSOR_DEFINE_PROPERTY(NAME, TYPE)                  \
+    KASSOR_DEFINE_READONLY(NAME, TYPE)                      \
+    void TKassor::Set##NAME(TKassorIn<TYPE> AValue)         \
+    {                                                       \
+        FBackend->SetProperty(#NAME, TKassorValue(AValue)); \
     }
 
 KASSOR_METHODS(KASSOR_DEFINE_METHOD)

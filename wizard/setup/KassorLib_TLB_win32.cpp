@@ -18,10 +18,12 @@ constexpr const char* DefaultProgId = "Kassor.Driver";
 std::string DriverProgId()
 {
     DWORD size = 0;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, SettingsKey, ProgIdValue, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, SettingsKey, ProgIdValue, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS)
         return DefaultProgId;
     std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, SettingsKey, ProgIdValue, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, SettingsKey, ProgIdValue, RRF_RT_REG_SZ, nullptr, text.data(), &size) !=
+        ERROR_SUCCESS)
         return DefaultProgId;
     text.resize(size / sizeof(wchar_t));
     while (!text.empty() && text.back() == L'\0')

@@ -18,8 +18,8 @@ enum TKassorLinkResult : std::int32_t {
 };
 
 struct TLinkAnswer {
-    std::int32_t Code = lrOk;  // a link result; lrOk: Frame holds the answer
-    std::string Description;   // the text of a failure
+    std::int32_t Code = lrOk; // a link result; lrOk: Frame holds the answer
+    std::string Description;  // the text of a failure
     kktlink::TFrame Frame;
 
     static TLinkAnswer Failure(std::int32_t ACode, std::string ADescription)

@@ -49,6 +49,7 @@ std::span<const TKassorMember> KassorMemberTable()
 
 const TKassorMember* FindKassorMember(std::string_view AName)
 {
-    const auto found = std::ranges::find_if(Members, [&](const TKassorMember& AMember) { return SameName(AMember.Name, AName); });
+    const auto found =
+        std::ranges::find_if(Members, [&](const TKassorMember& AMember) { return SameName(AMember.Name, AName); });
     return found == Members.end() ? nullptr : &*found;
 }

@@ -16,7 +16,7 @@
 // KASSOR_PROPERTIES(RW, RO) expands RW(Name, Type) for a property the caller puts and reads,
 // RO(Name, Type) for one that only the driver sets.
 
-#define KASSOR_METHODS(METHOD) \
+#define KASSOR_METHODS(METHOD)  \
     METHOD(Disconnect)          \
     METHOD(GetDeviceMetrics)    \
     METHOD(GetECRStatus)        \
@@ -34,49 +34,49 @@
     METHOD(SetTime)             \
     METHOD(WriteLog)
 
-#define KASSOR_PROPERTIES(RW, RO)                 \
-    /* link */                                    \
-    RW(ConnectionType, std::int32_t)              \
-    RW(ComNumber, std::int32_t)                   \
-    RW(BaudRate, std::int32_t)                    \
-    RW(TCPPort, std::int32_t)                     \
-    RW(IPAddress, std::string)                    \
-    RW(UseIPAddress, bool)                        \
-    RW(ProtocolType, std::int32_t)                \
-    RW(PlainTransferMode, std::int32_t)           \
-    RW(Timeout, std::int32_t)                     \
-    RW(TCPConnectionTimeout, std::int32_t)        \
-    RW(CommandRetryCount, std::int32_t)           \
-    RW(MaxCommandSendCount, std::int32_t)         \
-    RW(MaxAnswerReadCount, std::int32_t)          \
-    RW(Password, std::int32_t)                    \
-    RW(OFDExchangeSuspended, bool)                \
-    /* settings tables */                         \
-    RW(TableNumber, std::int32_t)                 \
-    RW(RowNumber, std::int32_t)                   \
-    RW(FieldNumber, std::int32_t)                 \
-    RW(ValueOfFieldInteger, std::int32_t)         \
-    RW(ValueOfFieldString, std::string)           \
-    RO(FieldType, bool)                           \
-    /* model parameters */                        \
-    RW(ModelParamNumber, std::int32_t)            \
-    RO(ModelParamValue, std::int32_t)             \
-    /* device */                                  \
-    RO(UDescription, std::string)                 \
-    RO(SerialNumber, std::string)                 \
-    RO(ECRSoftVersion, std::string)               \
-    RO(UModel, std::int32_t)                      \
-    RO(ECRMode, std::int32_t)                     \
-    RO(ECRBuild, std::int32_t)                    \
-    RO(ECRSoftDate, TKassorDate)                  \
-    RW(Date, TKassorDate)                         \
-    RW(Time, TKassorTime)                         \
-    /* driver */                                  \
-    RO(DriverDescription, std::string)            \
-    RO(ResultCodeDescription, std::string)        \
-    RO(DriverMajorVersion, std::int32_t)          \
-    RO(DriverMinorVersion, std::int32_t)          \
-    RO(DriverRelease, std::int32_t)               \
+#define KASSOR_PROPERTIES(RW, RO)          \
+    /* link */                             \
+    RW(ConnectionType, std::int32_t)       \
+    RW(ComNumber, std::int32_t)            \
+    RW(BaudRate, std::int32_t)             \
+    RW(TCPPort, std::int32_t)              \
+    RW(IPAddress, std::string)             \
+    RW(UseIPAddress, bool)                 \
+    RW(ProtocolType, std::int32_t)         \
+    RW(PlainTransferMode, std::int32_t)    \
+    RW(Timeout, std::int32_t)              \
+    RW(TCPConnectionTimeout, std::int32_t) \
+    RW(CommandRetryCount, std::int32_t)    \
+    RW(MaxCommandSendCount, std::int32_t)  \
+    RW(MaxAnswerReadCount, std::int32_t)   \
+    RW(Password, std::int32_t)             \
+    RW(OFDExchangeSuspended, bool)         \
+    /* settings tables */                  \
+    RW(TableNumber, std::int32_t)          \
+    RW(RowNumber, std::int32_t)            \
+    RW(FieldNumber, std::int32_t)          \
+    RW(ValueOfFieldInteger, std::int32_t)  \
+    RW(ValueOfFieldString, std::string)    \
+    RO(FieldType, bool)                    \
+    /* model parameters */                 \
+    RW(ModelParamNumber, std::int32_t)     \
+    RO(ModelParamValue, std::int32_t)      \
+    /* device */                           \
+    RO(UDescription, std::string)          \
+    RO(SerialNumber, std::string)          \
+    RO(ECRSoftVersion, std::string)        \
+    RO(UModel, std::int32_t)               \
+    RO(ECRMode, std::int32_t)              \
+    RO(ECRBuild, std::int32_t)             \
+    RO(ECRSoftDate, TKassorDate)           \
+    RW(Date, TKassorDate)                  \
+    RW(Time, TKassorTime)                  \
+    /* driver */                           \
+    RO(DriverDescription, std::string)     \
+    RO(ResultCodeDescription, std::string) \
+    RO(DriverMajorVersion, std::int32_t)   \
+    RO(DriverMinorVersion, std::int32_t)   \
+    RO(DriverRelease, std::int32_t)        \
     RO(DriverBuild, std::int32_t)
 
 // How a property setter takes its value: numbers and flags by value, the rest by reference.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <utility>
 #include <termios.h>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::array<speed_t, 10> SpeedByCode{B2400,   B4800,   B9600,   B19200,  B38400,
-                                              B57600,  B115200, B230400, B460800, B921600};
+constexpr std::array<speed_t, 10> SpeedByCode{B2400,  B4800,   B9600,   B19200,  B38400,
+                                              B57600, B115200, B230400, B460800, B921600};
 
 } // namespace
 

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 #include <fmt/format.h>
 

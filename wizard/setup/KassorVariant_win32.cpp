@@ -27,10 +27,14 @@ static_assert(std::is_same_v<std::variant_alternative_t<viTime, TKassorValue>, T
 VARTYPE OleTypeOf(std::size_t AValueIndex)
 {
     switch (AValueIndex) {
-    case viInteger: return VT_I4;
-    case viBool: return VT_BOOL;
-    case viString: return VT_BSTR;
-    default: return VT_DATE;
+    case viInteger:
+        return VT_I4;
+    case viBool:
+        return VT_BOOL;
+    case viString:
+        return VT_BSTR;
+    default:
+        return VT_DATE;
     }
 }
 
@@ -110,10 +114,15 @@ HRESULT KassorValueFromVariant(const VARIANT& AIn, std::size_t AValueIndex, TKas
         return result;
     const auto& value = coerced.Get();
     switch (AValueIndex) {
-    case viInteger: AOut = static_cast<std::int32_t>(value.lVal); return S_OK;
-    case viBool: AOut = value.boolVal != VARIANT_FALSE; return S_OK;
+    case viInteger:
+        AOut = static_cast<std::int32_t>(value.lVal);
+        return S_OK;
+    case viBool:
+        AOut = value.boolVal != VARIANT_FALSE;
+        return S_OK;
     case viString:
-        AOut = platform::WideToUtf8(value.bstrVal ? std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring_view());
+        AOut = platform::WideToUtf8(value.bstrVal ? std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal))
+                                                  : std::wstring_view());
         return S_OK;
     case viDate: {
         TKassorDate date;
@@ -122,7 +131,10 @@ HRESULT KassorValueFromVariant(const VARIANT& AIn, std::size_t AValueIndex, TKas
         AOut = date;
         return S_OK;
     }
-    case viTime: AOut = KassorTimeFromOle(value.date); return S_OK;
-    default: return E_INVALIDARG;
+    case viTime:
+        AOut = KassorTimeFromOle(value.date);
+        return S_OK;
+    default:
+        return E_INVALIDARG;
     }
 }

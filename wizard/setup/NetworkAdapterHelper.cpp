@@ -69,7 +69,7 @@ constexpr int LastHostNumber = 255;
 // Two-byte UTF-8 sequences of the Cyrillic capitals: А..П, Р..Я and Ё.
 constexpr unsigned char CyrillicLead = 0xD0;
 constexpr unsigned char CyrillicLowerLeadHigh = 0xD1;
-constexpr unsigned char CapitalAFirst = 0x90, CapitalPLast = 0x9F; // А..П -> D0 B0..BF
+constexpr unsigned char CapitalAFirst = 0x90, CapitalPLast = 0x9F;  // А..П -> D0 B0..BF
 constexpr unsigned char CapitalRFirst = 0xA0, CapitalYaLast = 0xAF; // Р..Я -> D1 80..8F
 constexpr unsigned char CapitalYo = 0x81;                           // Ё -> D1 91
 constexpr unsigned char CaseOffset = 0x20;

@@ -171,8 +171,8 @@ std::string IPv4Text(const void* AAddress)
 
 std::uint32_t ToHostOrder(const TIPv4& AAddress)
 {
-    return (std::uint32_t{AAddress[0]} << 24) | (std::uint32_t{AAddress[1]} << 16) |
-           (std::uint32_t{AAddress[2]} << 8) | std::uint32_t{AAddress[3]};
+    return (std::uint32_t{AAddress[0]} << 24) | (std::uint32_t{AAddress[1]} << 16) | (std::uint32_t{AAddress[2]} << 8) |
+           std::uint32_t{AAddress[3]};
 }
 
 TIPv4 FromHostOrder(std::uint32_t AValue)
@@ -312,9 +312,9 @@ std::vector<std::string> LinuxAdapterNames(const std::vector<TLinuxLink>& ALinks
     }
     for (std::size_t i = 0; i < ALinks.size(); ++i) {
         const auto& alias = ALinks[i].Alias;
-        const bool shared = !alias.empty() && std::count_if(ALinks.begin(), ALinks.end(), [&](const TLinuxLink& AOther) {
-                                                  return AOther.Alias == alias;
-                                              }) > 1;
+        const bool shared =
+            !alias.empty() && std::count_if(ALinks.begin(), ALinks.end(),
+                                            [&](const TLinuxLink& AOther) { return AOther.Alias == alias; }) > 1;
         if (shared)
             names[i] = fmt::format("{} ({})", alias, ALinks[i].Interface);
     }

@@ -4,9 +4,9 @@
 // failed initialisation is ignored and not balanced).
 #include "setup/NetworkAdapterPlatform.h"
 
+#include <iphlpapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <iphlpapi.h>
 
 #include <fmt/format.h>
 
@@ -61,8 +61,8 @@ TDispatch AdapterServices()
 // The configuration connects by the local machine's name, with an empty user and password.
 TDispatch ConfigurationServices()
 {
-    return ConnectServer(Arguments(std::string_view("localhost"), std::string_view(Namespace), std::string_view(),
-                                   std::string_view()));
+    return ConnectServer(
+        Arguments(std::string_view("localhost"), std::string_view(Namespace), std::string_view(), std::string_view()));
 }
 
 TDispatch ForwardQuery(const TDispatch& AServices, const std::string& AQuery)
@@ -148,7 +148,8 @@ std::vector<std::string> LocalAddresses()
             const SOCKADDR* Socket = Address->Address.lpSockaddr;
             if (!Socket || Socket->sa_family != AF_INET)
                 continue;
-            const auto* Octets = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(Socket)->sin_addr);
+            const auto* Octets =
+                reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(Socket)->sin_addr);
             if (Octets[0] != LoopbackNet)
                 Result.push_back(fmt::format("{}.{}.{}.{}", Octets[0], Octets[1], Octets[2], Octets[3]));
         }

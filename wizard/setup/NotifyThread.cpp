@@ -2,8 +2,7 @@
 
 #include <exception>
 
-TNotifyThread::TNotifyThread(TOnExecute AOnExecute)
-    : FOnExecute(std::move(AOnExecute))
+TNotifyThread::TNotifyThread(TOnExecute AOnExecute) : FOnExecute(std::move(AOnExecute))
 {
 }
 

@@ -18,8 +18,7 @@ private:
 
 } // namespace
 
-TSetupEnvironment::TSetupEnvironment(std::uint16_t AAnnouncementPort)
-    : FAnnouncementPort(AAnnouncementPort)
+TSetupEnvironment::TSetupEnvironment(std::uint16_t AAnnouncementPort) : FAnnouncementPort(AAnnouncementPort)
 {
 }
 

@@ -12,16 +12,16 @@ namespace {
 constexpr std::int32_t StepCount = 4;
 
 // Waits of the sequence, in milliseconds.
-constexpr std::int64_t RebootPauseMs = 30000;       // NCM, RNDIS, Ethernet with a static address
+constexpr std::int64_t RebootPauseMs = 30000; // NCM, RNDIS, Ethernet with a static address
 constexpr std::int64_t AdapterSearchMs = 30000;
-constexpr std::int64_t BeforeLinkTestMs = 10000;    // NCM and RNDIS
-constexpr std::int64_t DhcpRebootPauseMs = 10000;   // Ethernet with DHCP
+constexpr std::int64_t BeforeLinkTestMs = 10000;  // NCM and RNDIS
+constexpr std::int64_t DhcpRebootPauseMs = 10000; // Ethernet with DHCP
 constexpr std::int64_t NetworkSearchMs = 40000;
 constexpr std::int64_t AfterFoundPauseMs = 1000;
 constexpr std::int64_t WifiRebootPauseMs = 20000;
-constexpr std::int64_t WifiWaitMs = 10000;          // each of the three Wi-Fi waits
+constexpr std::int64_t WifiWaitMs = 10000; // each of the three Wi-Fi waits
 constexpr std::uint32_t WifiPollMs = 100;
-constexpr std::uint32_t PauseStepMs = 10;           // every pause, the adapter search and the network search
+constexpr std::uint32_t PauseStepMs = 10; // every pause, the adapter search and the network search
 
 // The TCP link to the register after setup.
 constexpr std::int32_t LinkTimeoutMs = 10000;
@@ -50,9 +50,7 @@ public:
 } // namespace
 
 TSetupWorkTask::TSetupWorkTask(ISetupEnvironment& AEnvironment, platform::IClock& AClock)
-    : TWorkThread(AClock)
-    , FEnvironment(AEnvironment)
-    , FClock(AClock)
+    : TWorkThread(AClock), FEnvironment(AEnvironment), FClock(AClock)
 {
 }
 
@@ -250,7 +248,8 @@ void TSetupWorkTask::WifiLink()
     for (;;) {
         State().CheckStopFlag();
         if (FClock.NowMs() - Start >= WifiWaitMs)
-            throw EOrvaneError("Нет подключения к точке доступа.\r\nПроверьте правильность имени точки доступа и пароля");
+            throw EOrvaneError(
+                "Нет подключения к точке доступа.\r\nПроверьте правильность имени точки доступа и пароля");
         const auto WifiState = ReadTableInteger(CommunicationTable, FirstRow, WifiStateField);
         if (WifiState == WifiNoModule)
             throw EOrvaneError("Wi-Fi модуль отсутствует в устройстве");

@@ -10,8 +10,7 @@ constexpr double Hundred = 100.0;
 
 } // namespace
 
-TTaskState::TTaskState(platform::IClock& AClock)
-    : FClock(AClock)
+TTaskState::TTaskState(platform::IClock& AClock) : FClock(AClock)
 {
 }
 

@@ -7,8 +7,7 @@ constexpr const char* CancellingText = "Операция отменяется...
 
 } // namespace
 
-TWorkThread::TWorkThread(platform::IClock& AClock)
-    : FState(AClock)
+TWorkThread::TWorkThread(platform::IClock& AClock) : FState(AClock)
 {
 }
 

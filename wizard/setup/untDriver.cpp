@@ -48,7 +48,8 @@ TIPAddress ReadAddress(std::int32_t ARow, std::int32_t AFirstField)
 {
     TIPAddress Result{};
     for (std::size_t I = 0; I < Result.size(); ++I)
-        Result[I] = static_cast<std::uint8_t>(ReadTableInteger(NetworkTable, ARow, AFirstField + static_cast<std::int32_t>(I)) & 0xFF);
+        Result[I] = static_cast<std::uint8_t>(
+            ReadTableInteger(NetworkTable, ARow, AFirstField + static_cast<std::int32_t>(I)) & 0xFF);
     return Result;
 }
 

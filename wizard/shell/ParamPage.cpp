@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-TParamPage::TParamPage(const std::string& ACaption, QSize ADesignSize)
-    : FCaption(ACaption), FDesignSize(ADesignSize)
+TParamPage::TParamPage(const std::string& ACaption, QSize ADesignSize) : FCaption(ACaption), FDesignSize(ADesignSize)
 {
     setWindowTitle(QString::fromStdString(ACaption));
     resize(ADesignSize);

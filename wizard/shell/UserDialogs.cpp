@@ -37,8 +37,8 @@ public:
 
     void ShowError(QWidget* AParent, const std::string& AMessage) override
     {
-        QMessageBox Box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle), ToQtText(AMessage),
-                        QMessageBox::Ok, AParent);
+        QMessageBox Box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle), ToQtText(AMessage), QMessageBox::Ok,
+                        AParent);
         Box.exec();
     }
 

@@ -126,8 +126,8 @@ TCliResult RunCli(const std::vector<std::string>& AArguments, std::chrono::secon
 }
 
 TCliEnvironment::TCliEnvironment()
-    : FDriver("KASSOR_DRIVER_CONF", FFolder.Path() + "/kassor.conf")
-    , FSerial("VANTREL_SERIAL_DIR", FFolder.Path() + "/serial")
+    : FDriver("KASSOR_DRIVER_CONF", FFolder.Path() + "/kassor.conf"),
+      FSerial("VANTREL_SERIAL_DIR", FFolder.Path() + "/serial")
 {
     std::ofstream(DriverConfig()) << "[driver]\n";
     std::filesystem::create_directory(FFolder.Path() + "/serial");

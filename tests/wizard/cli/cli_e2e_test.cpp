@@ -93,8 +93,8 @@ TEST_F(CliEndToEnd, EthernetWithAStaticAddress)
                              "ethernet", "--address", "192.168.137.111"},
                             SetupLimit, Pc());
     EXPECT_EQ(ExitSuccess, Run.ExitCode) << Run.Out << Run.Err;
-    EXPECT_EQ((std::vector<std::string>{"Запись параметров обмена", "Перезагрузка ККТ", "Ожидание устройства",
-                                        LinkTest, "Настройка успешно завершена", Succeeded}),
+    EXPECT_EQ((std::vector<std::string>{"Запись параметров обмена", "Перезагрузка ККТ", "Ожидание устройства", LinkTest,
+                                        "Настройка успешно завершена", Succeeded}),
               Run.OutLines());
     ExpectLinkKept(Register);
 }
@@ -102,8 +102,8 @@ TEST_F(CliEndToEnd, EthernetWithAStaticAddress)
 TEST_F(CliEndToEnd, EthernetWithDhcpIsFoundByItsAnnouncement)
 {
     // After the reboot the register takes 127.0.0.3 by "DHCP" and announces it on 16327.
-    TEmulatorProcess Register({"--family", "w", "--reboot-time", "500", "--dhcp-address", "127.0.0.3",
-                               "--announce-to", "127.0.0.1", "--announce-interval", "300"},
+    TEmulatorProcess Register({"--family", "w", "--reboot-time", "500", "--dhcp-address", "127.0.0.3", "--announce-to",
+                               "127.0.0.1", "--announce-interval", "300"},
                               Pc());
     const auto Run = RunCli({"--json", "setup", "--ip", "127.0.0.1", "--port", std::to_string(Register.Port()),
                              "--type", "ethernet", "--dhcp"},
@@ -117,8 +117,8 @@ TEST_F(CliEndToEnd, EthernetWithDhcpIsFoundByItsAnnouncement)
 
 TEST_F(CliEndToEnd, WifiWithDhcpReadsBackTheObtainedAddress)
 {
-    TEmulatorProcess Register({"--family", "w", "--port", "7778", "--reboot-time", "500", "--wifi-address",
-                               "127.0.0.2", "--wifi-network", "Касса", "--wifi-password", "12345678"},
+    TEmulatorProcess Register({"--family", "w", "--port", "7778", "--reboot-time", "500", "--wifi-address", "127.0.0.2",
+                               "--wifi-network", "Касса", "--wifi-password", "12345678"},
                               Pc());
     const auto Password = FEnvironment.Folder() + "/pw";
     std::ofstream(Password) << "12345678\n";
@@ -141,8 +141,8 @@ TEST(CliEndToEndFailures, ARegisterThatNeverComesBackFromItsRebootFailsWithNoLin
 {
     TCliEnvironment Environment;
     TEmulatorProcess Register({"--family", "w", "--reboot-time", "600000"});
-    const auto Run = RunCli({"setup", "--ip", "127.0.0.1", "--port", std::to_string(Register.Port()), "--type",
-                             "wifi", "--wifi-mode", "2", "--dhcp"},
+    const auto Run = RunCli({"setup", "--ip", "127.0.0.1", "--port", std::to_string(Register.Port()), "--type", "wifi",
+                             "--wifi-mode", "2", "--dhcp"},
                             SetupLimit);
     ASSERT_FALSE(Run.TimedOut);
     EXPECT_EQ(ExitFailure, Run.ExitCode);

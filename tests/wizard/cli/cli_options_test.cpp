@@ -32,7 +32,8 @@ TEST(CliOptions, ARegisterIsGivenAsTheSearchWouldHaveFoundIt)
     EXPECT_EQ(3, Serial->Device.ComPortNumber);
     EXPECT_EQ(9600, Serial->Device.Baudrate);
 
-    const auto Network = Parse({"--json", "read", "--ip", "10.0.0.7", "--type", "wifi", "--type", "ethernet"}).Result.Options;
+    const auto Network =
+        Parse({"--json", "read", "--ip", "10.0.0.7", "--type", "wifi", "--type", "ethernet"}).Result.Options;
     ASSERT_TRUE(Network);
     EXPECT_TRUE(Network->Json);
     EXPECT_EQ(ConnectionTypeTCP, Network->Device.ConnectionType);

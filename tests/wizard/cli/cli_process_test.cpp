@@ -149,19 +149,20 @@ TEST_F(CliProcess, WifiOffAndAccessPointEndRightAfterTheReboot)
 
     std::this_thread::sleep_for(1s); // the register restarts
     auto Point = Tcp(Register);
-    Point.insert(Point.begin(), {"--json", "setup", "--type", "wifi", "--wifi-mode", "3", "--wifi-network",
-                                 "Касса 2", "--wifi-password-file", FEnvironment.Folder() + "/pw"});
+    Point.insert(Point.begin(), {"--json", "setup", "--type", "wifi", "--wifi-mode", "3", "--wifi-network", "Касса 2",
+                                 "--wifi-password-file", FEnvironment.Folder() + "/pw"});
     const auto RunPoint = RunCli(Point, QuickLimit);
     EXPECT_EQ(ExitSuccess, RunPoint.ExitCode) << RunPoint.Out << RunPoint.Err;
     const auto Last = json::parse(RunPoint.LastLine());
     EXPECT_TRUE(Last.at("succeeded").get<bool>());
 
     const auto Journal = JournalCommands(Register);
-    const std::vector<std::string> Expected{
-        "WriteTable table=21 row=1 field=6 value=0 result=0", "RebootKKT result=0",
-        "WriteTable table=21 row=1 field=6 value=3 result=0",
-        "WriteTable table=21 row=1 field=7 value=\"Касса 2\" result=0",
-        "WriteTable table=21 row=1 field=8 value=\"тайна 7\" result=0", "RebootKKT result=0"};
+    const std::vector<std::string> Expected{"WriteTable table=21 row=1 field=6 value=0 result=0",
+                                            "RebootKKT result=0",
+                                            "WriteTable table=21 row=1 field=6 value=3 result=0",
+                                            "WriteTable table=21 row=1 field=7 value=\"Касса 2\" result=0",
+                                            "WriteTable table=21 row=1 field=8 value=\"тайна 7\" result=0",
+                                            "RebootKKT result=0"};
     auto Next = Journal.begin();
     for (const auto& Line : Expected) {
         Next = std::find(Next, Journal.end(), Line);

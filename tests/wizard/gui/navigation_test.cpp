@@ -24,7 +24,17 @@ using ::testing::IsEmpty;
 namespace {
 
 enum TPageNumber {
-    pgConnect, pgSearch, pgWorkType, pgNCM, pgRNDIS, pgEthernet, pgProgress, pgCheckProxy, pgWifiMode, pgWifiPoint, pgWifiParams
+    pgConnect,
+    pgSearch,
+    pgWorkType,
+    pgNCM,
+    pgRNDIS,
+    pgEthernet,
+    pgProgress,
+    pgCheckProxy,
+    pgWifiMode,
+    pgWifiPoint,
+    pgWifiParams
 };
 
 enum TClick { ckNext, ckBack, ckHome };
@@ -100,7 +110,8 @@ TEST_F(Navigation, StartShowsTheFirstPageWithBackDisabledAndTheCaptionWithVersio
     ExpectBaseState(pgConnect);
     EXPECT_TRUE(FMain->NextButton()->isEnabled());
     EXPECT_TRUE(FMain->NextButton()->isDefault());
-    EXPECT_THAT(FMain->windowTitle().toStdString(), ::testing::MatchesRegex("Vantrel orvane [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+ \\(64-bit\\)"));
+    EXPECT_THAT(FMain->windowTitle().toStdString(),
+                ::testing::MatchesRegex("Vantrel orvane [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+ \\(64-bit\\)"));
     EXPECT_EQ(FMain->Pages().Count(), 11);
     EXPECT_EQ(Controller().CurrentPage, FMain->Pages().GetItem(0));
 }
@@ -121,7 +132,8 @@ TEST_F(Navigation, RoadsOfThePageFlow)
     } Roads[] = {
         {"RNDIS: the proxy check always follows, then the question",
          {true},
-         Road({{ckNext, pgRNDIS, WorkType(wtRNDIS)}, {ckNext, pgCheckProxy}, {ckNext, pgProgress}, {ckNext, pgConnect}}),
+         Road(
+             {{ckNext, pgRNDIS, WorkType(wtRNDIS)}, {ckNext, pgCheckProxy}, {ckNext, pgProgress}, {ckNext, pgConnect}}),
          1},
         {"NCM goes to the proxy check too",
          {true},
@@ -133,19 +145,23 @@ TEST_F(Navigation, RoadsOfThePageFlow)
          2},
         {"Wi-Fi client without the proxy: the question comes on the network page",
          {true},
-         Road({{ckNext, pgWifiMode, WorkType(wtWifi)}, {ckNext, pgWifiParams, WifiMode(WiFiModePowerSaving)},
-               {ckNext, pgWifiPoint}, {ckNext, pgProgress}}),
+         Road({{ckNext, pgWifiMode, WorkType(wtWifi)},
+               {ckNext, pgWifiParams, WifiMode(WiFiModePowerSaving)},
+               {ckNext, pgWifiPoint},
+               {ckNext, pgProgress}}),
          1},
         {"Wi-Fi client with the proxy: proxy check, network page without a question",
          {true},
-         Road({{ckNext, pgWifiMode, WorkType(wtWifi)}, {ckNext, pgWifiParams, WifiMode(WiFiModeNoPowerSaving)},
+         Road({{ckNext, pgWifiMode, WorkType(wtWifi)},
+               {ckNext, pgWifiParams, WifiMode(WiFiModeNoPowerSaving)},
                {ckNext, pgCheckProxy,
                 [](Navigation& N) {
                     auto& P = N.Page<TfmSetupWifiParams>();
                     P.StaticButton()->click();
                     P.ProxyBox()->setChecked(true);
                 }},
-               {ckNext, pgWifiPoint}, {ckNext, pgProgress}}),
+               {ckNext, pgWifiPoint},
+               {ckNext, pgProgress}}),
          1},
         {"Wi-Fi access point",
          {},
@@ -157,7 +173,10 @@ TEST_F(Navigation, RoadsOfThePageFlow)
          0},
         {"Back returns along the chain to the first page",
          {},
-         Road({{ckNext, pgEthernet, WorkType(wtEthernet)}, {ckBack, pgWorkType}, {ckBack, pgSearch}, {ckBack, pgConnect}}),
+         Road({{ckNext, pgEthernet, WorkType(wtEthernet)},
+               {ckBack, pgWorkType},
+               {ckBack, pgSearch},
+               {ckBack, pgConnect}}),
          0},
     };
     for (const auto& R : Roads) {

@@ -59,8 +59,8 @@ TEST(ConnectDevicePage, VersionsAreComparedPartByPartAsNumbers)
         std::uint32_t A[4];
         int Result;
     } Cases[] = {
-        {{4, 13, 0, 594}, 0},  {{4, 13, 0, 593}, -1}, {{4, 14, 0, 0}, 1},
-        {{5, 0, 0, 0}, 1},     {{4, 9, 9, 9999}, -1}, {{4, 13, 1, 0}, 1},
+        {{4, 13, 0, 594}, 0}, {{4, 13, 0, 593}, -1}, {{4, 14, 0, 0}, 1},
+        {{5, 0, 0, 0}, 1},    {{4, 9, 9, 9999}, -1}, {{4, 13, 1, 0}, 1},
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(CompareVersion(Case.A[0], Case.A[1], Case.A[2], Case.A[3], 4, 13, 0, 594), Case.Result)
@@ -69,8 +69,9 @@ TEST(ConnectDevicePage, VersionsAreComparedPartByPartAsNumbers)
 
 TEST_F(Pages, DriverCheckOnTheFirstPage)
 {
-    const std::string Missing = "Внимание! Не установлен драйвер ФР\nДля корректной работы установите драйвер версии не ниже "
-                                "4.13.0.594 и перезапустите приложение";
+    const std::string Missing =
+        "Внимание! Не установлен драйвер ФР\nДля корректной работы установите драйвер версии не ниже "
+        "4.13.0.594 и перезапустите приложение";
     const std::string TooOld = "Внимание! Установленная версия драйвера ФР меньше минимальной\nДля корректной работы "
                                "необходима версия не ниже 4.13.0.594";
     const struct {
@@ -113,17 +114,27 @@ TEST_F(Pages, WorkTypesOfferedByFamilyWithThePreviousChoicePreselected)
         // The search page refuses it; the work type page, shown all the same, offers nothing.
         bool Refused = false;
     } Cases[] = {
-        {"nxp", wtUnknown, {"RNDIS", "Ethernet"}, "RNDIS",
+        {"nxp",
+         wtUnknown,
+         {"RNDIS", "Ethernet"},
+         "RNDIS",
          "*RNDIS обеспечивает TCP/IP соединение по USB интерфейсу\n*Ethernet требует наличия соответствующего интерфейса в настраиваемой ККТ"},
-        {"mh", wtWifi, {"NCM", "RNDIS", "Ethernet"}, "NCM",
+        {"mh",
+         wtWifi,
+         {"NCM", "RNDIS", "Ethernet"},
+         "NCM",
          "*NCM и RNDIS обеспечивают TCP/IP соединение по USB интерфейсу\n*Ethernet требует наличия соответствующего интерфейса в настраиваемой ККТ"},
-        {"w", wtEthernet, {"NCM", "RNDIS", "Ethernet", "Wi-Fi"}, "Ethernet",
+        {"w",
+         wtEthernet,
+         {"NCM", "RNDIS", "Ethernet", "Wi-Fi"},
+         "Ethernet",
          "*NCM и RNDIS обеспечивают TCP/IP соединение по USB интерфейсу\n*Ethernet и Wifi требуют наличия соответствующего интерфейса в настраиваемой ККТ"},
         {"unknown", wtRNDIS, {}, "", "", true},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Family);
-        Open({"--family", Case.Family, "--description", "ККТ-Тест", "--firmware", "3.0.1", "--firmware-date", "2021-03-05"});
+        Open({"--family", Case.Family, "--description", "ККТ-Тест", "--firmware", "3.0.1", "--firmware-date",
+              "2021-03-05"});
         Controller().WorkType = Case.Previous;
         ClickNext();
         ClickNext();
@@ -260,12 +271,14 @@ TEST_F(Pages, ProxyCheckReportsAndStartsTheService)
         TColor StartedColor;
         bool Recommendation;
     } Cases[] = {
-        {"running", true, "active", "active", "Служба ferrolink установлена", clGreen, "Служба ferrolink запущена", clGreen, false},
-        {"stopped", true, "inactive", "active", "Служба ferrolink установлена", clGreen, "Служба ferrolink запущена", clGreen, false},
+        {"running", true, "active", "active", "Служба ferrolink установлена", clGreen, "Служба ferrolink запущена",
+         clGreen, false},
+        {"stopped", true, "inactive", "active", "Служба ferrolink установлена", clGreen, "Служба ferrolink запущена",
+         clGreen, false},
         {"fails to start", true, "inactive", "failed", "Служба ferrolink установлена", clGreen,
          "Не удалось запустить службу ferrolink. Переустановите приложение", clRed, false},
-        {"not installed", false, "inactive", "active", "Служба ferrolink не установлена", clRed, "Служба ferrolink не запущена",
-         clRed, true},
+        {"not installed", false, "inactive", "active", "Служба ferrolink не установлена", clRed,
+         "Служба ferrolink не запущена", clRed, true},
     };
     Open();
     bool Started = false; // an accepted start enables the service, and that stays

@@ -100,10 +100,14 @@ TEST_F(ServiceManager, WaitEndsAtItsLimitOrWhenTheCheckPointGoesBackAndSleepsThe
         std::uint64_t Waited;
     } Cases[] = {
         {"start pending for ever", {}, false, StartWaitLimitMs},
-        {"wait hints above the least sleep", {{ServiceStartPending, 1, 2000}, {ServiceStartPending, 2, 3000}, {ServiceRunning, 3, 0}},
-         true, 5000},
-        {"check point going back", {{ServiceStartPending, 5, 0}, {ServiceStartPending, 4, 0}, {ServiceRunning, 6, 0}},
-         false, StartPollMinMs},
+        {"wait hints above the least sleep",
+         {{ServiceStartPending, 1, 2000}, {ServiceStartPending, 2, 3000}, {ServiceRunning, 3, 0}},
+         true,
+         5000},
+        {"check point going back",
+         {{ServiceStartPending, 5, 0}, {ServiceStartPending, 4, 0}, {ServiceRunning, 6, 0}},
+         false,
+         StartPollMinMs},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);

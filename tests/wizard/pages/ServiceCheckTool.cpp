@@ -13,11 +13,16 @@ namespace {
 std::string StateName(std::uint32_t AState)
 {
     switch (AState) {
-    case ServiceStopped: return "STOPPED";
-    case ServiceStartPending: return "START-PENDING";
-    case ServiceStopPending: return "STOP-PENDING";
-    case ServiceRunning: return "RUNNING";
-    default: return std::to_string(AState);
+    case ServiceStopped:
+        return "STOPPED";
+    case ServiceStartPending:
+        return "START-PENDING";
+    case ServiceStopPending:
+        return "STOP-PENDING";
+    case ServiceRunning:
+        return "RUNNING";
+    default:
+        return std::to_string(AState);
     }
 }
 
@@ -31,6 +36,7 @@ int main(int argc, char** argv)
     }
     const std::string Name = argv[1];
     const bool Started = argc == 3 ? StartServiceWait(Name) : true;
-    std::cout << (IsServiceInstalled(Name) ? "INSTALLED " : "NOT-INSTALLED ") << StateName(GetServiceState(Name)) << "\n";
+    std::cout << (IsServiceInstalled(Name) ? "INSTALLED " : "NOT-INSTALLED ") << StateName(GetServiceState(Name))
+              << "\n";
     return Started ? 0 : 1;
 }

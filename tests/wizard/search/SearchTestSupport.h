@@ -20,7 +20,8 @@ private:
 };
 
 // Polls ACondition in real time; the limit only keeps a broken build from hanging the test.
-inline bool WaitFor(const std::function<bool()>& ACondition, std::chrono::milliseconds ALimit = std::chrono::seconds(60))
+inline bool WaitFor(const std::function<bool()>& ACondition,
+                    std::chrono::milliseconds ALimit = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + ALimit;
     while (!ACondition()) {

@@ -49,7 +49,8 @@ TEST(AnnouncementParser, ReadsEveryPayloadTheWayRegistersAreRead)
         // Bytes above 0x7F are characters of their own code, kept as UTF-8.
         {"SN:\xE9\x01;IP:\xFF; port:1", TAnnouncement{"\xC3\xA9\x01", "\xC3\xBF", 1}},
         {"SN:\0\0;IP:x; port:2"s, TAnnouncement{"\0\0"s, "x", 2}},
-        {"SN:" + std::string(100000, 'A') + ";IP:1.2.3.4; port:1", TAnnouncement{std::string(100000, 'A'), "1.2.3.4", 1}},
+        {"SN:" + std::string(100000, 'A') + ";IP:1.2.3.4; port:1",
+         TAnnouncement{std::string(100000, 'A'), "1.2.3.4", 1}},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseAnnouncement(c.Payload);
@@ -79,8 +80,8 @@ public:
 
     void Send(const std::string& APayload)
     {
-        ASSERT_EQ(::sendto(FSocket.Get(), APayload.data(), APayload.size(), 0, reinterpret_cast<const sockaddr*>(&FTarget),
-                           sizeof(FTarget)),
+        ASSERT_EQ(::sendto(FSocket.Get(), APayload.data(), APayload.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&FTarget), sizeof(FTarget)),
                   static_cast<ssize_t>(APayload.size()));
     }
 

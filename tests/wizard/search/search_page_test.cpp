@@ -34,7 +34,8 @@ TEST(SearchPage, ASearchListensOnTheNetworkAndProbesEveryPortButTheSkippedOnes)
 TEST(SearchPage, TheConnectionColumnSaysHowTheDriverReachesTheRegister)
 {
     EXPECT_EQ("COM3, 115200", ConnectionText(TSearchDeviceRec::Create("Z", 0, "0012", 0, 3, 115200, "", 0, 0, "")));
-    EXPECT_EQ("10.0.0.7:7778", ConnectionText(TSearchDeviceRec::Create("Z", 0, "0012", 6, 0, 0, "10.0.0.7", 7778, 0, "")));
+    EXPECT_EQ("10.0.0.7:7778",
+              ConnectionText(TSearchDeviceRec::Create("Z", 0, "0012", 6, 0, 0, "10.0.0.7", 7778, 0, "")));
     EXPECT_EQ("", ConnectionText(TSearchDeviceRec::Create("Z", 0, "0012", 3, 3, 115200, "10.0.0.7", 7778, 0, "")));
 }
 

@@ -105,8 +105,8 @@ TEST_F(SearchPageWindow, SelectsTheSerialRegisterListsTheNetworkOneAndReadsTheId
 {
     const auto Port = std::to_string(AnnouncementPort());
     TEmulatorProcess Serial({"--family", "nxp", "--com", "41", "--baud", "115200", "--no-tcp"});
-    TEmulatorProcess Network({"--family", "w", "--announce-to", "127.0.0.1", "--announce-port", Port,
-                              "--announce-interval", "200"});
+    TEmulatorProcess Network(
+        {"--family", "w", "--announce-to", "127.0.0.1", "--announce-port", Port, "--announce-interval", "200"});
     auto& Page = OpenSearchPage();
     auto& List = *Page.DeviceList();
     ASSERT_TRUE(WaitWithEvents([&] { return List.topLevelItemCount() == 2; }));
@@ -140,7 +140,8 @@ TEST_F(SearchPageWindow, ASecondNextClickWhileTheFirstIsStillWorkingDoesNothing)
 
     // Queued before the first click is handled: it arrives while the page reads the register.
     auto* Next = Main->NextButton();
-    QMetaObject::invokeMethod(Next, [Next] { Next->click(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        Next, [Next] { Next->click(); }, Qt::QueuedConnection);
     Next->click();
     WaitWithEvents([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(Main->PageIndex(), 2) << "the second click moved on from the work type page";
@@ -214,7 +215,8 @@ TEST_F(SearchPageWindow, AnEmptySearchWithARegistersUsbAdapterOffersToConfigureI
         ASSERT_TRUE(WaitWithEvents([&] { return SerialProbesEnded(Page); }));
         Clock.Advance(NetworkSearchMs + 1);
         // The dialog's answer starts a new search at once.
-        ASSERT_TRUE(WaitWithEvents([&] { return !Dialogs.Shown.empty() && Status(Page) == "Поиск подключенных ККТ ..."; }));
+        ASSERT_TRUE(
+            WaitWithEvents([&] { return !Dialogs.Shown.empty() && Status(Page) == "Поиск подключенных ККТ ..."; }));
         EXPECT_EQ(Dialogs.Shown, Case.Shown);
         const auto Address = Ns.Exec({"ip", "-4", "-o", "addr", "show", "dev", RNDISAdapter}).second;
         EXPECT_NE(Address.find("192.168.137.1/24"), std::string::npos) << Address;

@@ -20,7 +20,8 @@ TEST(KassorComPorts, TerminalDevicesMapToComNumbersBothWays)
     const struct {
         const char* Tty;
         std::int32_t ComNumber;
-    } mapped[] = {{"ttyS0", 1}, {"ttyS31", 32}, {"ttyUSB0", 101}, {"ttyUSB99", 200}, {"ttyACM0", 201}, {"ttyAMA1", 302}};
+    } mapped[] = {{"ttyS0", 1},      {"ttyS31", 32},   {"ttyUSB0", 101},
+                  {"ttyUSB99", 200}, {"ttyACM0", 201}, {"ttyAMA1", 302}};
     for (const auto& m : mapped) {
         EXPECT_EQ(ComNumberOfTty(m.Tty), m.ComNumber) << m.Tty;
         EXPECT_EQ(TtyOfComNumber(m.ComNumber), m.Tty) << m.ComNumber;
@@ -128,8 +129,7 @@ TEST(SerialPortEnumerationLinux, EmulatorRegistrationsAreListedWhileTheirEmulato
     TEmulatorProcess emulator({"--no-tcp", "--com", "7"});
     using TListed = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(Listed(sysfs, serialFolder.Path()),
-              (TListed{{"Emulated register port (COM7)", "KKTEMU\\COM7"},
-                       {"Communications Port (COM1)", ""}}))
+              (TListed{{"Emulated register port (COM7)", "KKTEMU\\COM7"}, {"Communications Port (COM1)", ""}}))
         << "the hardware port of the same number gives way; a dangling registration is no port";
     EXPECT_EQ(ComPortDevicePath(7), serialFolder.Path() + "/COM7");
 

@@ -37,7 +37,10 @@ protected:
         return commands;
     }
 
-    static bool Ended(TSearchDeviceSerial& AEngine) { return WaitFor([&] { return AEngine.Finished(); }); }
+    static bool Ended(TSearchDeviceSerial& AEngine)
+    {
+        return WaitFor([&] { return AEngine.Finished(); });
+    }
 
     TTempFolder FSerialFolder;
     TEnvironmentVariable FSerialFolderVariable{"VANTREL_SERIAL_DIR", FSerialFolder.Path()};
@@ -49,8 +52,9 @@ protected:
 
 TEST(KassorBaudrate, SpeedsAndDriverCodes)
 {
-    const std::pair<std::int32_t, std::int32_t> table[] = {{2400, 0},  {4800, 1},   {9600, 2},   {19200, 3},  {38400, 4},
-                                                           {57600, 5}, {115200, 6}, {230400, 7}, {460800, 8}, {921600, 9}};
+    const std::pair<std::int32_t, std::int32_t> table[] = {{2400, 0},   {4800, 1},  {9600, 2},   {19200, 3},
+                                                           {38400, 4},  {57600, 5}, {115200, 6}, {230400, 7},
+                                                           {460800, 8}, {921600, 9}};
     for (const auto& [speed, code] : table) {
         EXPECT_EQ(TKassorBaudrate::BaudrateToCode(speed), code);
         EXPECT_EQ(TKassorBaudrate::CodeToBaudrate(code), speed);
@@ -135,5 +139,6 @@ TEST_F(SerialProbe, AStopBeforeAnyStartReturnsAtOnce)
     TSearchDeviceSerial probe(3, ReplyTimeoutMs);
     EXPECT_TRUE(probe.Finished());
     probe.Stop();
-    EXPECT_EQ(probe.Baudrates(), (std::vector<std::int32_t>{115200, 4800, 230400, 460800, 921600, 57600, 19200, 9600, 38400, 2400}));
+    EXPECT_EQ(probe.Baudrates(),
+              (std::vector<std::int32_t>{115200, 4800, 230400, 460800, 921600, 57600, 19200, 9600, 38400, 2400}));
 }

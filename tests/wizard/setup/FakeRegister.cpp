@@ -20,11 +20,11 @@ class TFakeBackend final : public IKassorBackend {
 public:
     explicit TFakeBackend(TFakeRegister& ARegister) : FRegister(ARegister)
     {
-        for (const char* Name : {"ConnectionType", "ComNumber", "BaudRate", "TCPPort", "ProtocolType",
-                                 "PlainTransferMode", "TCPConnectionTimeout", "CommandRetryCount",
-                                 "MaxCommandSendCount", "MaxAnswerReadCount", "TableNumber", "RowNumber",
-                                 "FieldNumber", "ValueOfFieldInteger", "ModelParamNumber", "ModelParamValue",
-                                 "UModel", "ECRMode", "ECRBuild"})
+        for (const char* Name :
+             {"ConnectionType", "ComNumber", "BaudRate", "TCPPort", "ProtocolType", "PlainTransferMode",
+              "TCPConnectionTimeout", "CommandRetryCount", "MaxCommandSendCount", "MaxAnswerReadCount", "TableNumber",
+              "RowNumber", "FieldNumber", "ValueOfFieldInteger", "ModelParamNumber", "ModelParamValue", "UModel",
+              "ECRMode", "ECRBuild"})
             FProps[Name] = std::int32_t{0};
         FProps["Timeout"] = std::int32_t{1000};
         FProps["Password"] = std::int32_t{30};
@@ -44,7 +44,10 @@ public:
         return Found->second;
     }
 
-    void SetProperty(std::string_view AName, const TKassorValue& AValue) override { FProps[std::string(AName)] = AValue; }
+    void SetProperty(std::string_view AName, const TKassorValue& AValue) override
+    {
+        FProps[std::string(AName)] = AValue;
+    }
 
     std::int32_t Invoke(std::string_view AMethod) override { return FRegister.Invoke(FProps, std::string(AMethod)); }
 
@@ -53,8 +56,7 @@ private:
     std::map<std::string, TKassorValue> FProps;
 };
 
-TFakeRegister::TFakeRegister(platform::IClock& AClock)
-    : FClock(AClock)
+TFakeRegister::TFakeRegister(platform::IClock& AClock) : FClock(AClock)
 {
     Reset();
 }
@@ -98,9 +100,9 @@ std::int32_t TFakeRegister::Invoke(std::map<std::string, TKassorValue>& AProps, 
     }
 
     const bool Tcp = Prop<std::int32_t>(AProps, "ConnectionType") == 6;
-    const auto Link = Tcp ? Prop<std::string>(AProps, "IPAddress") + ":" +
-                                std::to_string(Prop<std::int32_t>(AProps, "TCPPort"))
-                          : std::string("COM");
+    const auto Link =
+        Tcp ? Prop<std::string>(AProps, "IPAddress") + ":" + std::to_string(Prop<std::int32_t>(AProps, "TCPPort"))
+            : std::string("COM");
     const auto Now = FClock.NowMs();
     if (Now < FRebootEndsMs || (FRebooted && !Tcp && !SerialAfterReboot)) {
         FClock.SleepMs(static_cast<std::uint32_t>(Prop<std::int32_t>(AProps, "Timeout")));
@@ -118,8 +120,8 @@ std::int32_t TFakeRegister::Invoke(std::map<std::string, TKassorValue>& AProps, 
                            std::to_string(std::get<2>(Field));
     for (const auto& Key : {AMethod, AMethod + " " + FieldText}) {
         if (const auto Failure = Failures.find(Key); Failure != Failures.end()) {
-            const auto Text = FailureTexts.count(Key) ? FailureTexts.at(Key)
-                                                      : "Ошибка устройства " + std::to_string(Failure->second);
+            const auto Text =
+                FailureTexts.count(Key) ? FailureTexts.at(Key) : "Ошибка устройства " + std::to_string(Failure->second);
             Journal.push_back(AMethod + " failed");
             return Finish(Failure->second, Text);
         }

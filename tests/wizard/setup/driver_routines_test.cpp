@@ -125,19 +125,26 @@ std::vector<std::string> FamilyTail(const std::string& AFamily, const TWorkCase&
         return Comm({{1, "0"}, {2, "1"}, {6, "0"}, {9, ACase.Work == wtRNDIS ? "1" : "0"}});
     if (AFamily == "mh") {
         switch (ACase.Work) {
-        case wtNCM: return Comm({{1, "0"}});
-        case wtRNDIS: return Comm({{1, "7"}});
-        case wtEthernet: return Comm({{1, "5"}});
-        default: return {};
+        case wtNCM:
+            return Comm({{1, "0"}});
+        case wtRNDIS:
+            return Comm({{1, "7"}});
+        case wtEthernet:
+            return Comm({{1, "5"}});
+        default:
+            return {};
         }
     }
     if (AFamily == "w") {
         switch (ACase.Work) {
-        case wtNCM: return Comm({{9, "1"}});
-        case wtRNDIS: return Comm({{9, "2"}});
+        case wtNCM:
+            return Comm({{9, "1"}});
+        case wtRNDIS:
+            return Comm({{9, "2"}});
         case wtWifi:
             return Comm({{6, std::to_string(ACase.WiFiMode)}, {7, "\"Точка 1\""}, {8, "\"pa;ss\""}});
-        default: return {};
+        default:
+            return {};
         }
     }
     return {};
@@ -172,8 +179,8 @@ TEST_F(DriverRoutines, EachFamilyAndWorkTypeGetsExactlyItsFieldsInOrder)
 
             ASSERT_NO_THROW(WriteInterfaceParams()) << Family << ": " << Case.Name;
             const int Row = Family == "w" ? WRow(Case.Work) : 1;
-            const auto Expected = Lines(16, Row, Case.NetworkFields) + Lines(21, 1, {{3, "1"}, {4, "7778"}}) +
-                                  FamilyTail(Family, Case);
+            const auto Expected =
+                Lines(16, Row, Case.NetworkFields) + Lines(21, 1, {{3, "1"}, {4, "7778"}}) + FamilyTail(Family, Case);
             EXPECT_EQ(NewWrites(), Expected) << Family << ": " << Case.Name;
         }
     }
@@ -185,8 +192,9 @@ TEST_F(DriverRoutines, ReadingTheInterfaceReplacesTheWorkTypesRecord)
     auto& C = Controller();
     C.WorkType = wtWifi;
     C.WiFiMode = 1;
-    C.WifiParams = TInterfaceParams{true, true, MakeIPAddress(10, 9, 8, 7), MakeIPAddress(255, 255, 0, 0),
-                                    MakeIPAddress(10, 9, 0, 1), "Сеть", "секрет"};
+    C.WifiParams = TInterfaceParams{
+        true,   true,    MakeIPAddress(10, 9, 8, 7), MakeIPAddress(255, 255, 0, 0), MakeIPAddress(10, 9, 0, 1),
+        "Сеть", "секрет"};
     WriteInterfaceParams();
     C.WifiParams = {};
     C.EthernetParams.IP = MakeIPAddress(1, 2, 3, 4);
@@ -281,7 +289,8 @@ TEST(DriverCreation, AMissingDriverGivesTheInstallNotice)
         CreateDriver();
         FAIL() << "created without a driver";
     } catch (const EOrvaneError& E) {
-        EXPECT_STREQ(E.what(), "Для работы orvane необходим драйвер\r\nVantrel 64-bit версии 5.19.1100 или более новый");
+        EXPECT_STREQ(E.what(),
+                     "Для работы orvane необходим драйвер\r\nVantrel 64-bit версии 5.19.1100 или более новый");
     }
     EXPECT_FALSE(DriverAssigned());
     EXPECT_THROW(Driver(), EOrvaneError);

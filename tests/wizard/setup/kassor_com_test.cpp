@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "DeviceIdentity.h"
+#include "KassorValueText.h"
 #include "kktlink/RegisterTables.h"
 #include "platform/ComInit.h"
 #include "platform/WideText_win32.h"
 #include "setup/KassorComBackend_win32.h"
 #include "setup/KassorLib_TLB.h"
 #include "shell/OrvaneError.h"
-#include "KassorValueText.h"
 
 using namespace std::chrono;
 
@@ -61,7 +61,10 @@ private:
 
 class KassorCom : public ::testing::Test {
 protected:
-    std::unique_ptr<TKassor> NewDriver() { return std::make_unique<TKassor>(std::make_unique<TKassorComBackend>(TestProgId)); }
+    std::unique_ptr<TKassor> NewDriver()
+    {
+        return std::make_unique<TKassor>(std::make_unique<TKassorComBackend>(TestProgId));
+    }
 
     void Address(TKassor& ADriver, std::int32_t ATable, std::int32_t ARow, std::int32_t AField)
     {
@@ -94,7 +97,8 @@ TEST_F(KassorCom, PropertiesOfEveryTypeCrossBothWays)
         backend.SetProperty(name, value);
         EXPECT_EQ(KassorValueText(backend.GetProperty(name)), KassorValueText(value)) << name;
     }
-    EXPECT_EQ(KassorValueText(backend.GetProperty("DriverDescription")), KassorValueText(std::string{TestDriverDescription}));
+    EXPECT_EQ(KassorValueText(backend.GetProperty("DriverDescription")),
+              KassorValueText(std::string{TestDriverDescription}));
 }
 
 TEST_F(KassorCom, MethodsFillTheirOutputs)
@@ -111,8 +115,9 @@ TEST_F(KassorCom, MethodsFillTheirOutputs)
     ASSERT_EQ(driver.GetECRStatus(), 0) << driver.ResultCodeDescription();
     EXPECT_EQ(driver.ECRMode(), ModeReady);
     EXPECT_EQ(driver.ECRSoftVersion(), identity.FirmwareVersion);
-    EXPECT_EQ(driver.ECRSoftDate(), (TKassorDate{year{identity.FirmwareDate.Year}, month{static_cast<unsigned>(identity.FirmwareDate.Month)},
-                                                 day{static_cast<unsigned>(identity.FirmwareDate.Day)}}));
+    EXPECT_EQ(driver.ECRSoftDate(),
+              (TKassorDate{year{identity.FirmwareDate.Year}, month{static_cast<unsigned>(identity.FirmwareDate.Month)},
+                           day{static_cast<unsigned>(identity.FirmwareDate.Day)}}));
     EXPECT_EQ(driver.ECRBuild(), identity.FirmwareBuild);
 
     ASSERT_EQ(driver.ReadSerialNumber(), 0);
@@ -133,15 +138,36 @@ TEST_F(KassorCom, ResultCodesComeWithTheirDescriptions)
         const char* Description;
     } cases[] = {
         {"a table that is not there",
-         [&](TKassor& D) { Address(D, 99, 1, 1); return D.ReadTable(); }, 4, "Некорректный номер таблицы"},
+         [&](TKassor& D) {
+             Address(D, 99, 1, 1);
+             return D.ReadTable();
+         },
+         4, "Некорректный номер таблицы"},
         {"a model parameter that is not there",
-         [](TKassor& D) { D.SetModelParamNumber(9999); return D.ReadModelParamValue(); }, 10, "Неизвестный параметр модели"},
+         [](TKassor& D) {
+             D.SetModelParamNumber(9999);
+             return D.ReadModelParamValue();
+         },
+         10, "Неизвестный параметр модели"},
         {"a wrong password",
-         [](TKassor& D) { D.SetPassword(31); return D.GetECRStatus(); }, 3, "Неверный пароль"},
+         [](TKassor& D) {
+             D.SetPassword(31);
+             return D.GetECRStatus();
+         },
+         3, "Неверный пароль"},
         {"link settings that make no link",
-         [](TKassor& D) { D.SetConnectionType(3); return D.GetECRStatus(); }, -5, "Неверные параметры связи: тип подключения 3"},
+         [](TKassor& D) {
+             D.SetConnectionType(3);
+             return D.GetECRStatus();
+         },
+         -5, "Неверные параметры связи: тип подключения 3"},
         {"success after a failure",
-         [&](TKassor& D) { Address(D, 99, 1, 1); D.ReadTable(); return D.GetECRStatus(); }, 0, "Ошибок нет"},
+         [&](TKassor& D) {
+             Address(D, 99, 1, 1);
+             D.ReadTable();
+             return D.GetECRStatus();
+         },
+         0, "Ошибок нет"},
     };
     for (const auto& c : cases) {
         auto driver = NewDriver();
@@ -176,7 +202,8 @@ TEST_F(KassorCom, ACallThatRaisesGivesTheDriversText)
     } cases[] = {
         {"a read-only property put", [&] { backend.SetProperty("UModel", std::int32_t{5}); },
          "Свойство UModel драйвера ККТ только для чтения"},
-        {"a property not there", [&] { backend.GetProperty("NoSuchProperty"); }, "У драйвера ККТ нет свойства NoSuchProperty"},
+        {"a property not there", [&] { backend.GetProperty("NoSuchProperty"); },
+         "У драйвера ККТ нет свойства NoSuchProperty"},
         {"a method not there", [&] { backend.Invoke("NoSuchMethod"); }, "У драйвера ККТ нет метода NoSuchMethod"},
         {"a value of the wrong type", [&] { backend.SetProperty("Timeout", std::string{"много"}); },
          "Ошибка вызова Timeout драйвера ККТ: "},
@@ -193,7 +220,8 @@ TEST_F(KassorCom, TheDriverIsTheOneTheSettingNames)
 {
     {
         const TProgIdSetting setting("Vantrel.NoSuchDriver");
-        EXPECT_EQ(ErrorOf([] { TKassor driver; }), "Драйвер ККТ не установлен: не зарегистрирован объект Vantrel.NoSuchDriver");
+        EXPECT_EQ(ErrorOf([] { TKassor driver; }),
+                  "Драйвер ККТ не установлен: не зарегистрирован объект Vantrel.NoSuchDriver");
     }
     const TProgIdSetting setting(TestProgId);
     TKassor driver;

@@ -84,7 +84,9 @@ protected:
 
 class TDriverConfigVariable : public TEnvironmentVariable {
 public:
-    explicit TDriverConfigVariable(const std::string& AFileName) : TEnvironmentVariable("KASSOR_DRIVER_CONF", AFileName) {}
+    explicit TDriverConfigVariable(const std::string& AFileName) : TEnvironmentVariable("KASSOR_DRIVER_CONF", AFileName)
+    {
+    }
 };
 
 } // namespace
@@ -105,7 +107,8 @@ TEST(KassorDriverInstall, VersionAndDescriptionComeFromTheConfiguration)
 {
     TTempFolder folder;
     const auto file = folder.Path() + "/kassor.conf";
-    std::ofstream(file) << "[driver]\nDescription=Тестовый драйвер\nMajorVersion=4\nMinorVersion=13\nRelease=0\nBuild=593\n";
+    std::ofstream(file)
+        << "[driver]\nDescription=Тестовый драйвер\nMajorVersion=4\nMinorVersion=13\nRelease=0\nBuild=593\n";
     TDriverConfigVariable variable(file);
     TKassor driver;
     EXPECT_EQ(driver.DriverDescription(), "Тестовый драйвер");
@@ -184,7 +187,8 @@ TEST_F(KassorDriver, ReadsTheIdentityOfEachFamily)
 
 TEST_F(KassorDriver, IdentityCanBeGivenOnTheCommandLine)
 {
-    auto& driver = Start({"--family", "nxp", "--serial", "0000007801999", "--uin", "120000001", "--firmware-build", "7"});
+    auto& driver =
+        Start({"--family", "nxp", "--serial", "0000007801999", "--uin", "120000001", "--firmware-build", "7"});
     ASSERT_EQ(driver.ReadSerialNumber(), 0);
     EXPECT_EQ(driver.SerialNumber(), "0000007801999");
     ASSERT_EQ(Read(23, 1, 11), 0);
@@ -238,8 +242,12 @@ TEST_F(KassorDriver, RefusedTableAccessGivesTheRegistersCodeAndText)
         {"no such table", [&] { return Read(99, 1, 1); }, 4, "Некорректный номер таблицы"},
         {"no such row", [&] { return Read(16, 4, 1); }, 5, "Некорректный номер ряда"},
         {"no such field", [&] { return Read(21, 1, 10); }, 6, "Некорректный номер поля"},
-        {"field struct of no field", [&] { Address(23, 1, 12); return driver.GetFieldStruct(); }, 6,
-         "Некорректный номер поля"},
+        {"field struct of no field",
+         [&] {
+             Address(23, 1, 12);
+             return driver.GetFieldStruct();
+         },
+         6, "Некорректный номер поля"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.Call(), c.Code) << c.Name;
@@ -340,9 +348,9 @@ TEST_F(KassorDriver, ASilentRegisterGivesNoLinkWithinTheTimeout)
     EXPECT_EQ(driver.ResultCodeDescription(), "Нет связи: ККТ не отвечает");
     driver.SetCommandRetryCount(2);
     EXPECT_EQ(driver.ReadSerialNumber(), -1);
-    EXPECT_EQ(FEmulator->Journal(), (std::vector<std::string>{"1 GetDeviceMetrics result=none",
-                                                              "2 ReadSerialNumber result=none",
-                                                              "3 ReadSerialNumber result=none"}));
+    EXPECT_EQ(FEmulator->Journal(),
+              (std::vector<std::string>{"1 GetDeviceMetrics result=none", "2 ReadSerialNumber result=none",
+                                        "3 ReadSerialNumber result=none"}));
 }
 
 TEST_F(KassorDriver, ASlowAnswerTimesOutAndIsNotTakenForTheNextOne)
@@ -370,9 +378,9 @@ TEST_F(KassorDriver, ARetryRidesOverADroppedLink)
     driver.SetCommandRetryCount(2);
     EXPECT_EQ(driver.GetECRStatus(), 0);
     EXPECT_EQ(driver.ReadSerialNumber(), 0);
-    EXPECT_EQ(FEmulator->Journal(), (std::vector<std::string>{"1 GetECRStatus result=0",
-                                                              "2 ReadSerialNumber result=none",
-                                                              "3 ReadSerialNumber result=0"}));
+    EXPECT_EQ(FEmulator->Journal(),
+              (std::vector<std::string>{"1 GetECRStatus result=0", "2 ReadSerialNumber result=none",
+                                        "3 ReadSerialNumber result=0"}));
 }
 
 TEST_F(KassorDriver, LinkSettingsThatMakeNoLinkAreReported)
@@ -384,12 +392,18 @@ TEST_F(KassorDriver, LinkSettingsThatMakeNoLinkAreReported)
         const char* Text;
     };
     const std::vector<TCase> cases{
-        {"address", [](TKassor& d) { d.SetIPAddress("kkt.local"); }, -5, "Неверные параметры связи: IP адрес \"kkt.local\""},
+        {"address", [](TKassor& d) { d.SetIPAddress("kkt.local"); }, -5,
+         "Неверные параметры связи: IP адрес \"kkt.local\""},
         {"port", [](TKassor& d) { d.SetTCPPort(70000); }, -5, "Неверные параметры связи: TCP порт 70000"},
         {"timeout", [](TKassor& d) { d.SetTimeout(0); }, -5, "Неверные параметры связи: таймаут 0"},
-        {"connection type", [](TKassor& d) { d.SetConnectionType(3); }, -5, "Неверные параметры связи: тип подключения 3"},
-        {"baud-rate code", [](TKassor& d) { d.SetConnectionType(0); d.SetBaudRate(10); }, -5,
-         "Неверные параметры связи: код скорости 10"},
+        {"connection type", [](TKassor& d) { d.SetConnectionType(3); }, -5,
+         "Неверные параметры связи: тип подключения 3"},
+        {"baud-rate code",
+         [](TKassor& d) {
+             d.SetConnectionType(0);
+             d.SetBaudRate(10);
+         },
+         -5, "Неверные параметры связи: код скорости 10"},
     };
     for (const auto& c : cases) {
         auto& driver = Start();
@@ -450,8 +464,8 @@ TEST_F(KassorDriver, JournalShowsExactlyWhatWasWrittenInOrder)
     // RNDIS on a W register: row 2 of table 16, then table 21.
     ASSERT_EQ(driver.ResetECR(), 0);
     for (const auto& [field, value] : std::vector<std::pair<int, int>>{
-             {1, 1}, {19, 1}, {24, 1080}, {3, 192}, {4, 168}, {5, 137}, {6, 111}, {11, 255}, {12, 255}, {13, 255},
-             {14, 0}, {7, 192}, {8, 168}, {9, 137}, {10, 1}, {19, 1}, {20, 192}, {21, 168}, {22, 137}, {23, 1}})
+             {1, 1},  {19, 1},  {24, 1080}, {3, 192}, {4, 168}, {5, 137}, {6, 111},  {11, 255}, {12, 255}, {13, 255},
+             {14, 0}, {7, 192}, {8, 168},   {9, 137}, {10, 1},  {19, 1},  {20, 192}, {21, 168}, {22, 137}, {23, 1}})
         ASSERT_EQ(WriteValue(16, 2, field, value), 0) << field;
     ASSERT_EQ(WriteInteger(21, 1, 3, 1), 0);
     ASSERT_EQ(WriteInteger(21, 1, 4, 7778), 0);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "KassorValueText.h"
 #include "setup/KassorMemberTable.h"
 #include "setup/KassorVariant_win32.h"
-#include "KassorValueText.h"
 
 using namespace std::chrono;
 
@@ -19,7 +19,7 @@ TEST(KassorVariant, DatesCountDaysFromTheEndOf1899)
         TKassorDate Date;
         DATE Ole;
     } cases[] = {
-        {1899y / December / 30, 0}, {1899y / December / 31, 1},   {1899y / December / 29, -1},
+        {1899y / December / 30, 0},   {1899y / December / 31, 1},     {1899y / December / 29, -1},
         {2000y / January / 1, 36526}, {2024y / February / 29, 45351}, {9999y / December / 31, 2958465},
     };
     for (const auto& c : cases) {

@@ -31,9 +31,8 @@ TEST(NetworkAdaptersUsb, TheRegistersRndisAdapterIsFoundOnceAndTakesTheGatewayAd
         session.UseTcp("127.0.0.1", emulator.Port());
         // Table 16 row 2 (USB network): 192.168.137.111/24, gateway 192.168.137.1; table 21: port
         // 7778, RNDIS.
-        const std::vector<std::pair<int, int>> network{{3, 192}, {4, 168},  {5, 137},  {6, 111}, {11, 255},
-                                                       {12, 255}, {13, 255}, {14, 0},  {7, 192}, {8, 168},
-                                                       {9, 137},  {10, 1}};
+        const std::vector<std::pair<int, int>> network{{3, 192},  {4, 168}, {5, 137}, {6, 111}, {11, 255}, {12, 255},
+                                                       {13, 255}, {14, 0},  {7, 192}, {8, 168}, {9, 137},  {10, 1}};
         for (const auto& [field, value] : network)
             ASSERT_EQ(session.Write(16, 2, field, value), 0) << field;
         ASSERT_EQ(session.Write(21, 1, 4, 7778), 0);

@@ -3,8 +3,8 @@
 // layer's own failures.
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,8 +29,7 @@ namespace {
 class TLogCapture {
 public:
     TLogCapture()
-        : FFile(fs::temp_directory_path() /
-                ("orvane-adapter-test-" + std::to_string(GetCurrentProcessId()) + ".log"))
+        : FFile(fs::temp_directory_path() / ("orvane-adapter-test-" + std::to_string(GetCurrentProcessId()) + ".log"))
     {
         GlobalLogFile().SetFileName(FFile.string());
         GlobalLogFile().SetEnabled(true);

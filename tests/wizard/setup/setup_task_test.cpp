@@ -35,7 +35,9 @@ private:
 class TFakeSearch final : public ISetupNetworkSearch {
 public:
     TFakeSearch(platform::IClock& AClock, std::optional<std::uint64_t> AFoundAfterMs, TSearchDeviceRec ARec)
-        : FClock(AClock), FFoundAfterMs(AFoundAfterMs), FRec(std::move(ARec)) {}
+        : FClock(AClock), FFoundAfterMs(AFoundAfterMs), FRec(std::move(ARec))
+    {
+    }
     void Start() override { FStartMs = FClock.NowMs(); }
     void Stop() override { FStopped = true; }
     TOptional<TSearchDeviceRec> FindTCP() override
@@ -96,8 +98,8 @@ private:
 // The task's body run on the test's thread.
 class TTestedTask : public TSetupWorkTask {
 public:
-    using TSetupWorkTask::TSetupWorkTask;
     using TSetupWorkTask::DoExecute;
+    using TSetupWorkTask::TSetupWorkTask;
 };
 
 const char* const WSerial = "00001770100042";
@@ -235,15 +237,27 @@ TEST_F(SetupTask, WifiModes)
     };
     const std::vector<TCase> Cases{
         {0, false, "D Wi-Fi модуль успешно отключен", 1, {"WriteTable 21.1.6=0"}, false},
-        {1, false, "D Настройка Wi-Fi успешно завершена", 3,
+        {1,
+         false,
+         "D Настройка Wi-Fi успешно завершена",
+         3,
          {"WriteTable 21.1.3=1", "WriteTable 21.1.4=7778", "WriteTable 21.1.6=1", "WriteTable 21.1.7=Сеть",
-          "WriteTable 21.1.8="}, true},
-        {2, true, "D Настройка Wi-Fi успешно завершена", 3,
+          "WriteTable 21.1.8="},
+         true},
+        {2,
+         true,
+         "D Настройка Wi-Fi успешно завершена",
+         3,
          {"WriteTable 21.1.3=1", "WriteTable 21.1.4=7778", "WriteTable 21.1.6=2", "WriteTable 21.1.7=Сеть",
-          "WriteTable 21.1.8="}, true},
-        {3, false, "D Wi-Fi модуль включен в режиме точки доступа", 1,
+          "WriteTable 21.1.8="},
+         true},
+        {3,
+         false,
+         "D Wi-Fi модуль включен в режиме точки доступа",
+         1,
          {"WriteTable 21.1.3=1", "WriteTable 21.1.4=7778", "WriteTable 21.1.6=3", "WriteTable 21.1.7=Сеть",
-          "WriteTable 21.1.8="}, false},
+          "WriteTable 21.1.8="},
+         false},
     };
     // The register joins its access point 3 s after its start and gets 10.0.0.77 a second later.
     const auto Joining = [](const TFakeRegister::TField& AField, std::uint64_t ASince) -> std::optional<std::int32_t> {
@@ -251,7 +265,8 @@ TEST_F(SetupTask, WifiModes)
             return ASince < 3000 ? 1 : 2;
         if (AField == TFakeRegister::TField{16, 3, 2})
             return ASince < 4000 ? 0 : 10;
-        if (std::get<0>(AField) == 16 && std::get<1>(AField) == 3 && std::get<2>(AField) >= 3 && std::get<2>(AField) <= 6)
+        if (std::get<0>(AField) == 16 && std::get<1>(AField) == 3 && std::get<2>(AField) >= 3 &&
+            std::get<2>(AField) <= 6)
             return std::vector<int>{10, 0, 0, 77}[static_cast<std::size_t>(std::get<2>(AField) - 3)];
         return std::nullopt;
     };
@@ -299,7 +314,9 @@ TEST_F(SetupTask, EachFailureEndsTheRunWithItsMessage)
     const std::vector<TCase> Cases{
         {"no adapter", wtRNDIS, 0, [](SetupTask&) {}, "Сетевой адаптер не обнаружен в системе"},
         {"two adapters", wtRNDIS, 0,
-         [](SetupTask& T) { T.FEnvironment.Adapters = {"Remote NDIS #1", "Remote NDIS #2"}; },
+         [](SetupTask& T) {
+             T.FEnvironment.Adapters = {"Remote NDIS #1", "Remote NDIS #2"};
+         },
          "В системе обнаружено более одного RNDIS адаптера: \r\nRemote NDIS #1\r\nRemote NDIS #2\r\n\r\n"
          "Отключите один и повторите сначала"},
         {"adapter refused", wtNCM, 0,

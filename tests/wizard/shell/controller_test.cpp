@@ -16,15 +16,15 @@ TEST(DeviceParams, ClassificationByUinAndSerialNumber)
         TDeviceType Type;
     };
     const std::vector<TCase> Cases{
-        {"1234567", "", 100000, dtUnknown},                  // seven characters or fewer: no model number
-        {"", "00001770100042", 100000, dtW},                 // ... and the serial number alone decides
-        {"12abcdefg", "", 12, dtNXP},                        // any seven characters after the number
-        {"12абвгдеж", "", 12, dtNXP},                        // characters, not bytes
-        {"120000001", "0000077019999", 12, dtW},             // 7701 at 6..9 wins over the UIN
-        {"1420000001", "0000078010000", 142, dtW},           // 7801 at 6..9
-        {"1420000001", "0000000121", 142, dtW},              // 0121 at 7..10
-        {"1420000001", "0000001210", 142, dtMH},             // 0121 at 6..9 only
-        {"1520000001", "00000770", 152, dtMH},               // too short to hold 7701 at 6..9
+        {"1234567", "", 100000, dtUnknown},        // seven characters or fewer: no model number
+        {"", "00001770100042", 100000, dtW},       // ... and the serial number alone decides
+        {"12abcdefg", "", 12, dtNXP},              // any seven characters after the number
+        {"12абвгдеж", "", 12, dtNXP},              // characters, not bytes
+        {"120000001", "0000077019999", 12, dtW},   // 7701 at 6..9 wins over the UIN
+        {"1420000001", "0000078010000", 142, dtW}, // 7801 at 6..9
+        {"1420000001", "0000000121", 142, dtW},    // 0121 at 7..10
+        {"1420000001", "0000001210", 142, dtMH},   // 0121 at 6..9 only
+        {"1520000001", "00000770", 152, dtMH},     // too short to hold 7701 at 6..9
         {"190000001", "00000770", 19, dtNXP},
         {"520000001", "", 52, dtNXP},
         {"1120000001", "", 112, dtMH},
@@ -32,8 +32,8 @@ TEST(DeviceParams, ClassificationByUinAndSerialNumber)
         {"770003456", "0030655555555", 77, dtUnknown},
         {"x20000001", "", 100000, dtUnknown},
         {"-120000001", "", -12, dtUnknown},
-        {"1 0000001", "", 100000, dtUnknown},                // a blank is no digit
-        {"99999999999990000001", "", 100000, dtUnknown},     // beyond 32 bits
+        {"1 0000001", "", 100000, dtUnknown},            // a blank is no digit
+        {"99999999999990000001", "", 100000, dtUnknown}, // beyond 32 bits
     };
     for (const auto& C : Cases) {
         TDeviceParamsRec Rec;
