@@ -1,8 +1,8 @@
 #include "platform/CommandLine.h"
 #include "platform/WideText_win32.h"
 
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 

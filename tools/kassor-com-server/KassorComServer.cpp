@@ -1,8 +1,8 @@
 // The test driver's entry points: the class factory, and its registration under the ProgID
 // "Vantrel.KassorTest" (regsvr32). Each object is a driver instance of its own; all of them reach
 // the process's one in-process register.
-#include <olectl.h>
 #include <windows.h>
+#include <olectl.h>
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "search/SerialPort.Utils_win32.h"
 
-#include <setupapi.h>
 #include <windows.h>
+#include <setupapi.h>
 
 #include <cstring>
 #include <optional>

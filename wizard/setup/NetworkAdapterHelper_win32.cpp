@@ -4,8 +4,8 @@
 // failed initialisation is ignored and not balanced).
 #include "setup/NetworkAdapterPlatform.h"
 
-#include <iphlpapi.h>
 #include <winsock2.h>
+#include <iphlpapi.h>
 #include <ws2tcpip.h>
 
 #include <fmt/format.h>

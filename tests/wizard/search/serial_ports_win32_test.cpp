@@ -2,8 +2,8 @@
 // test registers itself, and libraries that cannot serve the listing.
 #include <gtest/gtest.h>
 
-#include <setupapi.h>
 #include <windows.h>
+#include <setupapi.h>
 
 #include <stdexcept>
 #include <string>

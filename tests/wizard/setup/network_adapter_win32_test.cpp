@@ -3,8 +3,8 @@
 // layer's own failures.
 #include <gtest/gtest.h>
 
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <filesystem>
