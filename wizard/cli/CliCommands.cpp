@@ -376,20 +376,7 @@ private:
         return ExitSuccess;
     }
 
-    static TInterfaceParams& CurrentParams()
-    {
-        auto& C = Controller();
-        switch (C.WorkType) {
-        case wtNCM:
-            return C.NCMParams;
-        case wtRNDIS:
-            return C.RNDISParams;
-        case wtEthernet:
-            return C.EthernetParams;
-        default:
-            return C.WifiParams;
-        }
-    }
+    static TInterfaceParams& CurrentParams() { return Controller().WorkTypeParams(); }
 
     // What the work type page refuses: an interface this register does not offer, Wi-Fi without
     // its module.

@@ -305,17 +305,7 @@ void TSetupWorkTask::FindInterfaceAdapters(std::vector<std::string>& AList)
 
 TInterfaceParams TSetupWorkTask::CurrentInterfaceParams() const
 {
-    const auto& C = Controller();
-    switch (C.WorkType) {
-    case wtNCM:
-        return C.NCMParams;
-    case wtRNDIS:
-        return C.RNDISParams;
-    case wtEthernet:
-        return C.EthernetParams;
-    default:
-        return C.WifiParams;
-    }
+    return Controller().WorkTypeParams();
 }
 
 void TSetupWorkTask::EnumRNDISInterfaces(std::int64_t ATimeLimitMs, std::vector<std::string>& AList)

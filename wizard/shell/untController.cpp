@@ -279,6 +279,25 @@ std::string TController::AdapterType() const
     }
 }
 
+TInterfaceParams& TController::WorkTypeParams()
+{
+    switch (WorkType) {
+    case wtNCM:
+        return NCMParams;
+    case wtRNDIS:
+        return RNDISParams;
+    case wtEthernet:
+        return EthernetParams;
+    default:
+        return WifiParams;
+    }
+}
+
+const TInterfaceParams& TController::WorkTypeParams() const
+{
+    return const_cast<TController*>(this)->WorkTypeParams();
+}
+
 TController& Controller()
 {
     static TController Instance;

@@ -89,6 +89,9 @@ public:
 
     // "NCM", "RNDIS" or "Ethernet" by WorkType; empty for the others.
     std::string AdapterType() const;
+    // The interface parameters WorkType sets up (Wi-Fi's for any other work type).
+    TInterfaceParams& WorkTypeParams();
+    const TInterfaceParams& WorkTypeParams() const;
 
     TParamPageClass PrevPageClass = nullptr;
     TParamPageClass NextPageClass = nullptr;
