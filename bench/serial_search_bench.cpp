@@ -15,7 +15,7 @@
 
 #include "EmulatorProcess.h"
 #include "platform/FileDescriptor.h"
-#include "search/SearchDevice.Serial.h"
+#include "engine/SearchDevice.Serial.h"
 
 namespace {
 

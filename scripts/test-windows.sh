@@ -103,7 +103,7 @@ curl -s --max-time 5 --socks5 "127.0.0.1:$proxy_port" "http://127.0.0.1:$http_po
 # The wizard's service routines ask the same manager: a stopped service is found, started and
 # waited for, and left to start with the system (Wine's sc cannot change the start type first; the
 # unit tests see a demand-start service turned automatic).
-check="$build/tests/wizard/pages/service_check.exe"
+check="$build/tests/wizard/engine/service_check.exe"
 [[ $(win "$check" ferrolink | tr -d '\r') == 'INSTALLED STOPPED' ]] || fail "the wizard does not see ferrolink stopped"
 [[ $(win "$check" ferrolink start | tr -d '\r') == 'INSTALLED RUNNING' ]] || fail "the wizard did not start ferrolink"
 expect_value "$service_key" Start REG_DWORD 0x2
@@ -160,7 +160,7 @@ win regsvr32 /s "$driver_dll" || fail "regsvr32 of the test driver failed"
 expect_value "$driver_class\InprocServer32" ThreadingModel REG_SZ Both
 win reg query 'HKCR\Vantrel.KassorTest\CLSID' | grep -qF '{3D3366CB-7348-4797-99C6-A46AFB144099}' ||
   fail "the test ProgID does not name the test driver"
-win "$build/tests/wizard/setup/wizard_kassor_com_test.exe" </dev/null || fail "the binding's COM backend failed against the test driver"
+win "$build/tests/wizard/driver/wizard_kassor_com_test.exe" </dev/null || fail "the binding's COM backend failed against the test driver"
 win regsvr32 /s /u "$driver_dll" || fail "regsvr32 /u of the test driver failed"
 win reg query 'HKCR\Vantrel.KassorTest' >/dev/null && fail "the test ProgID is still registered"
 win reg query "$driver_class" >/dev/null && fail "the test driver's class is still registered"

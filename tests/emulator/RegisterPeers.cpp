@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "setup/KassorDriverConfig.h"
-#include "setup/KassorEmulatorBackend.h"
+#include "driver/KassorDriverConfig.h"
+#include "driver/KassorEmulatorBackend.h"
 
 namespace {
 

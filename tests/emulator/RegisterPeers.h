@@ -8,7 +8,7 @@
 
 #include "FreePort.h"
 #include "platform/FileDescriptor.h"
-#include "setup/KassorLib_TLB.h"
+#include "driver/KassorLib_TLB.h"
 
 // The register's peers in end-to-end tests: the fiscal driver as the wizard uses it, and a
 // listener for the register's announcements.

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "RegisterModel.h"
-#include "setup/KassorLink.h"
+#include "driver/KassorLink.h"
 
 // The one register of the test driver's process: kkt-emulator's register model, which every driver
 // object of the process reaches whatever its link properties say, as if all of them were wired to

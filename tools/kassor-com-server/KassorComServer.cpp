@@ -9,7 +9,7 @@
 
 #include "InProcessRegister.h"
 #include "KassorDispatch.h"
-#include "setup/KassorEmulatorBackend.h"
+#include "driver/KassorEmulatorBackend.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/WideText_win32.h"
-#include "setup/KassorMemberTable.h"
-#include "setup/KassorVariant_win32.h"
+#include "driver/KassorMemberTable.h"
+#include "driver/KassorVariant_win32.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "setup/KassorBackend.h"
+#include "driver/KassorBackend.h"
 
 // An automation object that offers the driver's members by name (setup/KassorMembers.h) over an
 // IKassorBackend: what the binding's COM backend talks to in the Windows checks. A member's id is

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/UserDialogs.h"
+#include "qt/UserDialogs.h"
 
 class QWidget;
 

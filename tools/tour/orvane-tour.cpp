@@ -25,15 +25,15 @@
 
 #include "EmulatorProcess.h"
 #include "TourSupport.h"
-#include "pages/IPAddressEdit.h"
-#include "pages/PageControls.h"
-#include "pages/SetupAddressPage.h"
-#include "pages/fmuSelectWorkType.h"
-#include "pages/fmuWorkProgress.h"
-#include "search/fmuSearchDevice.h"
-#include "setup/SetupWorkTask.h"
-#include "shell/UiText.h"
-#include "shell/fmuMain.h"
+#include "qt/IPAddressEdit.h"
+#include "qt/PageControls.h"
+#include "qt/SetupAddressPage.h"
+#include "qt/fmuSelectWorkType.h"
+#include "qt/fmuWorkProgress.h"
+#include "qt/fmuSearchDevice.h"
+#include "engine/SetupWorkTask.h"
+#include "qt/UiText.h"
+#include "qt/fmuMain.h"
 
 namespace {
 

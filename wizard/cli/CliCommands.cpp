@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "log/LogFile.h"
-#include "search/SearchDevice.Page.h"
-#include "setup/NetworkAdapterHelper.h"
-#include "setup/SetupEnvironment.h"
-#include "setup/SetupWorkTask.h"
-#include "setup/untDriver.h"
-#include "shell/untController.h"
+#include "engine/SearchDevice.Page.h"
+#include "engine/NetworkAdapterHelper.h"
+#include "engine/SetupEnvironment.h"
+#include "engine/SetupWorkTask.h"
+#include "engine/untDriver.h"
+#include "core/untController.h"
 
 using nlohmann::json;
 using namespace kkttables;

@@ -10,7 +10,7 @@
 
 #include "platform/ProgramVersion.h"
 #include "platform/Utf8Path.h"
-#include "setup/untDriver.h"
+#include "engine/untDriver.h"
 
 namespace {
 

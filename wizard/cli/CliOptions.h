@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "search/SearchDevice.Types.h"
-#include "shell/untController.h"
+#include "core/SearchDevice.Types.h"
+#include "core/untController.h"
 
 // orvane-cli's command line: which command, how the register is reached and what to set up.
 // Parsing checks everything that can be checked without a register, so that a script's mistake is

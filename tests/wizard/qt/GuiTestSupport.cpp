@@ -1,0 +1,217 @@
+#include "GuiTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/KassorDriverConfig.h"
+#include "driver/KassorEmulatorBackend.h"
+#include "engine/untDriver.h"
+#include "core/untController.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t DriverTimeoutMs = 5000;
+
+std::string ReadFile(const fs::path& APath)
+{
+    std::ifstream In(APath);
+    std::stringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+} // namespace
+
+TScriptedDialogs::TScriptedDialogs()
+{
+    SetUserDialogs(this);
+}
+
+TScriptedDialogs::~TScriptedDialogs()
+{
+    SetUserDialogs(nullptr);
+}
+
+bool TScriptedDialogs::Query(QWidget*, const std::string& AMessage)
+{
+    Queries.push_back(AMessage);
+    if (QueryAnswers.empty())
+        return false;
+    const bool Answer = QueryAnswers.front();
+    QueryAnswers.pop_front();
+    return Answer;
+}
+
+bool TScriptedDialogs::ConfirmExit(QWidget*)
+{
+    ++ExitQuestions;
+    if (ExitAnswers.empty())
+        return false;
+    const bool Answer = ExitAnswers.front();
+    ExitAnswers.pop_front();
+    return Answer;
+}
+
+void TScriptedDialogs::ShowError(QWidget*, const std::string& AMessage)
+{
+    Errors.push_back(AMessage);
+}
+
+void TScriptedDialogs::ShowMessage(QWidget*, const std::string& AMessage)
+{
+    Messages.push_back(AMessage);
+}
+
+void TScriptedDialogs::ShowWarning(QWidget*, const std::string& ACaption, const std::string& AMessage)
+{
+    Messages.push_back(ACaption + " " + AMessage);
+}
+
+int TScriptedDialogs::ExecModal(QDialog& ADialog)
+{
+    return ModalAction ? ModalAction(ADialog) : 0;
+}
+
+void ResetWizardState()
+{
+    FreeDriver();
+    auto& C = Controller();
+    C.NextPageClass = nullptr;
+    C.CurrentPage = nullptr;
+    C.DeviceConnectionParams = {};
+    C.DeviceParams = {};
+    C.WorkType = wtUnknown;
+    DefaultInterfaceParams(C.NCMParams);
+    DefaultInterfaceParams(C.RNDISParams);
+    DefaultInterfaceParams(C.EthernetParams);
+    C.EthernetParams.SocksEnabled = false;
+    C.WifiParams = {};
+    C.WiFiMode = WiFiModeOff;
+}
+
+TEmulatedRegister::TEmulatedRegister(const std::vector<std::string>& AArguments)
+    : FProcess(std::make_unique<TEmulatorProcess>(AArguments))
+{
+    FreeDriver();
+    const auto Port = FProcess->Port();
+    CreateDriver([Port] {
+        auto D = std::make_unique<TKassor>(std::make_unique<TKassorEmulatorBackend>(TKassorDriverConfig{}));
+        D->SetConnectionType(ConnectionTypeTCP);
+        D->SetIPAddress("127.0.0.1");
+        D->SetTCPPort(Port);
+        D->SetTimeout(DriverTimeoutMs);
+        return D;
+    });
+    auto& D = Driver();
+    CheckDriverResult(D.ReadSerialNumber());
+    auto& C = Controller();
+    C.DeviceParams.SerialNumber = D.SerialNumber();
+    C.DeviceParams.UIN = ReadTableString(kkttables::IdentityTable, kkttables::FirstRow, kkttables::UINField);
+    C.DeviceConnectionParams.SerialNumber = D.SerialNumber();
+    D.Disconnect();
+}
+
+TEmulatedRegister::~TEmulatedRegister()
+{
+    FreeDriver();
+}
+
+TDriverConfigFile::TDriverConfigFile(const std::string& AVersion)
+{
+    const auto Path = fs::path(FFolder.Path()) / "kassor.conf";
+    if (!AVersion.empty()) {
+        int Parts[4] = {};
+        std::sscanf(AVersion.c_str(), "%d.%d.%d.%d", &Parts[0], &Parts[1], &Parts[2], &Parts[3]);
+        std::ofstream(Path) << "[driver]\nMajorVersion=" << Parts[0] << "\nMinorVersion=" << Parts[1]
+                            << "\nRelease=" << Parts[2] << "\nBuild=" << Parts[3] << "\n";
+    }
+    FVariable = std::make_unique<TEnvironmentVariable>("KASSOR_DRIVER_CONF", Path.string());
+}
+
+TDriverConfigFile::~TDriverConfigFile() = default;
+
+TSystemctlStandIn::TSystemctlStandIn()
+{
+    const auto Script = fs::path(FFolder.Path()) / "systemctl";
+    std::ofstream(Script) << R"(#!/bin/sh
+dir=$(dirname "$0")
+echo "$*" >> "$dir/calls"
+case "$1" in
+show)
+  [ -f "$dir/denied" ] && { echo "Access denied" >&2; exit 1; }
+  if [ -f "$dir/installed" ]; then load=loaded; else load=not-found; fi
+  state=$(cat "$dir/state" 2>/dev/null || echo inactive)
+  if [ "$state" = activating ]; then
+    left=$(cat "$dir/pending")
+    if [ "$left" -le 0 ]; then state=$(cat "$dir/final"); echo "$state" > "$dir/state"
+    else echo $((left - 1)) > "$dir/pending"; fi
+  fi
+  printf 'LoadState=%s\nActiveState=%s\n' "$load" "$state" ;;
+start)
+  [ -f "$dir/installed" ] || exit 5
+  [ -f "$dir/refused" ] && exit 1
+  echo activating > "$dir/state" ;;
+enable)
+  [ -f "$dir/installed" ] || exit 1
+  touch "$dir/enabled" ;;
+esac
+)";
+    fs::permissions(Script, fs::perms::owner_all);
+    StartsAs(0, "active");
+}
+
+std::string TSystemctlStandIn::Program() const
+{
+    return (fs::path(FFolder.Path()) / "systemctl").string();
+}
+
+void TSystemctlStandIn::Write(const std::string& AName, const std::string& AText) const
+{
+    std::ofstream(fs::path(FFolder.Path()) / AName) << AText << "\n";
+}
+
+void TSystemctlStandIn::SetInstalled(bool AInstalled)
+{
+    if (AInstalled)
+        Write("installed", "");
+    else
+        fs::remove(fs::path(FFolder.Path()) / "installed");
+}
+
+void TSystemctlStandIn::SetState(const std::string& AState)
+{
+    Write("state", AState);
+}
+
+void TSystemctlStandIn::StartsAs(int APendingQueries, const std::string& AFinalState)
+{
+    Write("pending", std::to_string(APendingQueries));
+    Write("final", AFinalState);
+}
+
+void TSystemctlStandIn::DenyQueries()
+{
+    Write("denied", "");
+}
+
+void TSystemctlStandIn::RefuseStart()
+{
+    Write("refused", "");
+}
+
+std::vector<std::string> TSystemctlStandIn::Calls() const
+{
+    std::vector<std::string> Result;
+    std::istringstream Lines(ReadFile(fs::path(FFolder.Path()) / "calls"));
+    for (std::string Line; std::getline(Lines, Line);)
+        Result.push_back(Line);
+    return Result;
+}
+
+bool TSystemctlStandIn::Enabled() const
+{
+    return fs::exists(fs::path(FFolder.Path()) / "enabled");
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmulatorProcess.h"
+#include "qt/UserDialogs.h"
+
+// What the wizard's window tests share: dialogs that the test answers, the controller put back to
+// its start values, the shared driver pointed at a kkt-emulator process, and a stand-in systemctl.
+
+// Records every box and answers questions from queues (an empty queue answers Cancel / No).
+class TScriptedDialogs final : public IUserDialogs {
+public:
+    TScriptedDialogs();
+    ~TScriptedDialogs() override;
+
+    bool Query(QWidget* AParent, const std::string& AMessage) override;
+    bool ConfirmExit(QWidget* AParent) override;
+    void ShowError(QWidget* AParent, const std::string& AMessage) override;
+    int ExecModal(QDialog& ADialog) override;
+    void ShowMessage(QWidget* AParent, const std::string& AMessage) override;
+    void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage) override;
+
+    std::deque<bool> QueryAnswers;
+    std::deque<bool> ExitAnswers;
+    // Acts on a modal dialog in place of the user and returns its result.
+    std::function<int(QDialog&)> ModalAction;
+
+    std::vector<std::string> Queries;
+    std::vector<std::string> Errors;
+    // Plain and warning boxes, a warning as "<caption> <text>".
+    std::vector<std::string> Messages;
+    int ExitQuestions = 0;
+};
+
+// The controller's fields as a new run of the program has them; the driver freed.
+void ResetWizardState();
+
+// A kkt-emulator process and the shared driver reaching it over TCP; the controller holds the
+// register's identity as the search page leaves it.
+class TEmulatedRegister {
+public:
+    explicit TEmulatedRegister(const std::vector<std::string>& AArguments);
+    ~TEmulatedRegister();
+    TEmulatedRegister(const TEmulatedRegister&) = delete;
+    TEmulatedRegister& operator=(const TEmulatedRegister&) = delete;
+
+    TEmulatorProcess& Process() { return *FProcess; }
+
+private:
+    std::unique_ptr<TEmulatorProcess> FProcess;
+};
+
+// A driver configuration file reporting a given version, named by KASSOR_DRIVER_CONF while the
+// object lives; an empty version names a file that does not exist (driver not installed).
+class TDriverConfigFile {
+public:
+    explicit TDriverConfigFile(const std::string& AVersion);
+    ~TDriverConfigFile();
+    TDriverConfigFile(const TDriverConfigFile&) = delete;
+    TDriverConfigFile& operator=(const TDriverConfigFile&) = delete;
+
+private:
+    TTempFolder FFolder;
+    std::unique_ptr<TEnvironmentVariable> FVariable;
+};
+
+// A systemctl of the test's own: a script that keeps one unit's state in its folder, records its
+// arguments and answers "show", "start" and "enable" as systemd would.
+class TSystemctlStandIn {
+public:
+    TSystemctlStandIn();
+
+    std::string Program() const;
+    // A folder that exists: systemd counts as running.
+    std::string RunFolder() const { return FFolder.Path(); }
+
+    void SetInstalled(bool AInstalled);
+    // The unit's ActiveState ("active", "inactive", "failed", ...).
+    void SetState(const std::string& AState);
+    // After start: "activating" for APendingQueries status queries, then AFinalState.
+    void StartsAs(int APendingQueries, const std::string& AFinalState);
+    // Status queries fail as without the rights to ask.
+    void DenyQueries();
+    // Start requests are refused.
+    void RefuseStart();
+
+    std::vector<std::string> Calls() const;
+    bool Enabled() const;
+
+private:
+    void Write(const std::string& AName, const std::string& AText) const;
+    TTempFolder FFolder;
+};

@@ -1,0 +1,365 @@
+#include "engine/SetupWorkTask.h"
+
+#include "log/LogFile.h"
+#include "platform/ComInit.h"
+#include "engine/untDriver.h"
+#include "core/OrvaneError.h"
+
+using namespace kkttables;
+
+namespace {
+
+constexpr std::int32_t StepCount = 4;
+
+// Waits of the sequence, in milliseconds.
+constexpr std::int64_t RebootPauseMs = 30000; // NCM, RNDIS, Ethernet with a static address
+constexpr std::int64_t AdapterSearchMs = 30000;
+constexpr std::int64_t BeforeLinkTestMs = 10000;  // NCM and RNDIS
+constexpr std::int64_t DhcpRebootPauseMs = 10000; // Ethernet with DHCP
+constexpr std::int64_t NetworkSearchMs = 40000;
+constexpr std::int64_t AfterFoundPauseMs = 1000;
+constexpr std::int64_t WifiRebootPauseMs = 20000;
+constexpr std::int64_t WifiWaitMs = 10000; // each of the three Wi-Fi waits
+constexpr std::uint32_t WifiPollMs = 100;
+constexpr std::uint32_t PauseStepMs = 10; // every pause, the adapter search and the network search
+
+// The TCP link to the register after setup.
+constexpr std::int32_t LinkTimeoutMs = 10000;
+constexpr std::int32_t LinkRetryCount = 3;
+
+constexpr const char* NCMAdapterName = "UsbNcm";
+constexpr const char* RNDISAdapterName = "Remote NDIS";
+
+constexpr const char* SuccessText = "Настройка успешно завершена";
+constexpr const char* NoLinkText = "Нет связи с ККТ";
+
+// Every way out of the guarded sequence closes the driver's link.
+class TDisconnectGuard {
+public:
+    ~TDisconnectGuard()
+    {
+        try {
+            if (DriverAssigned())
+                Driver().Disconnect();
+        } catch (...) {
+            // The run's outcome is already decided; a failing close changes nothing of it.
+        }
+    }
+};
+
+} // namespace
+
+TSetupWorkTask::TSetupWorkTask(ISetupEnvironment& AEnvironment, platform::IClock& AClock)
+    : TWorkThread(AClock), FEnvironment(AEnvironment), FClock(AClock)
+{
+}
+
+TSetupWorkTask::~TSetupWorkTask()
+{
+    WaitForWorker();
+}
+
+void TSetupWorkTask::Log(TLogLevel ALevel, const std::string& AText)
+{
+    if (FLog) {
+        FLog(ALevel, AText);
+    } else if (ALevel == llError) {
+        GlobalLogFile().Error(AText);
+    } else {
+        GlobalLogFile().Debug(AText);
+    }
+}
+
+void TSetupWorkTask::Status(const std::string& AText, bool ALogged)
+{
+    State().SetText(AText);
+    if (ALogged)
+        Log(llDebug, AText);
+}
+
+void TSetupWorkTask::DoExecute()
+{
+    TOptional<TSearchDeviceRec> Found;
+    State().Reset();
+    State().Start(StepCount);
+    Status("Запись параметров обмена");
+    try {
+        Run(Found);
+    } catch (const std::exception& E) {
+        Log(llError, std::string("WorkTask Failed: ") + E.what());
+        State().Fail(E.what());
+    }
+}
+
+void TSetupWorkTask::Run(TOptional<TSearchDeviceRec>& AFound)
+{
+    TDisconnectGuard Guard;
+    platform::TComInit Com(platform::caSingleThreaded);
+    auto& D = Driver();
+    const auto Work = Controller().WorkType;
+    if (Work == wtUnknown)
+        throw EOrvaneError("Не выбран тип подключения ККТ");
+
+    D.ResetECR(); // a register in the middle of something is brought back; the result does not matter
+    if (Work != wtWifi) {
+        WriteInterfaceParams();
+        Step();
+        Status("Перезагрузка ККТ");
+        CheckDriverResult(D.RebootKKT());
+        Step();
+    }
+    switch (Work) {
+    case wtNCM:
+    case wtRNDIS:
+        SetupUsbAdapter();
+        break;
+    case wtEthernet:
+        WaitForEthernet(AFound);
+        break;
+    default:
+        if (SetupWifi())
+            return;
+        WifiLink();
+        return;
+    }
+    LinkTest(AFound);
+}
+
+void TSetupWorkTask::SetupUsbAdapter()
+{
+    Pause(RebootPauseMs);
+    Status("Ожидание сетевого адаптера");
+    std::vector<std::string> Adapters;
+    EnumRNDISInterfaces(AdapterSearchMs, Adapters);
+    const auto Name = Adapters.front();
+    Status("Настройка сетевого адаптера " + Name);
+    State().CheckStopFlag();
+    const auto P = CurrentInterfaceParams();
+    try {
+        FEnvironment.SetAdapterStaticIP(Name, IPAddressToStr(P.Gateway), IPAddressToStr(P.Mask));
+    } catch (const std::exception& E) {
+        throw EOrvaneError(std::string("Ошибка настройки адаптера: ") + E.what());
+    }
+}
+
+void TSetupWorkTask::WaitForEthernet(TOptional<TSearchDeviceRec>& AFound)
+{
+    Status("Ожидание устройства");
+    if (Controller().EthernetParams.isStatic) {
+        Pause(RebootPauseMs);
+        return;
+    }
+    Pause(DhcpRebootPauseMs);
+    AFound = WaitForNetworkDevice(NetworkSearchMs);
+    if (!AFound.HasValue)
+        throw EOrvaneError("Устройство не найдено");
+    Pause(AfterFoundPauseMs);
+}
+
+bool TSetupWorkTask::SetupWifi()
+{
+    auto& D = Driver();
+    Status("Запись настроек");
+    switch (Controller().WiFiMode) {
+    case WiFiModeOff:
+        // The register keeps its Wi-Fi mode in the communication table; without this write it
+        // would come back from the reboot with its Wi-Fi still on.
+        if (Controller().DeviceParams.GetDeviceType() == dtW)
+            WriteTableInteger(CommunicationTable, WifiModeField, WiFiModeOff);
+        Status("Wi-Fi модуль успешно отключен", false);
+        State().SetSuccessText(SuccessText);
+        D.RebootKKT(); // the register restarts whatever it answers
+        Step();
+        Log(llDebug, State().Text());
+        State().Success();
+        return true;
+    case WiFiModePowerSaving:
+    case WiFiModeNoPowerSaving:
+        WriteInterfaceParams();
+        Step();
+        Status("Перезагрузка ККТ");
+        CheckDriverResult(D.RebootKKT());
+        Step();
+        return false;
+    case WiFiModeAccessPoint:
+        WriteInterfaceParams();
+        Status("Wi-Fi модуль включен в режиме точки доступа", false);
+        State().SetSuccessText(SuccessText);
+        D.RebootKKT(); // no link test follows: the register now runs its own access point
+        Step();
+        Log(llDebug, State().Text());
+        State().Success();
+        return true;
+    default:
+        throw EOrvaneError("Неизвестный режим Wi-Fi: " + std::to_string(Controller().WiFiMode));
+    }
+}
+
+void TSetupWorkTask::SetTcpLink()
+{
+    auto& D = Driver();
+    D.Disconnect();
+    D.SetConnectionType(ConnectionTypeTCP);
+    D.SetProtocolType(0);
+    D.SetPlainTransferMode(0);
+    D.SetTimeout(LinkTimeoutMs);
+    D.SetUseIPAddress(true);
+    D.SetOFDExchangeSuspended(true);
+}
+
+void TSetupWorkTask::LinkTest(const TOptional<TSearchDeviceRec>& AFound)
+{
+    auto& D = Driver();
+    const auto Work = Controller().WorkType;
+    if (Work == wtNCM || Work == wtRNDIS)
+        Pause(BeforeLinkTestMs);
+    Status("Проверка связи с ККТ");
+    Step();
+    SetTcpLink();
+    if (Work == wtEthernet && !Controller().EthernetParams.isStatic)
+        D.SetIPAddress(AFound.Value().IPAddress);
+    else
+        D.SetIPAddress(IPAddressToStr(CurrentInterfaceParams().IP));
+    D.SetTCPPort(DeviceTCPPort); // also for a register that announced another port
+    D.SetCommandRetryCount(LinkRetryCount);
+    Log(llDebug, "GetECRStatus " + D.IPAddress() + ": " + std::to_string(D.TCPPort()));
+    CheckDriverResult(D.GetECRStatus());
+    D.SaveParams(); // the driver keeps the link; the register's answer changes nothing
+    FinishSuccessfully(SuccessText);
+}
+
+void TSetupWorkTask::WifiLink()
+{
+    auto& D = Driver();
+    Status("Перезагрузка ККТ...", false);
+    Pause(WifiRebootPauseMs);
+
+    Status("Ожидание подключения к точке доступа Wi-Fi", false);
+    auto Start = FClock.NowMs();
+    for (;;) {
+        State().CheckStopFlag();
+        if (FClock.NowMs() - Start >= WifiWaitMs)
+            throw EOrvaneError(NoLinkText);
+        if (D.GetECRStatus() == 0)
+            break;
+    }
+
+    Start = FClock.NowMs();
+    for (;;) {
+        State().CheckStopFlag();
+        if (FClock.NowMs() - Start >= WifiWaitMs)
+            throw EOrvaneError(
+                "Нет подключения к точке доступа.\r\nПроверьте правильность имени точки доступа и пароля");
+        const auto WifiState = ReadTableInteger(CommunicationTable, FirstRow, WifiStateField);
+        if (WifiState == WifiNoModule)
+            throw EOrvaneError("Wi-Fi модуль отсутствует в устройстве");
+        if (WifiState == WifiConnected)
+            break;
+        if (WifiState == WifiConnecting)
+            FClock.SleepMs(WifiPollMs);
+    }
+
+    if (!Controller().WifiParams.isStatic) {
+        Status("Ожидание получения IP адреса ...", false);
+        Start = FClock.NowMs();
+        for (;;) {
+            State().CheckStopFlag();
+            if (FClock.NowMs() - Start >= WifiWaitMs)
+                throw EOrvaneError(NoLinkText);
+            if (ReadTableInteger(NetworkTable, WifiRow, AddressStateField) == AddressObtained)
+                break;
+            FClock.SleepMs(WifiPollMs);
+        }
+        ReadInterfaceParams();
+    }
+    D.SetIPAddress(IPAddressToStr(Controller().WifiParams.IP));
+    D.SetTCPPort(DeviceTCPPort);
+
+    Status("IP адрес получен. Подключение к " + D.IPAddress() + ":" + std::to_string(D.TCPPort()), false);
+    Step();
+    SetTcpLink();
+    D.SetCommandRetryCount(LinkRetryCount);
+    Log(llDebug, "GetECRStatus " + D.IPAddress() + ": " + std::to_string(D.TCPPort()));
+    CheckDriverResult(D.GetECRStatus());
+    D.SaveParams();
+    FinishSuccessfully("Настройка Wi-Fi успешно завершена");
+}
+
+void TSetupWorkTask::FinishSuccessfully(const std::string& AStatus)
+{
+    State().SetText(AStatus);
+    State().SetSuccessText(SuccessText);
+    Log(llDebug, State().Text());
+    State().Success();
+}
+
+void TSetupWorkTask::FindInterfaceAdapters(std::vector<std::string>& AList)
+{
+    AList.clear();
+    const auto Work = Controller().WorkType;
+    if (Work == wtNCM)
+        FEnvironment.EnumEnabledAdapters(NCMAdapterName, AList);
+    else if (Work == wtRNDIS)
+        FEnvironment.EnumEnabledAdapters(RNDISAdapterName, AList);
+}
+
+TInterfaceParams TSetupWorkTask::CurrentInterfaceParams() const
+{
+    return Controller().WorkTypeParams();
+}
+
+void TSetupWorkTask::EnumRNDISInterfaces(std::int64_t ATimeLimitMs, std::vector<std::string>& AList)
+{
+    Log(llDebug, "EnumRNDISInterfaces " + std::to_string(ATimeLimitMs));
+    const auto Start = FClock.NowMs();
+    // The list is taken again for the whole time: an adapter that shows up at once may still be
+    // joined by a second one, and the last look counts.
+    while (ATimeLimitMs >= 0 && FClock.NowMs() - Start < static_cast<std::uint64_t>(ATimeLimitMs)) {
+        State().CheckStopFlag();
+        FindInterfaceAdapters(AList);
+        FClock.SleepMs(PauseStepMs);
+    }
+    if (AList.empty())
+        throw EOrvaneError("Сетевой адаптер не обнаружен в системе");
+    if (AList.size() > 1) {
+        std::string Names;
+        for (const auto& Name : AList)
+            Names += Name + "\r\n";
+        throw EOrvaneError("В системе обнаружено более одного " + Controller().AdapterType() + " адаптера: \r\n" +
+                           Names + "\r\nОтключите один и повторите сначала");
+    }
+}
+
+TOptional<TSearchDeviceRec> TSetupWorkTask::WaitForNetworkDevice(std::int64_t ATimeLimitMs)
+{
+    auto Search = FEnvironment.CreateNetworkSearch();
+    struct TStopGuard {
+        ISetupNetworkSearch& Search;
+        ~TStopGuard() { Search.Stop(); }
+    };
+    const auto Start = FClock.NowMs();
+    Search->Start();
+    TStopGuard Guard{*Search};
+    TOptional<TSearchDeviceRec> Result;
+    for (;;) {
+        State().CheckStopFlag();
+        Result = Search->FindTCP();
+        if (Result.HasValue)
+            break;
+        if (ATimeLimitMs < 0 || FClock.NowMs() - Start > static_cast<std::uint64_t>(ATimeLimitMs))
+            break;
+        // A short step between looks: the search verifies registers on a thread of its own and
+        // gains nothing from a worker spinning on its lock.
+        FClock.SleepMs(PauseStepMs);
+    }
+    return Result;
+}
+
+void TSetupWorkTask::Pause(std::int64_t AMilliseconds)
+{
+    const auto Start = FClock.NowMs();
+    do {
+        State().CheckStopFlag();
+        FClock.SleepMs(PauseStepMs);
+    } while (!(AMilliseconds < 0 || FClock.NowMs() - Start >= static_cast<std::uint64_t>(AMilliseconds)));
+}

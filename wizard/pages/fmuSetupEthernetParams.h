@@ -1,9 +1,0 @@
-#pragma once
-
-#include "pages/SetupAddressPage.h"
-
-// The address page for Ethernet. Main thread.
-class TfmSetupEthernetParams : public TSetupAddressPage {
-public:
-    TfmSetupEthernetParams() : TSetupAddressPage(akEthernet, "Параметры Ethernet") {}
-};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "pages/SetupAddressPage.h"
-
-// The address page for NCM over USB. Main thread.
-class TfmSetupNCMParams : public TSetupAddressPage {
-public:
-    TfmSetupNCMParams() : TSetupAddressPage(akNCM, "Параметры NCM") {}
-};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "pages/SetupAddressPage.h"
-
-// The address page for RNDIS over USB. Main thread.
-class TfmSetupRNDISParams : public TSetupAddressPage {
-public:
-    TfmSetupRNDISParams() : TSetupAddressPage(akRNDIS, "Параметры RNDIS") {}
-};

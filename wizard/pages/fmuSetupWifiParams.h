@@ -1,9 +1,0 @@
-#pragma once
-
-#include "pages/SetupAddressPage.h"
-
-// The address page for a Wi-Fi client. Main thread.
-class TfmSetupWifiParams : public TSetupAddressPage {
-public:
-    TfmSetupWifiParams() : TSetupAddressPage(akWifi, "ПараметрыWi-Fi") {}
-};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <QFrame>
+
+#include "core/untController.h"
+
+class QLineEdit;
+
+// An IPv4 address edit of four octet fields. A field takes only digits and only values from 0 to
+// 255: a key that would make it larger is refused. "." or a third digit moves on to the next
+// field. Reads and writes dotted text. Main thread.
+class TIPAddressEdit : public QFrame {
+public:
+    explicit TIPAddressEdit(QWidget* AParent, const char* AName);
+
+    // "a.b.c.d" with empty fields read as 0.
+    std::string Text() const;
+    // Takes dotted text of four octets; anything else is refused and leaves the edit as it was.
+    bool SetText(const std::string& AText);
+    TIPAddress Address() const;
+    void SetAddress(const TIPAddress& AAddress);
+
+    // The field of octet AIndex (0 is the first), for keyboard tests.
+    QLineEdit* Field(std::size_t AIndex) const { return FFields.at(AIndex); }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+
+private:
+    std::array<QLineEdit*, 4> FFields{};
+};
+
+// Dotted text of exactly four decimal octets (0..255, at most three digits each) into AAddress.
+bool ParseIPAddress(const std::string& AText, TIPAddress& AAddress);

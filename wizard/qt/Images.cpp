@@ -1,0 +1,86 @@
+#include "qt/Images.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+// The images are compiled into this library; a static library's resources are registered by hand.
+static void InitImageResources()
+{
+    Q_INIT_RESOURCE(orvane);
+}
+
+namespace {
+
+constexpr int IconSize = 24;
+constexpr int AnimationSteps = 8;
+constexpr int AnimationStepMs = 100;
+constexpr int AnimationWidth = 33;
+constexpr int AnimationHeight = 32;
+constexpr double FullTurn = 360.0;
+
+const char* ImagePath(TImage AImage)
+{
+    switch (AImage) {
+    case imHome:
+        return ":/orvane/home.svg";
+    case imSettings:
+        return ":/orvane/settings.svg";
+    case imProgress:
+        break;
+    }
+    return ":/orvane/progress.svg";
+}
+
+QPixmap Render(TImage AImage, QSize ASize)
+{
+    static const bool Registered = (InitImageResources(), true);
+    static_cast<void>(Registered);
+    QPixmap Pixmap(ASize);
+    Pixmap.fill(Qt::transparent);
+    QSvgRenderer Renderer(QString::fromLatin1(ImagePath(AImage)));
+    QPainter Painter(&Pixmap);
+    Renderer.render(&Painter);
+    return Pixmap;
+}
+
+} // namespace
+
+QIcon ImageIcon(TImage AImage)
+{
+    QIcon Icon;
+    Icon.addPixmap(Render(AImage, QSize(IconSize, IconSize)));
+    return Icon;
+}
+
+TProgressAnimation::TProgressAnimation(QWidget* AParent) : QWidget(AParent)
+{
+    setFixedSize(AnimationWidth, AnimationHeight);
+    FTimer.setInterval(AnimationStepMs);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        FStep = (FStep + 1) % AnimationSteps;
+        update();
+    });
+}
+
+void TProgressAnimation::Start()
+{
+    FTimer.start();
+}
+
+void TProgressAnimation::Stop()
+{
+    FTimer.stop();
+}
+
+void TProgressAnimation::paintEvent(QPaintEvent*)
+{
+    static const bool Registered = (InitImageResources(), true);
+    static_cast<void>(Registered);
+    QSvgRenderer Renderer(QString::fromLatin1(ImagePath(imProgress)));
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const QSize Size = Renderer.defaultSize();
+    Painter.translate(width() / 2.0, height() / 2.0);
+    Painter.rotate(FullTurn * FStep / AnimationSteps);
+    Renderer.render(&Painter, QRectF(-Size.width() / 2.0, -Size.height() / 2.0, Size.width(), Size.height()));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "qt/ParamPage.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class TIPAddressEdit;
+
+// The one design of the four address pages (NCM, RNDIS, Ethernet, Wi-Fi parameters): address,
+// mask, gateway, the proxy box and the default button, with DHCP or static on Ethernet and Wi-Fi.
+// What differs between them is the kind. The pages write the controller's record only in Next.
+// Main thread.
+
+enum TAddressPageKind { akNCM, akRNDIS, akEthernet, akWifi };
+
+class TSetupAddressPage : public TParamPage {
+public:
+    TSetupAddressPage(TAddressPageKind AKind, const std::string& ACaption);
+
+    void FormShow() override;
+    void Next() override;
+
+    // The controls, for tests and the picture tool.
+    TIPAddressEdit* AddressEdit() const { return ipStatic; }
+    TIPAddressEdit* MaskEdit() const { return ipMask; }
+    TIPAddressEdit* GatewayEdit() const { return ipGateway; }
+    QCheckBox* ProxyBox() const { return chkProxy; }
+    QPushButton* DefaultButton() const { return btnDefault; }
+    QRadioButton* DynamicButton() const { return rbDynamicIP; }
+    QRadioButton* StaticButton() const { return rbStaticIP; }
+
+private:
+    bool HasModeChoice() const { return FKind == akEthernet || FKind == akWifi; }
+    bool IsUsbNetwork() const { return FKind == akNCM || FKind == akRNDIS; }
+    TInterfaceParams& Params() const;
+    void UpdateView();
+    void ApplyAddressMode();
+    void btnDefaultClick();
+    void LockProxyOn();
+
+    TAddressPageKind FKind;
+    QRadioButton* rbDynamicIP = nullptr;
+    QRadioButton* rbStaticIP = nullptr;
+    QLabel* lbl1 = nullptr;
+    QLabel* lbl2 = nullptr;
+    QLabel* lbl3 = nullptr;
+    QLabel* lbl4 = nullptr;
+    QLabel* lbl5 = nullptr;
+    QLabel* lbl6 = nullptr;
+    TIPAddressEdit* ipStatic = nullptr;
+    TIPAddressEdit* ipMask = nullptr;
+    TIPAddressEdit* ipGateway = nullptr;
+    QCheckBox* chkProxy = nullptr;
+    QPushButton* btnDefault = nullptr;
+};

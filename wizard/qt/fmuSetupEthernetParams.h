@@ -1,0 +1,9 @@
+#pragma once
+
+#include "qt/SetupAddressPage.h"
+
+// The address page for Ethernet. Main thread.
+class TfmSetupEthernetParams : public TSetupAddressPage {
+public:
+    TfmSetupEthernetParams() : TSetupAddressPage(akEthernet, "Параметры Ethernet") {}
+};

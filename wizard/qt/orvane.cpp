@@ -1,0 +1,64 @@
+// orvane: the set-up wizard's program block.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "platform/ComInit.h"
+#include "qt/UiText.h"
+#include "core/VersionInfo.h"
+#include "qt/fmuMain.h"
+
+namespace {
+
+constexpr int WindowFontSize = 11;
+
+constexpr const char* HelpText =
+    "orvane: the set-up wizard that puts a fiscal cash register (ККТ) on the network through the\n"
+    "fiscal driver.\n"
+    "Usage: orvane [OPTIONS] [Qt options]\n"
+    "\n"
+    "Options:\n"
+    "  -h,--help                   print this help and exit\n"
+    "  --version                   print the version and exit\n"
+    "\n"
+    "Qt's own options (-platform, -style, ...) are passed to Qt; orvane-cli does the same work\n"
+    "from a terminal.\n";
+
+// --help and --version are answered before the QApplication exists, so that they need no display
+// and no Qt plugin; anything else is Qt's.
+std::optional<int> AnswerInformationSwitch(int AArgc, char** AArgv)
+{
+    for (int i = 1; i < AArgc; ++i) {
+        if (std::strcmp(AArgv[i], "--help") == 0 || std::strcmp(AArgv[i], "-h") == 0) {
+            std::fputs(HelpText, stdout);
+            return 0;
+        }
+        if (std::strcmp(AArgv[i], "--version") == 0) {
+            std::printf("%s\n", FileVersionText().c_str());
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (const auto exitCode = AnswerInformationSwitch(argc, argv))
+        return *exitCode;
+    // The shared driver is created on this thread; Qt may have set up COM here already, which
+    // is fine.
+    const platform::TComInit com(platform::caSingleThreaded, false);
+    QApplication Application(argc, argv);
+    QApplication::setFont(UiFont("Tahoma", WindowFontSize));
+    int Result = 0;
+    {
+        TfmMain Main;
+        Main.show();
+        Result = QApplication::exec();
+    }
+    return Result;
+}
