@@ -10,15 +10,17 @@
 #include "DeviceIdentity.h"
 #include "SettingsTables.h"
 #include "kktlink/RegisterTables.h"
+#include "platform/IPv4Text.h"
 
 // Which network links the register brings up when it starts, read from its settings tables the
 // way its device family reads them.
 namespace kktemu {
 
-using TIPv4 = std::array<std::uint8_t, 4>;
+// Addresses as text: the one parser both programs share.
+using platform::IPv4Text;
+using platform::ParseIPv4;
+using platform::TIPv4;
 
-std::optional<TIPv4> ParseIPv4(std::string_view AText);
-std::string IPv4Text(const TIPv4& AAddress);
 // The number of leading one bits of a mask (255.255.255.0 gives 24).
 int PrefixLength(const TIPv4& AMask);
 

@@ -23,11 +23,12 @@
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 
-#include "log/LogFile.h"
-#include "platform/FileDescriptor.h"
+#include "core/OrvaneError.h"
 #include "engine/NetworkAdapterHelper.h"
 #include "engine/NetworkAdapterPlatform.h"
-#include "core/OrvaneError.h"
+#include "log/LogFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/IPv4Text.h"
 
 namespace adapterplatform {
 
@@ -152,15 +153,8 @@ std::vector<TLink> ListLinks()
     return links;
 }
 
-using TIPv4 = std::array<std::uint8_t, 4>;
-
-std::optional<TIPv4> ParseIPv4(const std::string& AText)
-{
-    TIPv4 address{};
-    if (::inet_pton(AF_INET, AText.c_str(), address.data()) != 1)
-        return std::nullopt;
-    return address;
-}
+using platform::ParseIPv4;
+using platform::TIPv4;
 
 std::string IPv4Text(const void* AAddress)
 {

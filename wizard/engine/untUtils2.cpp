@@ -1,6 +1,6 @@
 #include "engine/untUtils2.h"
 
-#include <charconv>
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -29,18 +29,7 @@ std::string_view TrimText(std::string_view AText)
 
 std::optional<std::int32_t> TextToInt32(std::string_view AText)
 {
-    // from_chars takes a minus sign but no plus sign.
-    const bool plus = !AText.empty() && AText.front() == '+';
-    if (plus)
-        AText.remove_prefix(1);
-    if (AText.empty() || (plus && AText.front() == '-'))
-        return std::nullopt;
-    std::int32_t value = 0;
-    const auto* end = AText.data() + AText.size();
-    const auto [ptr, ec] = std::from_chars(AText.data(), end, value);
-    if (ec != std::errc{} || ptr != end)
-        return std::nullopt;
-    return value;
+    return platform::ParseInt32(AText);
 }
 
 std::string SingleByteToUtf8(std::string_view AText)
