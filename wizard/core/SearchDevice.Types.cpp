@@ -53,12 +53,12 @@ bool TSearchDeviceRecList::AddItemUnique(const TSearchDeviceRec& AValue)
     return true;
 }
 
-TOptional<TSearchDeviceRec> TSearchDeviceRecList::FindTCP() const
+std::optional<TSearchDeviceRec> TSearchDeviceRecList::FindTCP() const
 {
-    TOptional<TSearchDeviceRec> Result;
+    std::optional<TSearchDeviceRec> Result;
     const auto Found = std::find_if(FItems.begin(), FItems.end(),
                                     [](const auto& AItem) { return AItem.ConnectionType == ConnectionTypeTCP; });
     if (Found != FItems.end())
-        Result.SetValue(*Found);
+        Result = *Found;
     return Result;
 }

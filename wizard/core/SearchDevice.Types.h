@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Optional.h"
+#include <optional>
 
 // A found register and how the fiscal driver reaches it, and the list that collects them without
 // duplicates. Plain values, not thread-safe: a list shared between threads is guarded by its owner.
@@ -58,7 +58,7 @@ public:
     // Appends a copy unless HasValue; true when it appended.
     bool AddItemUnique(const TSearchDeviceRec& AValue);
     // The first network record, in list order.
-    TOptional<TSearchDeviceRec> FindTCP() const;
+    std::optional<TSearchDeviceRec> FindTCP() const;
 
 private:
     std::vector<TSearchDeviceRec> FItems;

@@ -3,25 +3,26 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <typeinfo>
+#include <string_view>
+#include <vector>
 
-#include "search/SearchDevice.Types.h"
-#include "shell/WizardWindow.h"
+#include "core/SearchDevice.Types.h"
+#include "kktlink/RegisterTables.h"
 
-// The wizard's controller: everything the pages collect and the records and rules that go with
-// it. Used on the main thread; the setup task reads it from its worker while the pages that write
-// it are inactive. No lock.
+// The wizard's controller and its records: everything the pages collect, the device families and
+// what each can be set up for, the factory defaults of an interface.
 
 enum TWorkType : std::uint8_t { wtNCM, wtRNDIS, wtEthernet, wtWifi, wtUnknown };
 enum TDeviceType : std::uint8_t { dtNXP, dtMH, dtW, dtUnknown };
 enum TInterfaceType : std::uint8_t { itNCM, itRNDIS };
 
-// The Wi-Fi modes, stored in the register as they are numbered here.
-constexpr std::int32_t WiFiModeOff = 0;
-constexpr std::int32_t WiFiModePowerSaving = 1;
-constexpr std::int32_t WiFiModeNoPowerSaving = 2;
-constexpr std::int32_t WiFiModeAccessPoint = 3;
+// The Wi-Fi modes as the register stores them.
+constexpr std::int32_t WiFiModeOff = kktlink::wmOff;
+constexpr std::int32_t WiFiModePowerSaving = kktlink::wmPowerSaving;
+constexpr std::int32_t WiFiModeNoPowerSaving = kktlink::wmNoPowerSaving;
+constexpr std::int32_t WiFiModeAccessPoint = kktlink::wmAccessPoint;
 
 // The four octets of an IPv4 address in written order.
 using TIPAddress = std::array<std::uint8_t, 4>;
@@ -57,35 +58,22 @@ struct TDeviceParamsRec {
 void DefaultInterfaceParams(TInterfaceParams& AParams);
 TIPAddress MakeIPAddress(std::uint8_t A1, std::uint8_t A2, std::uint8_t A3, std::uint8_t A4);
 std::string IPAddressToStr(const TIPAddress& AAddress);
+// "192.168.137.1" → its octets: four decimal numbers 0..255 of at most three digits, without a
+// sign, blanks or leading zeros; nothing for any other text.
+std::optional<TIPAddress> StrToIPAddress(std::string_view AText);
+// A date as the register's firmware date is shown: "dd.mm.yyyy".
+std::string DateText(const std::chrono::year_month_day& ADate);
 
-class TParamPage;
-// A page class; nullptr for none.
-using TParamPageClass = const std::type_info*;
+// The interfaces a register of AType can be set up for, in the order the work type page offers
+// them; none for an unknown family.
+std::vector<TWorkType> OfferedWorkTypes(TDeviceType AType);
 
+// What the pages collect and what was read from the register, handed by whoever owns a run of the
+// wizard to the pages and to the setup task, which works on a copy. A plain record: no lock, one
+// thread at a time.
 class TController {
 public:
     TController();
-
-    TController(const TController&) = delete;
-    TController& operator=(const TController&) = delete;
-
-    // The main window, once it exists; the window operations do nothing without one and Query
-    // answers Cancel.
-    void SetWindow(IWizardWindow* AWindow) { FWindow = AWindow; }
-
-    void Next();
-    void Prev();
-    void Home();
-    void EnableNext(bool AEnable);
-    void EnablePrev(bool AEnable);
-    void EnableHome(bool AEnable);
-    void EnableSettings(bool AEnable);
-    void SetNextText(const std::string& AText);
-    void SetPrevText(const std::string& AText);
-    void SetNextAction(TButtonAction AAction);
-    void SetPrevAction(TButtonAction AAction);
-    void SetCaption(const std::string& AText, TColor AFontColor);
-    bool Query(const std::string& AMessage);
 
     // "NCM", "RNDIS" or "Ethernet" by WorkType; empty for the others.
     std::string AdapterType() const;
@@ -93,9 +81,6 @@ public:
     TInterfaceParams& WorkTypeParams();
     const TInterfaceParams& WorkTypeParams() const;
 
-    TParamPageClass PrevPageClass = nullptr;
-    TParamPageClass NextPageClass = nullptr;
-    TParamPage* CurrentPage = nullptr;
     bool IsOFDSettingMode = false;
     std::string SerialNumber;
     std::string IP;
@@ -109,10 +94,8 @@ public:
     TInterfaceParams EthernetParams;
     TInterfaceParams WifiParams;
     std::int32_t WiFiMode = WiFiModeOff;
-
-private:
-    IWizardWindow* FWindow = nullptr;
 };
 
-// The one controller, made on first use and kept until the process ends.
+// The one controller of the process, made on first use and kept until the process ends: the
+// program's owner of a run hands it on (the main window, orvane-cli); nothing below reaches for it.
 TController& Controller();

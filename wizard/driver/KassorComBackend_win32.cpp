@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/WideText_win32.h"
+#include "core/OrvaneError.h"
 #include "driver/KassorMemberTable.h"
 #include "driver/KassorVariant_win32.h"
-#include "core/OrvaneError.h"
+#include "platform/WideText_win32.h"
 
 namespace {
 

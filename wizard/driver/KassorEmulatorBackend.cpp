@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/Clock.h"
 #include "core/OrvaneError.h"
+#include "platform/Clock.h"
 
 using kktlink::TCommand;
 using kktlink::TPayloadReader;

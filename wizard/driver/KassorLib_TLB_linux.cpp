@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "core/OrvaneError.h"
 #include "driver/KassorBackend.h"
 #include "driver/KassorDriverConfig.h"
 #include "driver/KassorEmulatorBackend.h"
-#include "core/OrvaneError.h"
 
 namespace {
 

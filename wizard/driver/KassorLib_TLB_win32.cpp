@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/WideText_win32.h"
 #include "driver/KassorBackend.h"
 #include "driver/KassorComBackend_win32.h"
+#include "platform/WideText_win32.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/FileDescriptor.h"
 #include "driver/KassorLink.h"
+#include "platform/FileDescriptor.h"
 
 // A link over an open byte stream: a connected socket or a serial line. Owns the descriptor.
 class TKassorStreamLink final : public IKassorLink {

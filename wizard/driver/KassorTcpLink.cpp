@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/Clock.h"
 #include "driver/KassorStreamLink.h"
+#include "platform/Clock.h"
 
 TLinkOpenResult OpenKassorTcpLink(const std::string& AAddress, std::int32_t APort, std::uint32_t ATimeoutMs)
 {

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/WideText_win32.h"
 #include "core/OrvaneError.h"
+#include "platform/WideText_win32.h"
 
 namespace automation {
 

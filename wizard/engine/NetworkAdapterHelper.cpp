@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "log/LogFile.h"
-#include "engine/NetworkAdapterPlatform.h"
 #include "core/OrvaneError.h"
+#include "engine/NetworkAdapterPlatform.h"
+#include "log/LogFile.h"
 
 namespace {
 

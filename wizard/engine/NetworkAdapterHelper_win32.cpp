@@ -13,11 +13,11 @@
 #include <limits>
 #include <vector>
 
-#include "platform/ComInit.h"
-#include "platform/WideText_win32.h"
+#include "core/OrvaneError.h"
 #include "engine/Automation_win32.h"
 #include "engine/NetworkAdapterHelper.h"
-#include "core/OrvaneError.h"
+#include "platform/ComInit.h"
+#include "platform/WideText_win32.h"
 
 namespace adapterplatform {
 

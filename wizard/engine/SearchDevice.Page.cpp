@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "log/LogFile.h"
-#include "engine/SearchDevice.Serial.h"
-#include "engine/SearchDevice.TCP.h"
+#include "core/untController.h"
 #include "driver/KassorLib_TLB.h"
 #include "engine/NetworkAdapterHelper.h"
+#include "engine/SearchDevice.Serial.h"
+#include "engine/SearchDevice.TCP.h"
 #include "engine/untDriver.h"
-#include "core/untController.h"
+#include "log/LogFile.h"
 
 namespace {
 
@@ -23,48 +23,23 @@ constexpr std::int32_t FramedTransfer = 0;
 constexpr const char* RNDISAdapterName = "Remote NDIS";
 constexpr const char* NCMAdapterName = "UsbNcm";
 
-// Closes the driver's link however the identification ends.
-class TDisconnectOnExit {
-public:
-    explicit TDisconnectOnExit(TKassor& ADriver) : FDriver(ADriver) {}
-    ~TDisconnectOnExit()
-    {
-        try {
-            FDriver.Disconnect();
-        } catch (...) {
-            // The identification's own outcome is what the caller must see.
-        }
-    }
-    TDisconnectOnExit(const TDisconnectOnExit&) = delete;
-    TDisconnectOnExit& operator=(const TDisconnectOnExit&) = delete;
-
-private:
-    TKassor& FDriver;
-};
-
-std::string DateText(const TKassorDate& ADate)
+void ReadIdentity(TKassor& ADriver, TDeviceParamsRec& AParams, const TSearchDeviceRec& ARecord)
 {
-    return fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ADate.day()), static_cast<unsigned>(ADate.month()),
-                       static_cast<int>(ADate.year()));
-}
-
-void ReadIdentity(const TSearchDeviceRec& ARecord)
-{
-    auto& D = Driver();
-    TDisconnectOnExit Guard(D);
-    auto& Params = Controller().DeviceParams;
-    CheckDriverResult(GetECRStatusWithRecovery(D));
+    auto& D = ADriver;
+    TDriverDisconnect Guard(D);
+    auto& Params = AParams;
+    CheckDriverResult(D, GetECRStatusWithRecovery(D));
     Params.FirmwareVer = D.ECRSoftVersion();
     Params.FirmwareDate = D.ECRSoftDate();
     Params.FirmwareBuild = D.ECRBuild();
 
-    D.SetTableNumber(kkttables::IdentityTable);
-    D.SetRowNumber(kkttables::FirstRow);
-    D.SetFieldNumber(kkttables::UINField);
-    CheckDriverResult(D.ReadTable());
+    D.SetTableNumber(kktlink::stIdentity);
+    D.SetRowNumber(kktlink::IdentityRow);
+    D.SetFieldNumber(kktlink::ifUIN);
+    CheckDriverResult(D, D.ReadTable());
     Params.UIN = D.ValueOfFieldString();
 
-    CheckDriverResult(D.ReadSerialNumber());
+    CheckDriverResult(D, D.ReadSerialNumber());
     Params.SerialNumber = D.SerialNumber();
 
     auto& Log = GlobalLogFile();
@@ -142,11 +117,11 @@ void ConnectDriverTo(TKassor& ADriver, const TSearchDeviceRec& ARecord)
     ADriver.SetTimeout(IdentityTimeoutMs);
 }
 
-void IdentifyDevice(const TSearchDeviceRec& ARecord)
+void IdentifyDevice(TKassor& ADriver, TController& AController, const TSearchDeviceRec& ARecord)
 {
-    Controller().DeviceConnectionParams = ARecord;
-    ConnectDriverTo(Driver(), ARecord);
-    ReadIdentity(ARecord);
+    AController.DeviceConnectionParams = ARecord;
+    ConnectDriverTo(ADriver, ARecord);
+    ReadIdentity(ADriver, AController.DeviceParams, ARecord);
 }
 
 void RunSearchNext(const std::function<void()>& ABody)
@@ -160,10 +135,10 @@ void RunSearchNext(const std::function<void()>& ABody)
     }
 }
 
-void SelectDevice(const TSearchDeviceRec& ARecord)
+void SelectDevice(TKassor& ADriver, TController& AController, const TSearchDeviceRec& ARecord)
 {
     RunSearchNext([&] {
-        Driver().Disconnect();
-        IdentifyDevice(ARecord);
+        ADriver.Disconnect();
+        IdentifyDevice(ADriver, AController, ARecord);
     });
 }

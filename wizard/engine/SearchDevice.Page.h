@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "core/OrvaneError.h"
+#include "core/untController.h"
 #include "engine/SearchDevice.h"
 #include "engine/SerialPort.Utils.h"
-#include "core/OrvaneError.h"
 
 class TKassor;
 
 // What the device search page does below its widgets: which engines a search runs, how a found
 // register is listed, which PC adapters are offered when nothing was found, and how the chosen
 // register is connected and identified. The page and orvane-cli both use these, so that a
-// register is found and accepted the same way by either. Called on the controlling (main) thread;
-// the identity routines use the shared driver instance.
+// register is found and accepted the same way by either. The identity routines work on the driver
+// and the controller they are given, on the thread that uses them.
 
 // The serial probe's reply timeout on the search page.
 constexpr std::int32_t SearchSerialTimeoutMs = 600;
@@ -54,13 +55,13 @@ void ConnectDriverTo(TKassor& ADriver, const TSearchDeviceRec& ARecord);
 // before it is raised again.
 void RunSearchNext(const std::function<void()>& ABody);
 
-// The chosen register's part of the search page's Next: stores it as the controller's
-// DeviceConnectionParams, points Driver() at it, reads its identity (firmware, UIN, serial number)
-// into the controller's DeviceParams, and raises EDeviceNotSupported when the wizard cannot set
-// it up. A driver failure raises "Ошибка <code>, <description>". Driver() is disconnected at the
-// end in every case and keeps the link settings, so that the next user only connects.
-void IdentifyDevice(const TSearchDeviceRec& ARecord);
+// The chosen register's part of the search page's Next: stores it as AController's
+// DeviceConnectionParams, points ADriver at it, reads its identity (firmware, UIN, serial number)
+// into AController's DeviceParams, and raises EDeviceNotSupported when the wizard cannot set it up.
+// A driver failure raises "Ошибка <code>, <description>". ADriver is disconnected at the end in
+// every case and keeps the link settings, so that the next user only connects.
+void IdentifyDevice(TKassor& ADriver, TController& AController, const TSearchDeviceRec& ARecord);
 
 // The search page's Next for a register chosen without the page: IdentifyDevice under
-// RunSearchNext, after Driver() let go of any earlier link.
-void SelectDevice(const TSearchDeviceRec& ARecord);
+// RunSearchNext, after ADriver let go of any earlier link.
+void SelectDevice(TKassor& ADriver, TController& AController, const TSearchDeviceRec& ARecord);

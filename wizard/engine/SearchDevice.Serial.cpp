@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "platform/ComInit.h"
 #include "driver/KassorLib_TLB.h"
 #include "engine/untDriver.h"
+#include "platform/ComInit.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/Clock.h"
-#include "platform/ComInit.h"
-#include "engine/untUtils2.h"
 #include "driver/KassorLib_TLB.h"
 #include "engine/untDriver.h"
+#include "engine/untUtils2.h"
+#include "platform/Clock.h"
+#include "platform/ComInit.h"
 
 namespace {
 

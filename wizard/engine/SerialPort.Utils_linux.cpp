@@ -8,9 +8,9 @@
 #include <optional>
 #include <system_error>
 
-#include "kktlink/SerialRegistry.h"
-#include "engine/untUtils2.h"
 #include "driver/KassorComPorts.h"
+#include "engine/untUtils2.h"
+#include "kktlink/SerialRegistry.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include "engine/SetupEnvironment.h"
 
-#include "engine/SearchDevice.TCP.h"
 #include "engine/NetworkAdapterHelper.h"
+#include "engine/SearchDevice.TCP.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ public:
     explicit TNetworkSearch(std::uint16_t AAnnouncementPort) : FSearch(AAnnouncementPort) {}
     void Start() override { FSearch.Start(); }
     void Stop() override { FSearch.Stop(); }
-    TOptional<TSearchDeviceRec> FindTCP() override { return FSearch.Devices().FindTCP(); }
+    std::optional<TSearchDeviceRec> FindTCP() override { return FSearch.Devices().FindTCP(); }
 
 private:
     TSearchDeviceTCP FSearch;

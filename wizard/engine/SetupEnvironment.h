@@ -18,7 +18,7 @@ public:
     virtual void Start() = 0;
     virtual void Stop() = 0;
     // The first register verified on the network so far.
-    virtual TOptional<TSearchDeviceRec> FindTCP() = 0;
+    virtual std::optional<TSearchDeviceRec> FindTCP() = 0;
 };
 
 class ISetupEnvironment {

@@ -1,11 +1,13 @@
 #include "engine/SetupWorkTask.h"
 
+#include <stdexcept>
+
+#include "core/OrvaneError.h"
+#include "engine/untDriver.h"
 #include "log/LogFile.h"
 #include "platform/ComInit.h"
-#include "engine/untDriver.h"
-#include "core/OrvaneError.h"
 
-using namespace kkttables;
+using namespace kktlink;
 
 namespace {
 
@@ -32,20 +34,6 @@ constexpr const char* RNDISAdapterName = "Remote NDIS";
 
 constexpr const char* SuccessText = "Настройка успешно завершена";
 constexpr const char* NoLinkText = "Нет связи с ККТ";
-
-// Every way out of the guarded sequence closes the driver's link.
-class TDisconnectGuard {
-public:
-    ~TDisconnectGuard()
-    {
-        try {
-            if (DriverAssigned())
-                Driver().Disconnect();
-        } catch (...) {
-            // The run's outcome is already decided; a failing close changes nothing of it.
-        }
-    }
-};
 
 } // namespace
 
@@ -77,9 +65,28 @@ void TSetupWorkTask::Status(const std::string& AText, bool ALogged)
         Log(llDebug, AText);
 }
 
+void TSetupWorkTask::Prepare(const TController& ASettings, TKassor& ADriver)
+{
+    FSettings = ASettings;
+    FDriver = &ADriver;
+}
+
+void TSetupWorkTask::Execute()
+{
+    throw std::logic_error("the setup task starts only with its settings and driver");
+}
+
+void TSetupWorkTask::Execute(const TController& ASettings, TKassor& ADriver)
+{
+    // The last run's worker reads the settings until it ends.
+    WaitForWorker();
+    Prepare(ASettings, ADriver);
+    TWorkThread::Execute();
+}
+
 void TSetupWorkTask::DoExecute()
 {
-    TOptional<TSearchDeviceRec> Found;
+    std::optional<TSearchDeviceRec> Found;
     State().Reset();
     State().Start(StepCount);
     Status("Запись параметров обмена");
@@ -91,21 +98,22 @@ void TSetupWorkTask::DoExecute()
     }
 }
 
-void TSetupWorkTask::Run(TOptional<TSearchDeviceRec>& AFound)
+void TSetupWorkTask::Run(std::optional<TSearchDeviceRec>& AFound)
 {
-    TDisconnectGuard Guard;
+    // Every way out of the sequence closes the driver's link.
+    TDriverDisconnect Guard(*FDriver);
     platform::TComInit Com(platform::caSingleThreaded);
-    auto& D = Driver();
-    const auto Work = Controller().WorkType;
+    auto& D = *FDriver;
+    const auto Work = FSettings.WorkType;
     if (Work == wtUnknown)
         throw EOrvaneError("Не выбран тип подключения ККТ");
 
     D.ResetECR(); // a register in the middle of something is brought back; the result does not matter
     if (Work != wtWifi) {
-        WriteInterfaceParams();
+        WriteInterfaceParams(*FDriver, FSettings);
         Step();
         Status("Перезагрузка ККТ");
-        CheckDriverResult(D.RebootKKT());
+        CheckDriverResult(*FDriver, D.RebootKKT());
         Step();
     }
     switch (Work) {
@@ -142,30 +150,30 @@ void TSetupWorkTask::SetupUsbAdapter()
     }
 }
 
-void TSetupWorkTask::WaitForEthernet(TOptional<TSearchDeviceRec>& AFound)
+void TSetupWorkTask::WaitForEthernet(std::optional<TSearchDeviceRec>& AFound)
 {
     Status("Ожидание устройства");
-    if (Controller().EthernetParams.isStatic) {
+    if (FSettings.EthernetParams.isStatic) {
         Pause(RebootPauseMs);
         return;
     }
     Pause(DhcpRebootPauseMs);
     AFound = WaitForNetworkDevice(NetworkSearchMs);
-    if (!AFound.HasValue)
+    if (!AFound.has_value())
         throw EOrvaneError("Устройство не найдено");
     Pause(AfterFoundPauseMs);
 }
 
 bool TSetupWorkTask::SetupWifi()
 {
-    auto& D = Driver();
+    auto& D = *FDriver;
     Status("Запись настроек");
-    switch (Controller().WiFiMode) {
+    switch (FSettings.WiFiMode) {
     case WiFiModeOff:
         // The register keeps its Wi-Fi mode in the communication table; without this write it
         // would come back from the reboot with its Wi-Fi still on.
-        if (Controller().DeviceParams.GetDeviceType() == dtW)
-            WriteTableInteger(CommunicationTable, WifiModeField, WiFiModeOff);
+        if (FSettings.DeviceParams.GetDeviceType() == dtW)
+            WriteTableInteger(*FDriver, stCommunication, cfWifiMode, WiFiModeOff);
         Status("Wi-Fi модуль успешно отключен", false);
         State().SetSuccessText(SuccessText);
         D.RebootKKT(); // the register restarts whatever it answers
@@ -175,14 +183,14 @@ bool TSetupWorkTask::SetupWifi()
         return true;
     case WiFiModePowerSaving:
     case WiFiModeNoPowerSaving:
-        WriteInterfaceParams();
+        WriteInterfaceParams(*FDriver, FSettings);
         Step();
         Status("Перезагрузка ККТ");
-        CheckDriverResult(D.RebootKKT());
+        CheckDriverResult(*FDriver, D.RebootKKT());
         Step();
         return false;
     case WiFiModeAccessPoint:
-        WriteInterfaceParams();
+        WriteInterfaceParams(*FDriver, FSettings);
         Status("Wi-Fi модуль включен в режиме точки доступа", false);
         State().SetSuccessText(SuccessText);
         D.RebootKKT(); // no link test follows: the register now runs its own access point
@@ -191,13 +199,13 @@ bool TSetupWorkTask::SetupWifi()
         State().Success();
         return true;
     default:
-        throw EOrvaneError("Неизвестный режим Wi-Fi: " + std::to_string(Controller().WiFiMode));
+        throw EOrvaneError("Неизвестный режим Wi-Fi: " + std::to_string(FSettings.WiFiMode));
     }
 }
 
 void TSetupWorkTask::SetTcpLink()
 {
-    auto& D = Driver();
+    auto& D = *FDriver;
     D.Disconnect();
     D.SetConnectionType(ConnectionTypeTCP);
     D.SetProtocolType(0);
@@ -207,30 +215,30 @@ void TSetupWorkTask::SetTcpLink()
     D.SetOFDExchangeSuspended(true);
 }
 
-void TSetupWorkTask::LinkTest(const TOptional<TSearchDeviceRec>& AFound)
+void TSetupWorkTask::LinkTest(const std::optional<TSearchDeviceRec>& AFound)
 {
-    auto& D = Driver();
-    const auto Work = Controller().WorkType;
+    auto& D = *FDriver;
+    const auto Work = FSettings.WorkType;
     if (Work == wtNCM || Work == wtRNDIS)
         Pause(BeforeLinkTestMs);
     Status("Проверка связи с ККТ");
     Step();
     SetTcpLink();
-    if (Work == wtEthernet && !Controller().EthernetParams.isStatic)
-        D.SetIPAddress(AFound.Value().IPAddress);
+    if (Work == wtEthernet && !FSettings.EthernetParams.isStatic)
+        D.SetIPAddress(AFound->IPAddress);
     else
         D.SetIPAddress(IPAddressToStr(CurrentInterfaceParams().IP));
-    D.SetTCPPort(DeviceTCPPort); // also for a register that announced another port
+    D.SetTCPPort(DefaultTcpPort); // also for a register that announced another port
     D.SetCommandRetryCount(LinkRetryCount);
     Log(llDebug, "GetECRStatus " + D.IPAddress() + ": " + std::to_string(D.TCPPort()));
-    CheckDriverResult(D.GetECRStatus());
+    CheckDriverResult(*FDriver, D.GetECRStatus());
     D.SaveParams(); // the driver keeps the link; the register's answer changes nothing
     FinishSuccessfully(SuccessText);
 }
 
 void TSetupWorkTask::WifiLink()
 {
-    auto& D = Driver();
+    auto& D = *FDriver;
     Status("Перезагрузка ККТ...", false);
     Pause(WifiRebootPauseMs);
 
@@ -250,37 +258,37 @@ void TSetupWorkTask::WifiLink()
         if (FClock.NowMs() - Start >= WifiWaitMs)
             throw EOrvaneError(
                 "Нет подключения к точке доступа.\r\nПроверьте правильность имени точки доступа и пароля");
-        const auto WifiState = ReadTableInteger(CommunicationTable, FirstRow, WifiStateField);
-        if (WifiState == WifiNoModule)
+        const auto WifiState = ReadTableInteger(*FDriver, stCommunication, CommunicationRow, cfWifiState);
+        if (WifiState == wsNoModule)
             throw EOrvaneError("Wi-Fi модуль отсутствует в устройстве");
-        if (WifiState == WifiConnected)
+        if (WifiState == wsConnected)
             break;
-        if (WifiState == WifiConnecting)
+        if (WifiState == wsConnecting)
             FClock.SleepMs(WifiPollMs);
     }
 
-    if (!Controller().WifiParams.isStatic) {
+    if (!FSettings.WifiParams.isStatic) {
         Status("Ожидание получения IP адреса ...", false);
         Start = FClock.NowMs();
         for (;;) {
             State().CheckStopFlag();
             if (FClock.NowMs() - Start >= WifiWaitMs)
                 throw EOrvaneError(NoLinkText);
-            if (ReadTableInteger(NetworkTable, WifiRow, AddressStateField) == AddressObtained)
+            if (ReadTableInteger(*FDriver, stNetwork, nrWifi, nfAddressState) == asObtained)
                 break;
             FClock.SleepMs(WifiPollMs);
         }
-        ReadInterfaceParams();
+        ReadInterfaceParams(*FDriver, FSettings);
     }
-    D.SetIPAddress(IPAddressToStr(Controller().WifiParams.IP));
-    D.SetTCPPort(DeviceTCPPort);
+    D.SetIPAddress(IPAddressToStr(FSettings.WifiParams.IP));
+    D.SetTCPPort(DefaultTcpPort);
 
     Status("IP адрес получен. Подключение к " + D.IPAddress() + ":" + std::to_string(D.TCPPort()), false);
     Step();
     SetTcpLink();
     D.SetCommandRetryCount(LinkRetryCount);
     Log(llDebug, "GetECRStatus " + D.IPAddress() + ": " + std::to_string(D.TCPPort()));
-    CheckDriverResult(D.GetECRStatus());
+    CheckDriverResult(*FDriver, D.GetECRStatus());
     D.SaveParams();
     FinishSuccessfully("Настройка Wi-Fi успешно завершена");
 }
@@ -296,7 +304,7 @@ void TSetupWorkTask::FinishSuccessfully(const std::string& AStatus)
 void TSetupWorkTask::FindInterfaceAdapters(std::vector<std::string>& AList)
 {
     AList.clear();
-    const auto Work = Controller().WorkType;
+    const auto Work = FSettings.WorkType;
     if (Work == wtNCM)
         FEnvironment.EnumEnabledAdapters(NCMAdapterName, AList);
     else if (Work == wtRNDIS)
@@ -305,7 +313,7 @@ void TSetupWorkTask::FindInterfaceAdapters(std::vector<std::string>& AList)
 
 TInterfaceParams TSetupWorkTask::CurrentInterfaceParams() const
 {
-    return Controller().WorkTypeParams();
+    return FSettings.WorkTypeParams();
 }
 
 void TSetupWorkTask::EnumRNDISInterfaces(std::int64_t ATimeLimitMs, std::vector<std::string>& AList)
@@ -325,12 +333,12 @@ void TSetupWorkTask::EnumRNDISInterfaces(std::int64_t ATimeLimitMs, std::vector<
         std::string Names;
         for (const auto& Name : AList)
             Names += Name + "\r\n";
-        throw EOrvaneError("В системе обнаружено более одного " + Controller().AdapterType() + " адаптера: \r\n" +
-                           Names + "\r\nОтключите один и повторите сначала");
+        throw EOrvaneError("В системе обнаружено более одного " + FSettings.AdapterType() + " адаптера: \r\n" + Names +
+                           "\r\nОтключите один и повторите сначала");
     }
 }
 
-TOptional<TSearchDeviceRec> TSetupWorkTask::WaitForNetworkDevice(std::int64_t ATimeLimitMs)
+std::optional<TSearchDeviceRec> TSetupWorkTask::WaitForNetworkDevice(std::int64_t ATimeLimitMs)
 {
     auto Search = FEnvironment.CreateNetworkSearch();
     struct TStopGuard {
@@ -340,11 +348,11 @@ TOptional<TSearchDeviceRec> TSetupWorkTask::WaitForNetworkDevice(std::int64_t AT
     const auto Start = FClock.NowMs();
     Search->Start();
     TStopGuard Guard{*Search};
-    TOptional<TSearchDeviceRec> Result;
+    std::optional<TSearchDeviceRec> Result;
     for (;;) {
         State().CheckStopFlag();
         Result = Search->FindTCP();
-        if (Result.HasValue)
+        if (Result.has_value())
             break;
         if (ATimeLimitMs < 0 || FClock.NowMs() - Start > static_cast<std::uint64_t>(ATimeLimitMs))
             break;

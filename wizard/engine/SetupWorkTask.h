@@ -2,20 +2,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "core/SearchDevice.Types.h"
+#include "core/untController.h"
+#include "driver/KassorLib_TLB.h"
 #include "engine/SetupEnvironment.h"
 #include "engine/WorkThread.h"
-#include "core/untController.h"
+#include "platform/Clock.h"
 
 // The background task that applies the engineer's choices to the register: writes its settings,
 // reboots it, waits for it (and for the PC's USB network adapter) to come back, gives the PC's
 // adapter its address, reconnects over TCP, tests the link and lets the driver keep it.
-// DoExecute runs on the task's worker; while it runs it is the only user of Driver() and reads
-// the controller, which the pages leave alone meanwhile. Every wait goes through the clock given.
+// It runs on the task's worker, on a copy of the settings it was started with and on the driver it
+// was given, whose only user it is while it runs (the pages leave it alone meanwhile). Every wait
+// goes through the clock given.
 class TSetupWorkTask : public TWorkThread {
 public:
     // Where the task's log lines go; the program log's Debug and Error by default.
@@ -27,23 +30,32 @@ public:
 
     void SetLogSink(TLogSink ASink) { FLog = std::move(ASink); }
 
+    // Starts a run on a new thread with a copy of ASettings, on ADriver (after the previous run has
+    // ended).
+    void Execute(const TController& ASettings, TKassor& ADriver);
+
 protected:
     void DoExecute() override;
+    // The settings and the driver of the next run (a test runs DoExecute on its own thread after it).
+    void Prepare(const TController& ASettings, TKassor& ADriver);
 
 private:
-    void Run(TOptional<TSearchDeviceRec>& AFound);
+    // A run needs its settings and driver: the base's Execute raises std::logic_error here.
+    void Execute() override;
+
+    void Run(std::optional<TSearchDeviceRec>& AFound);
     void SetupUsbAdapter();
-    void WaitForEthernet(TOptional<TSearchDeviceRec>& AFound);
+    void WaitForEthernet(std::optional<TSearchDeviceRec>& AFound);
     // Ends the run for Wi-Fi modes 0 and 3; false for the client modes, which go on.
     bool SetupWifi();
-    void LinkTest(const TOptional<TSearchDeviceRec>& AFound);
+    void LinkTest(const std::optional<TSearchDeviceRec>& AFound);
     void WifiLink();
     void FinishSuccessfully(const std::string& AStatus);
 
     void FindInterfaceAdapters(std::vector<std::string>& AList);
     TInterfaceParams CurrentInterfaceParams() const;
     void EnumRNDISInterfaces(std::int64_t ATimeLimitMs, std::vector<std::string>& AList);
-    TOptional<TSearchDeviceRec> WaitForNetworkDevice(std::int64_t ATimeLimitMs);
+    std::optional<TSearchDeviceRec> WaitForNetworkDevice(std::int64_t ATimeLimitMs);
     void Pause(std::int64_t AMilliseconds);
 
     void Status(const std::string& AText, bool ALogged = true);
@@ -53,6 +65,8 @@ private:
     void SetTcpLink();
 
     ISetupEnvironment& FEnvironment;
+    TController FSettings;
+    TKassor* FDriver = nullptr;
     platform::IClock& FClock;
     TLogSink FLog;
 };

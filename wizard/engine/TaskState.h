@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Clock.h"
-#include "engine/ThreadString.h"
 #include "core/Abort.h"
+#include "engine/ThreadString.h"
+#include "platform/Clock.h"
 
 // The progress, status text and outcome of one run of a background task. The task's worker
 // writes it, the page reads it from the main thread on a timer, and the main thread may end a

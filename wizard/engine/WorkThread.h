@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Clock.h"
 #include "engine/NotifyThread.h"
 #include "engine/TaskState.h"
+#include "platform/Clock.h"
 
 // The base of a background task: owns its TTaskState, runs DoExecute on a thread of its own and
 // lets the owner stop it. Execute, Stop, Cancel and destruction belong to the owner's (main)

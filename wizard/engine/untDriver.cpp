@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/LocalTime.h"
 #include "core/OrvaneError.h"
 #include "core/VersionInfo.h"
+#include "platform/LocalTime.h"
 
-using namespace kkttables;
+using namespace kktlink;
 
 namespace {
 
@@ -21,6 +21,16 @@ constexpr std::int32_t ModeAwaitingReset = 9;
 // ResetSettings results after which the reset is asked for once more.
 constexpr std::array RepeatResetResults{147, 121};
 
+// WriteTableInteger's row; also the network row of a register that keeps every interface in one.
+constexpr std::int32_t FirstRow = 1;
+
+// The communication table's values that the register's own enumerations do not name.
+constexpr std::int32_t NetworkOn = 1;
+constexpr std::int32_t NXPUsbOn = 1;
+constexpr std::int32_t NXPInterfaceSelector = 0;
+constexpr std::int32_t ProxyOn = 1;
+constexpr std::int32_t ProxyOff = 0;
+
 template <std::size_t N>
 bool Contains(const std::array<int, N>& AList, std::int32_t AValue)
 {
@@ -30,30 +40,31 @@ bool Contains(const std::array<int, N>& AList, std::int32_t AValue)
     return false;
 }
 
-void Address(std::int32_t ATable, std::int32_t ARow, std::int32_t AField)
+void Address(TKassor& ADriver, std::int32_t ATable, std::int32_t ARow, std::int32_t AField)
 {
-    auto& D = Driver();
-    D.SetTableNumber(ResolveTableNumber(ATable));
-    D.SetRowNumber(ARow);
-    D.SetFieldNumber(AField);
+    ADriver.SetTableNumber(ResolveTableNumber(ADriver, ATable));
+    ADriver.SetRowNumber(ARow);
+    ADriver.SetFieldNumber(AField);
 }
 
-void WriteAddress(std::int32_t ARow, std::int32_t AFirstField, const TIPAddress& AAddress)
+void WriteAddress(TKassor& ADriver, std::int32_t ARow, std::int32_t AFirstField, const TIPAddress& AAddress)
 {
     for (std::size_t I = 0; I < AAddress.size(); ++I)
-        WriteTableValue(NetworkTable, ARow, AFirstField + static_cast<std::int32_t>(I), AAddress[I]);
+        WriteTableValue(ADriver, stNetwork, ARow, AFirstField + static_cast<std::int32_t>(I), AAddress[I]);
 }
 
-TIPAddress ReadAddress(std::int32_t ARow, std::int32_t AFirstField)
+TIPAddress ReadAddress(TKassor& ADriver, std::int32_t ARow, std::int32_t AFirstField)
 {
     TIPAddress Result{};
     for (std::size_t I = 0; I < Result.size(); ++I)
         Result[I] = static_cast<std::uint8_t>(
-            ReadTableInteger(NetworkTable, ARow, AFirstField + static_cast<std::int32_t>(I)) & 0xFF);
+            ReadTableInteger(ADriver, stNetwork, ARow, AFirstField + static_cast<std::int32_t>(I)) & 0xFF);
     return Result;
 }
 
-TInterfaceParams* CurrentParams(TController& AController)
+// The record of the controller's work type; none for an unknown one. For a const controller too.
+template <typename TRecord>
+auto* CurrentParams(TRecord& AController)
 {
     switch (AController.WorkType) {
     case wtNCM:
@@ -65,47 +76,42 @@ TInterfaceParams* CurrentParams(TController& AController)
     case wtWifi:
         return &AController.WifiParams;
     default:
-        return nullptr;
+        return static_cast<decltype(&AController.NCMParams)>(nullptr);
     }
 }
 
 // The communication table's interface fields by family.
-void WriteFamilySelectors(const TController& AController)
+void WriteFamilySelectors(TKassor& ADriver, const TController& AController)
 {
     const auto Work = AController.WorkType;
     switch (AController.DeviceParams.GetDeviceType()) {
     case dtNXP:
-        WriteTableInteger(CommunicationTable, InterfaceSelectorField, 0);
-        WriteTableInteger(CommunicationTable, NXPLinkField, 1);
-        WriteTableInteger(CommunicationTable, WifiModeField, WiFiModeOff);
-        WriteTableInteger(CommunicationTable, UsbNetworkField, Work == wtRNDIS ? 1 : 0);
+        WriteTableInteger(ADriver, stCommunication, cfInterface, NXPInterfaceSelector);
+        WriteTableInteger(ADriver, stCommunication, cfUsb, NXPUsbOn);
+        WriteTableInteger(ADriver, stCommunication, cfWifiMode, wmOff);
+        WriteTableInteger(ADriver, stCommunication, cfUsbNetwork, Work == wtRNDIS ? usNXPRNDIS : usNone);
         break;
-    case dtMH: {
-        constexpr std::int32_t MHSelectorNCM = 0;
-        constexpr std::int32_t MHSelectorRNDIS = 7;
-        constexpr std::int32_t MHSelectorEthernet = 5;
+    case dtMH:
         if (Work == wtNCM)
-            WriteTableInteger(CommunicationTable, InterfaceSelectorField, MHSelectorNCM);
+            WriteTableInteger(ADriver, stCommunication, cfInterface, isNCM);
         else if (Work == wtRNDIS)
-            WriteTableInteger(CommunicationTable, InterfaceSelectorField, MHSelectorRNDIS);
+            WriteTableInteger(ADriver, stCommunication, cfInterface, isRNDIS);
         else if (Work == wtEthernet)
-            WriteTableInteger(CommunicationTable, InterfaceSelectorField, MHSelectorEthernet);
+            WriteTableInteger(ADriver, stCommunication, cfInterface, isEthernet);
         break;
-    }
-    case dtW: {
-        constexpr std::int32_t WUsbNCM = 1;
-        constexpr std::int32_t WUsbRNDIS = 2;
+    case dtW:
         if (Work == wtNCM) {
-            WriteTableInteger(CommunicationTable, UsbNetworkField, WUsbNCM);
+            WriteTableInteger(ADriver, stCommunication, cfUsbNetwork, usNCM);
         } else if (Work == wtRNDIS) {
-            WriteTableInteger(CommunicationTable, UsbNetworkField, WUsbRNDIS);
+            WriteTableInteger(ADriver, stCommunication, cfUsbNetwork, usRNDIS);
         } else if (Work == wtWifi) {
-            WriteTableInteger(CommunicationTable, WifiModeField, AController.WiFiMode);
-            WriteTableString(CommunicationTable, FirstRow, PointNameField, AController.WifiParams.PointName);
-            WriteTableString(CommunicationTable, FirstRow, PointPasswordField, AController.WifiParams.PointPassword);
+            WriteTableInteger(ADriver, stCommunication, cfWifiMode, AController.WiFiMode);
+            WriteTableString(ADriver, stCommunication, CommunicationRow, cfAccessPoint,
+                             AController.WifiParams.PointName);
+            WriteTableString(ADriver, stCommunication, CommunicationRow, cfAccessPointPassword,
+                             AController.WifiParams.PointPassword);
         }
         break;
-    }
     case dtUnknown:
         break;
     }
@@ -151,130 +157,137 @@ void FreeDriver()
     GDriver.reset();
 }
 
-void CheckDriverResult(std::int32_t ACode)
+void CheckDriverResult(TKassor& ADriver, std::int32_t ACode)
 {
     if (ACode != 0)
-        throw EOrvaneError(fmt::format("Ошибка {}, {}", ACode, Driver().ResultCodeDescription()));
+        throw EOrvaneError(fmt::format("Ошибка {}, {}", ACode, ADriver.ResultCodeDescription()));
 }
 
-std::int32_t ResolveTableNumber(std::int32_t ATable)
+TDriverDisconnect::~TDriverDisconnect()
+{
+    try {
+        FDriver.Disconnect();
+    } catch (...) {
+        // The use of the register ended already; closing its link cannot change how.
+    }
+}
+
+std::int32_t ResolveTableNumber(TKassor& ADriver, std::int32_t ATable)
 {
     std::int32_t Param = 0;
     switch (ATable) {
-    case 18:
-        Param = ModelTable18Param;
+    case ntOfdServer:
+        Param = mpOfdServerTable;
         break;
-    case 19:
-        Param = ModelTable19Param;
+    case ntKeyServer:
+        Param = mpKeyServerTable;
         break;
-    case 24:
-        Param = ModelTable24Param;
+    case ntOfdExchange:
+        Param = mpOfdExchangeTable;
         break;
     default:
         return ATable;
     }
-    auto& D = Driver();
-    D.SetModelParamNumber(Param);
-    CheckDriverResult(D.ReadModelParamValue());
-    return D.ModelParamValue();
+    ADriver.SetModelParamNumber(Param);
+    CheckDriverResult(ADriver, ADriver.ReadModelParamValue());
+    return ADriver.ModelParamValue();
 }
 
-std::int32_t ReadTableInteger(std::int32_t ATable, std::int32_t ARow, std::int32_t AField)
+std::int32_t ReadTableInteger(TKassor& ADriver, std::int32_t ATable, std::int32_t ARow, std::int32_t AField)
 {
-    Address(ATable, ARow, AField);
-    CheckDriverResult(Driver().ReadTable());
-    return Driver().ValueOfFieldInteger();
+    Address(ADriver, ATable, ARow, AField);
+    CheckDriverResult(ADriver, ADriver.ReadTable());
+    return ADriver.ValueOfFieldInteger();
 }
 
-std::string ReadTableString(std::int32_t ATable, std::int32_t ARow, std::int32_t AField)
+std::string ReadTableString(TKassor& ADriver, std::int32_t ATable, std::int32_t ARow, std::int32_t AField)
 {
-    Address(ATable, ARow, AField);
-    CheckDriverResult(Driver().ReadTable());
-    return Driver().ValueOfFieldString();
+    Address(ADriver, ATable, ARow, AField);
+    CheckDriverResult(ADriver, ADriver.ReadTable());
+    return ADriver.ValueOfFieldString();
 }
 
-void WriteTableValue(std::int32_t ATable, std::int32_t ARow, std::int32_t AField, std::int32_t AValue)
+void WriteTableValue(TKassor& ADriver, std::int32_t ATable, std::int32_t ARow, std::int32_t AField, std::int32_t AValue)
 {
-    Address(ATable, ARow, AField);
-    auto& D = Driver();
-    CheckDriverResult(D.GetFieldStruct());
-    if (D.FieldType())
-        D.SetValueOfFieldString(std::to_string(AValue));
+    Address(ADriver, ATable, ARow, AField);
+    CheckDriverResult(ADriver, ADriver.GetFieldStruct());
+    if (ADriver.FieldType())
+        ADriver.SetValueOfFieldString(std::to_string(AValue));
     else
-        D.SetValueOfFieldInteger(AValue);
-    CheckDriverResult(D.WriteTable());
+        ADriver.SetValueOfFieldInteger(AValue);
+    CheckDriverResult(ADriver, ADriver.WriteTable());
 }
 
-void WriteTableInteger(std::int32_t ATable, std::int32_t AField, std::int32_t AValue)
+void WriteTableInteger(TKassor& ADriver, std::int32_t ATable, std::int32_t AField, std::int32_t AValue)
 {
-    Address(ATable, FirstRow, AField);
-    Driver().SetValueOfFieldInteger(AValue);
-    CheckDriverResult(Driver().WriteTable());
+    Address(ADriver, ATable, FirstRow, AField);
+    ADriver.SetValueOfFieldInteger(AValue);
+    CheckDriverResult(ADriver, ADriver.WriteTable());
 }
 
-void WriteTableString(std::int32_t ATable, std::int32_t ARow, std::int32_t AField, const std::string& AValue)
+void WriteTableString(TKassor& ADriver, std::int32_t ATable, std::int32_t ARow, std::int32_t AField,
+                      const std::string& AValue)
 {
-    Address(ATable, ARow, AField);
-    Driver().SetValueOfFieldString(AValue);
-    CheckDriverResult(Driver().WriteTable());
+    Address(ADriver, ATable, ARow, AField);
+    ADriver.SetValueOfFieldString(AValue);
+    CheckDriverResult(ADriver, ADriver.WriteTable());
 }
 
-std::int32_t InterfaceRow()
+std::int32_t InterfaceRow(const TController& AController)
 {
-    const auto& C = Controller();
-    if (C.DeviceParams.GetDeviceType() != dtW)
+    if (AController.DeviceParams.GetDeviceType() != dtW)
         return FirstRow;
-    switch (C.WorkType) {
+    switch (AController.WorkType) {
     case wtNCM:
     case wtRNDIS:
-        return UsbNetworkRow;
+        return nrUsbNetwork;
     case wtWifi:
-        return WifiRow;
+        return nrWifi;
     default:
-        return EthernetRow;
+        return nrEthernet;
     }
 }
 
-void ReadInterfaceParams()
+void ReadInterfaceParams(TKassor& ADriver, TController& AController)
 {
-    const auto Row = InterfaceRow();
+    const auto Row = InterfaceRow(AController);
     TInterfaceParams Params;
-    Params.isStatic = ReadTableInteger(NetworkTable, Row, AddressModeField) != 0;
-    Params.IP = ReadAddress(Row, IPField);
-    Params.Gateway = ReadAddress(Row, GatewayField);
-    Params.Mask = ReadAddress(Row, MaskField);
-    if (auto* Target = CurrentParams(Controller()))
+    Params.isStatic = ReadTableInteger(ADriver, stNetwork, Row, nfStatic) != 0;
+    Params.IP = ReadAddress(ADriver, Row, nfAddress);
+    Params.Gateway = ReadAddress(ADriver, Row, nfGateway);
+    Params.Mask = ReadAddress(ADriver, Row, nfMask);
+    if (auto* Target = CurrentParams(AController))
         *Target = Params;
 }
 
-void WriteInterfaceParams()
+void WriteInterfaceParams(TKassor& ADriver, const TController& AController)
 {
-    auto& C = Controller();
-    const auto Row = InterfaceRow();
+    const auto& C = AController;
+    const auto Row = InterfaceRow(C);
     const auto* Current = CurrentParams(C);
     const TInterfaceParams P = Current ? *Current : TInterfaceParams{};
     const bool Static = C.WorkType == wtNCM || C.WorkType == wtRNDIS || P.isStatic;
 
     if (!(C.WorkType == wtWifi && C.WiFiMode == WiFiModeAccessPoint)) {
-        WriteTableValue(NetworkTable, Row, AddressModeField, Static ? 1 : 0);
-        WriteTableValue(NetworkTable, Row, SocksEnabledField, 1);
-        WriteTableValue(NetworkTable, Row, SocksPortField, SocksProxyPort);
+        WriteTableValue(ADriver, stNetwork, Row, nfStatic, Static ? 1 : 0);
+        WriteTableValue(ADriver, stNetwork, Row, nfProxyEnabled, ProxyOn);
+        WriteTableValue(ADriver, stNetwork, Row, nfProxyPort, DefaultProxyPort);
         if (Static) {
-            WriteAddress(Row, IPField, P.IP);
-            WriteAddress(Row, MaskField, P.Mask);
+            WriteAddress(ADriver, Row, nfAddress, P.IP);
+            WriteAddress(ADriver, Row, nfMask, P.Mask);
         }
         if (C.WorkType != wtEthernet)
-            WriteAddress(Row, GatewayField, P.Gateway);
+            WriteAddress(ADriver, Row, nfGateway, P.Gateway);
         if (P.SocksEnabled) {
-            WriteTableValue(NetworkTable, Row, SocksEnabledField, 1);
-            WriteAddress(Row, SocksAddressField, P.Gateway);
+            WriteTableValue(ADriver, stNetwork, Row, nfProxyEnabled, ProxyOn);
+            WriteAddress(ADriver, Row, nfProxyAddress, P.Gateway);
         } else {
-            WriteTableValue(NetworkTable, Row, SocksEnabledField, 0);
+            WriteTableValue(ADriver, stNetwork, Row, nfProxyEnabled, ProxyOff);
         }
     }
-    WriteTableInteger(CommunicationTable, NetworkOnField, 1);
-    WriteTableInteger(CommunicationTable, TCPPortField, DeviceTCPPort);
-    WriteFamilySelectors(C);
+    WriteTableInteger(ADriver, stCommunication, cfNetwork, NetworkOn);
+    WriteTableInteger(ADriver, stCommunication, cfTcpPort, DefaultTcpPort);
+    WriteFamilySelectors(ADriver, C);
 }
 
 std::int32_t GetECRStatusWithRecovery(TKassor& ADriver)

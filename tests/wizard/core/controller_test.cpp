@@ -68,7 +68,6 @@ TEST(Controller, StartsWithFactoryDefaultsAndNamesTheAdapter)
         C.WorkType = Work;
         EXPECT_EQ(C.AdapterType(), Text);
     }
-    EXPECT_FALSE(C.Query("Продолжить?")) << "no window answers Cancel";
     EXPECT_EQ(IPAddressToStr(MakeIPAddress(0, 10, 255, 7)), "0.10.255.7");
 }
 

@@ -14,12 +14,12 @@
 
 #include "DeviceIdentity.h"
 #include "KassorValueText.h"
+#include "core/OrvaneError.h"
+#include "driver/KassorComBackend_win32.h"
+#include "driver/KassorLib_TLB.h"
 #include "kktlink/RegisterTables.h"
 #include "platform/ComInit.h"
 #include "platform/WideText_win32.h"
-#include "driver/KassorComBackend_win32.h"
-#include "driver/KassorLib_TLB.h"
-#include "core/OrvaneError.h"
 
 using namespace std::chrono;
 

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include "EmulatorProcess.h"
-#include "kktlink/SerialRegistry.h"
+#include "core/OrvaneError.h"
 #include "driver/KassorDriverConfig.h"
 #include "driver/KassorEmulatorBackend.h"
 #include "driver/KassorLib_TLB.h"
-#include "core/OrvaneError.h"
+#include "kktlink/SerialRegistry.h"
 
 using namespace std::chrono;
 

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "driver/KassorBackend.h"
+#include "platform/Clock.h"
 
 // A register behind the driver, in-process and on a manual clock, for tests of timing: a call
 // that gets no answer costs the driver's Timeout on the clock, any other call one millisecond.

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "EmulatorProcess.h"
+#include "core/OrvaneError.h"
 #include "driver/KassorDriverConfig.h"
 #include "driver/KassorEmulatorBackend.h"
 #include "engine/untDriver.h"
-#include "core/OrvaneError.h"
 
 namespace {
 
@@ -34,9 +34,10 @@ protected:
             D->SetTimeout(3000);
             return D;
         });
-        CheckDriverResult(Driver().ReadSerialNumber());
+        CheckDriverResult(Driver(), Driver().ReadSerialNumber());
         Controller().DeviceParams.SerialNumber = Driver().SerialNumber();
-        Controller().DeviceParams.UIN = ReadTableString(kkttables::IdentityTable, 1, kkttables::UINField);
+        Controller().DeviceParams.UIN =
+            ReadTableString(Driver(), kktlink::stIdentity, kktlink::IdentityRow, kktlink::ifUIN);
         FSeen = FEmulator->Journal().size();
     }
 
@@ -177,7 +178,7 @@ TEST_F(DriverRoutines, EachFamilyAndWorkTypeGetsExactlyItsFieldsInOrder)
             // The wizard passes no other field to the register's fixed-address interfaces.
             C.NCMParams.isStatic = C.RNDISParams.isStatic = false;
 
-            ASSERT_NO_THROW(WriteInterfaceParams()) << Family << ": " << Case.Name;
+            ASSERT_NO_THROW(WriteInterfaceParams(Driver(), Controller())) << Family << ": " << Case.Name;
             const int Row = Family == "w" ? WRow(Case.Work) : 1;
             const auto Expected =
                 Lines(16, Row, Case.NetworkFields) + Lines(21, 1, {{3, "1"}, {4, "7778"}}) + FamilyTail(Family, Case);
@@ -195,10 +196,10 @@ TEST_F(DriverRoutines, ReadingTheInterfaceReplacesTheWorkTypesRecord)
     C.WifiParams = TInterfaceParams{
         true,   true,    MakeIPAddress(10, 9, 8, 7), MakeIPAddress(255, 255, 0, 0), MakeIPAddress(10, 9, 0, 1),
         "Сеть", "секрет"};
-    WriteInterfaceParams();
+    WriteInterfaceParams(Driver(), Controller());
     C.WifiParams = {};
     C.EthernetParams.IP = MakeIPAddress(1, 2, 3, 4);
-    ReadInterfaceParams();
+    ReadInterfaceParams(Driver(), Controller());
     EXPECT_TRUE(C.WifiParams.isStatic);
     EXPECT_EQ(IPAddressToStr(C.WifiParams.IP), "10.9.8.7");
     EXPECT_EQ(IPAddressToStr(C.WifiParams.Mask), "255.255.0.0");
@@ -226,7 +227,7 @@ TEST_F(DriverRoutines, TheFirstFailingWriteEndsTheSequenceWithTheDriversMessage)
         Start(Arguments);
         Controller().WorkType = wtEthernet;
         try {
-            WriteInterfaceParams();
+            WriteInterfaceParams(Driver(), Controller());
             ADD_FAILURE() << Case.Name << ": no failure";
         } catch (const EOrvaneError& E) {
             EXPECT_STREQ(E.what(), Case.Message) << Case.Name;
@@ -242,13 +243,13 @@ TEST_F(DriverRoutines, TheFirstFailingWriteEndsTheSequenceWithTheDriversMessage)
 TEST_F(DriverRoutines, ModelTablesAreResolvedThroughModelParameters)
 {
     Start({"--family", "w"});
-    EXPECT_EQ(ResolveTableNumber(16), 16);
+    EXPECT_EQ(ResolveTableNumber(Driver(), 16), 16);
     EXPECT_TRUE(NewWrites().empty()) << "an ordinary table costs no driver call";
-    EXPECT_EQ(ResolveTableNumber(19), 26);
+    EXPECT_EQ(ResolveTableNumber(Driver(), 19), 26);
     EXPECT_EQ(NewWrites(), std::vector<std::string>{"ReadModelParam param=73 result=0"});
-    WriteTableValue(19, 1, 1, 1);
-    EXPECT_EQ(ResolveTableNumber(18), 25);
-    EXPECT_EQ(ResolveTableNumber(24), 27);
+    WriteTableValue(Driver(), 19, 1, 1, 1);
+    EXPECT_EQ(ResolveTableNumber(Driver(), 18), 25);
+    EXPECT_EQ(ResolveTableNumber(Driver(), 24), 27);
 }
 
 TEST_F(DriverRoutines, StatusRecoveryRunsOnlyForTheStatesThatNeedIt)

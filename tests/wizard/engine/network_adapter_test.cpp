@@ -12,9 +12,9 @@
 
 #include "EmulatorProcess.h"
 #include "TestNetns.h"
+#include "core/OrvaneError.h"
 #include "engine/NetworkAdapterHelper.h"
 #include "engine/NetworkAdapterHelper_linux.h"
-#include "core/OrvaneError.h"
 
 namespace {
 

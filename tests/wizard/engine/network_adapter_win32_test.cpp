@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "log/LogFile.h"
-#include "platform/ComInit.h"
+#include "core/OrvaneError.h"
 #include "engine/Automation_win32.h"
 #include "engine/NetworkAdapterHelper.h"
 #include "engine/NetworkAdapterPlatform.h"
-#include "core/OrvaneError.h"
+#include "log/LogFile.h"
+#include "platform/ComInit.h"
 
 namespace fs = std::filesystem;
 

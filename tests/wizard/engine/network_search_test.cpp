@@ -15,10 +15,11 @@
 #include "EmulatorProcess.h"
 #include "FreePort.h"
 #include "SearchTestSupport.h"
-#include "platform/Clock.h"
-#include "platform/FileDescriptor.h"
+#include "core/OrvaneError.h"
 #include "engine/SearchDevice.Serial.h"
 #include "engine/SearchDevice.TCP.h"
+#include "platform/Clock.h"
+#include "platform/FileDescriptor.h"
 
 using namespace std::string_literals;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Optional.h"
-#include "core/SearchDevice.Types.h"
 #include "core/OrvaneError.h"
+#include "core/SearchDevice.Types.h"
+#include <optional>
 
 namespace {
 
@@ -74,15 +74,15 @@ TEST(SearchDeviceRecList, UniquenessAndLookups)
          {TcpRec("0012 ", "10.0.0.7")},
          {true},
          [](const auto& L) { return !L.HasDevice("0012", ConnectionTypeTCP); }},
-        {"FindTCP on an empty list", {}, {}, [](const auto& L) { return !L.FindTCP().HasValue; }},
+        {"FindTCP on an empty list", {}, {}, [](const auto& L) { return !L.FindTCP().has_value(); }},
         {"FindTCP on serial records only",
          {SerialRec("1"), SerialRec("2")},
          {true, true},
-         [](const auto& L) { return !L.FindTCP().HasValue; }},
+         [](const auto& L) { return !L.FindTCP().has_value(); }},
         {"FindTCP gives the first network record",
          {SerialRec("1"), TcpRec("2", "10.0.0.2"), TcpRec("3", "10.0.0.3")},
          {true, true, true},
-         [](const auto& L) { return L.FindTCP().Value().IPAddress == "10.0.0.2"; }},
+         [](const auto& L) { return L.FindTCP()->IPAddress == "10.0.0.2"; }},
     };
     for (const auto& C : Cases) {
         TSearchDeviceRecList List;
@@ -92,26 +92,4 @@ TEST(SearchDeviceRecList, UniquenessAndLookups)
         EXPECT_EQ(Appended, C.Appended) << C.Name;
         EXPECT_TRUE(C.Check(List)) << C.Name;
     }
-}
-
-TEST(Optional, EmptyRaisesSetGivesAndSetEmptyForgets)
-{
-    TOptional<TSearchDeviceRec> Opt;
-    EXPECT_FALSE(Opt.HasValue);
-    try {
-        (void)Opt.Value();
-        FAIL() << "an empty optional gave a value";
-    } catch (const EOrvaneError& E) {
-        EXPECT_STREQ(E.what(), "Optional value is Empty");
-    }
-    const auto Def = TcpRec("9", "10.0.0.9");
-    EXPECT_TRUE(Opt.DefValue(Def).IsEqual(Def));
-    EXPECT_EQ(Opt.DefValue(Def).IPAddress, "10.0.0.9");
-
-    Opt.SetValue(SerialRec("0012"));
-    EXPECT_EQ(Opt.Value().SerialNumber, "0012");
-    EXPECT_EQ(Opt.DefValue(Def).SerialNumber, "0012");
-    Opt.SetEmpty();
-    EXPECT_THROW((void)Opt.Value(), EOrvaneError);
-    EXPECT_EQ(Opt.DefValue(Def).SerialNumber, "9");
 }

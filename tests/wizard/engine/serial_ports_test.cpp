@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "EmulatorProcess.h"
+#include "driver/KassorComPorts.h"
 #include "engine/SerialPort.Utils.h"
 #include "engine/SerialPort.Utils_linux.h"
-#include "driver/KassorComPorts.h"
 
 namespace fs = std::filesystem;
 

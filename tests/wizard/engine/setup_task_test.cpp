@@ -6,13 +6,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "FakeRegister.h"
+#include "core/OrvaneError.h"
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
-#include "core/OrvaneError.h"
 
 namespace {
 
@@ -40,12 +43,11 @@ public:
     }
     void Start() override { FStartMs = FClock.NowMs(); }
     void Stop() override { FStopped = true; }
-    TOptional<TSearchDeviceRec> FindTCP() override
+    std::optional<TSearchDeviceRec> FindTCP() override
     {
-        TOptional<TSearchDeviceRec> Result;
         if (FFoundAfterMs && FClock.NowMs() - FStartMs >= *FFoundAfterMs)
-            Result.SetValue(FRec);
-        return Result;
+            return FRec;
+        return std::nullopt;
     }
     bool FStopped = false;
 
@@ -95,11 +97,15 @@ private:
     platform::IClock& FClock;
 };
 
-// The task's body run on the test's thread.
+// The task's body run on the test's thread, on what Execute would give its worker.
 class TTestedTask : public TSetupWorkTask {
 public:
-    using TSetupWorkTask::DoExecute;
     using TSetupWorkTask::TSetupWorkTask;
+    void RunHere(const TController& ASettings, TKassor& ADriver)
+    {
+        Prepare(ASettings, ADriver);
+        DoExecute();
+    }
 };
 
 const char* const WSerial = "00001770100042";
@@ -118,7 +124,7 @@ public:
         FLog.clear();
         FreeDriver();
         CreateDriver([this] { return std::make_unique<TKassor>(FRegister.CreateBackend()); });
-        auto& C = Controller();
+        auto& C = FSettings;
         C.DeviceParams = {};
         C.DeviceParams.SerialNumber = WSerial;
         DefaultInterfaceParams(C.NCMParams);
@@ -145,6 +151,8 @@ public:
         return Result;
     }
 
+    // The settings the task is started with, as the pages leave them in the controller.
+    TController FSettings;
     THookedClock FClock;
     TFakeRegister FRegister{FClock};
     TFakeEnvironment FEnvironment{FClock};
@@ -158,12 +166,12 @@ TEST_F(SetupTask, UsbNetworkWaitsForTheRebootAndOneAdapterThenTestsTheLink)
 {
     for (const auto Work : {wtNCM, wtRNDIS}) {
         SetUp();
-        Controller().WorkType = Work;
+        FSettings.WorkType = Work;
         const std::string Adapter = Work == wtNCM ? "UsbNcm Ethernet (usb0)" : "Remote NDIS Compatible Device";
         FEnvironment.Adapters = {Adapter};
         FRegister.ListensAfterReboot = {"192.168.137.111:7778"};
         const auto Start = FClock.NowMs();
-        FTask.DoExecute();
+        FTask.RunHere(FSettings, Driver());
 
         const auto& S = FTask.State();
         EXPECT_TRUE(S.Succeeded()) << S.FailedInfo();
@@ -197,11 +205,11 @@ TEST_F(SetupTask, UsbNetworkWaitsForTheRebootAndOneAdapterThenTestsTheLink)
 
 TEST_F(SetupTask, EthernetStaticAndDhcp)
 {
-    auto& C = Controller();
+    auto& C = FSettings;
     C.WorkType = wtEthernet;
     C.EthernetParams.IP = MakeIPAddress(10, 0, 0, 40);
     FRegister.ListensAfterReboot = {"10.0.0.40:7778", "10.0.0.50:7778"};
-    FTask.DoExecute();
+    FTask.RunHere(FSettings, Driver());
     EXPECT_TRUE(FTask.State().Succeeded()) << FTask.State().FailedInfo();
     EXPECT_EQ(FTask.State().ItemNumber(), 3);
     EXPECT_EQ(FEnvironment.Searches, 0);
@@ -213,7 +221,7 @@ TEST_F(SetupTask, EthernetStaticAndDhcp)
     C.EthernetParams.isStatic = false;
     FEnvironment.FoundAfterMs = 25000;
     const auto Start = FClock.NowMs();
-    FTask.DoExecute();
+    FTask.RunHere(FSettings, Driver());
     EXPECT_TRUE(FTask.State().Succeeded()) << FTask.State().FailedInfo();
     const auto Link = Entries({"GetECRStatus"});
     ASSERT_EQ(Link.size(), 1u);
@@ -225,7 +233,7 @@ TEST_F(SetupTask, EthernetStaticAndDhcp)
 
 TEST_F(SetupTask, WifiModes)
 {
-    auto& C = Controller();
+    auto& C = FSettings;
     C.WorkType = wtWifi;
     struct TCase {
         int Mode;
@@ -277,7 +285,7 @@ TEST_F(SetupTask, WifiModes)
         C.WifiParams.isStatic = Case.Static;
         C.WifiParams.IP = MakeIPAddress(10, 0, 0, 66);
         FRegister.ListensAfterReboot = {Case.Static ? "10.0.0.66:7778" : "10.0.0.77:7778"};
-        FTask.DoExecute();
+        FTask.RunHere(FSettings, Driver());
         const auto& S = FTask.State();
         EXPECT_TRUE(S.Succeeded()) << Case.Mode << ": " << S.FailedInfo();
         EXPECT_EQ(S.Text(), "Настройка успешно завершена") << Case.Mode;
@@ -288,7 +296,8 @@ TEST_F(SetupTask, WifiModes)
         const auto Link = Entries({"GetECRStatus 10."});
         EXPECT_EQ(Link.size(), Case.LinkTest ? 1u : 0u) << Case.Mode;
         if (Case.Mode == 1) {
-            EXPECT_EQ(IPAddressToStr(C.WifiParams.IP), "10.0.0.77") << "the address the register obtained";
+            EXPECT_EQ(Entries({"GetECRStatus 10.0.0.77:7778"}).size(), 1u) << "the address the register obtained";
+            EXPECT_EQ(IPAddressToStr(C.WifiParams.IP), "10.0.0.66") << "the run reads it into its own copy";
         }
     }
 }
@@ -325,7 +334,7 @@ TEST_F(SetupTask, EachFailureEndsTheRunWithItsMessage)
              T.FEnvironment.AdapterFailure = "2147947410, Конфликт IP адресов.";
          },
          "Ошибка настройки адаптера: 2147947410, Конфликт IP адресов."},
-        {"nobody announces", wtEthernet, 0, [](SetupTask&) { Controller().EthernetParams.isStatic = false; },
+        {"nobody announces", wtEthernet, 0, [](SetupTask& T) { T.FSettings.EthernetParams.isStatic = false; },
          "Устройство не найдено"},
         {"Wi-Fi register silent after reboot", wtWifi, 1, [](SetupTask& T) { T.FRegister.SerialAfterReboot = false; },
          "Нет связи с ККТ"},
@@ -358,10 +367,10 @@ TEST_F(SetupTask, EachFailureEndsTheRunWithItsMessage)
     };
     for (const auto& Case : Cases) {
         SetUp();
-        Controller().WorkType = Case.Work;
-        Controller().WiFiMode = Case.WiFiMode;
+        FSettings.WorkType = Case.Work;
+        FSettings.WiFiMode = Case.WiFiMode;
         Case.Arrange(*this);
-        FTask.DoExecute();
+        FTask.RunHere(FSettings, Driver());
         const auto& S = FTask.State();
         EXPECT_TRUE(S.Completed()) << Case.Name;
         EXPECT_FALSE(S.Succeeded()) << Case.Name;
@@ -376,18 +385,18 @@ TEST_F(SetupTask, EachFailureEndsTheRunWithItsMessage)
 
 TEST_F(SetupTask, NonWRegistersSwitchWifiOffWithoutAWrite)
 {
-    Controller().DeviceParams.SerialNumber = "0010612345678";
-    Controller().DeviceParams.UIN = NXPUin;
-    Controller().WorkType = wtWifi;
-    Controller().WiFiMode = 0;
-    FTask.DoExecute();
+    FSettings.DeviceParams.SerialNumber = "0010612345678";
+    FSettings.DeviceParams.UIN = NXPUin;
+    FSettings.WorkType = wtWifi;
+    FSettings.WiFiMode = 0;
+    FTask.RunHere(FSettings, Driver());
     EXPECT_TRUE(FTask.State().Succeeded());
     EXPECT_TRUE(Entries({"WriteTable"}).empty());
 }
 
 TEST_F(SetupTask, AStopDuringAPauseEndsTheRunAtItsNextCheck)
 {
-    Controller().WorkType = wtRNDIS;
+    FSettings.WorkType = wtRNDIS;
     FEnvironment.Adapters = {"Remote NDIS"};
     std::atomic<bool> Paused{false};
     std::uint64_t StopAt = 0;
@@ -400,7 +409,7 @@ TEST_F(SetupTask, AStopDuringAPauseEndsTheRunAtItsNextCheck)
         while (!FTask.State().StopRequested() && std::chrono::steady_clock::now() < Deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    FTask.Execute();
+    FTask.Execute(FSettings, Driver());
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Paused && std::chrono::steady_clock::now() < Deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -413,4 +422,50 @@ TEST_F(SetupTask, AStopDuringAPauseEndsTheRunAtItsNextCheck)
     EXPECT_EQ(FEnvironment.Enumerations, 0) << "still in the pause after the reboot";
     EXPECT_EQ(FRegister.Journal.back(), "Disconnect");
     EXPECT_EQ(FLog.back(), "E WorkTask Failed: Операция отменена");
+}
+
+TEST_F(SetupTask, ARunKeepsTheSettingsItWasStartedWith)
+{
+    FSettings.WorkType = wtEthernet;
+    FSettings.EthernetParams.IP = MakeIPAddress(10, 0, 0, 40);
+    FRegister.ListensAfterReboot = {"10.0.0.40:7778"};
+    // Shared with the worker, which may outlive this body when an assertion ends it early.
+    struct TMeeting {
+        std::atomic<bool> Paused{false};
+        std::atomic<bool> Changed{false};
+        std::promise<void> Ended;
+    };
+    const auto Meeting = std::make_shared<TMeeting>();
+    const auto Start = FClock.NowMs();
+    FClock.OnSleep = [Meeting, Start](std::uint64_t ANow) {
+        if (Meeting->Paused || ANow - Start < 1000)
+            return;
+        Meeting->Paused = true;
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Meeting->Changed && std::chrono::steady_clock::now() < Deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    FTask.SetOnCompleted([Meeting](TWorkThread&) { Meeting->Ended.set_value(); });
+    FTask.Execute(FSettings, Driver());
+
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Meeting->Paused && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(Meeting->Paused);
+    // The worker is in its pause after the reboot; the caller's settings change meanwhile.
+    FSettings.WorkType = wtNCM;
+    FSettings.EthernetParams.IP = MakeIPAddress(10, 0, 0, 99);
+    Meeting->Changed = true;
+
+    ASSERT_EQ(Meeting->Ended.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(FTask.State().Succeeded()) << FTask.State().FailedInfo();
+    EXPECT_EQ(Entries({"GetECRStatus 10.0.0.40:7778"}).size(), 1u) << "the address the run was started with";
+    EXPECT_EQ(FEnvironment.Enumerations, 0) << "still an Ethernet run: no USB adapter is looked for";
+}
+
+TEST_F(SetupTask, ARunCannotStartWithoutItsSettingsAndDriver)
+{
+    TWorkThread& Base = FTask;
+    EXPECT_THROW(Base.Execute(), std::logic_error);
+    EXPECT_FALSE(FTask.Started());
 }

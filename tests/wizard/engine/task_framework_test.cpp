@@ -6,10 +6,10 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Clock.h"
 #include "engine/NotifyThread.h"
 #include "engine/TaskState.h"
 #include "engine/WorkThread.h"
+#include "platform/Clock.h"
 
 namespace {
 
