@@ -46,12 +46,14 @@ inline constexpr const char* ColumnConnection = "Тип подключения";
 inline constexpr const char* StopSearchButton = "Остановить поиск";
 inline constexpr const char* RepeatSearchButton = "Повторить поиск";
 inline constexpr const char* ChooseDeviceHint = "Выберите устройство и нажмите \"Далее...\"";
-inline constexpr const char* SeveralAdapters = "В системе обраружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\n"
-                                               "Оставьте включенным только одно устройство.";
+inline constexpr const char* SeveralAdapters =
+    "В системе обраружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\n"
+    "Оставьте включенным только одно устройство.";
 inline constexpr const char* NoDeviceFound = "ККТ не найдено.\r\nПроверьте подключение ККТ к ПК и повторите поиск";
 
 // The adapter dialog.
-inline constexpr const char* AdapterFound = "ККТ не найдено.\r\n\r\nВ системе обнаружен сетевой адаптер, связанный с ККТ";
+inline constexpr const char* AdapterFound =
+    "ККТ не найдено.\r\n\r\nВ системе обнаружен сетевой адаптер, связанный с ККТ";
 std::string AdapterDefaultChoice(const std::string& AProposal);
 inline constexpr const char* AdapterCustomChoice = "Сконфигурировать адаптер своими параметрами:";
 inline constexpr const char* AdapterAddressLabel = "IP адрес адаптера:";

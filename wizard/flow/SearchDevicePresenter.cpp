@@ -1,0 +1,221 @@
+#include "flow/SearchDevicePresenter.h"
+
+#include <exception>
+#include <memory>
+
+#include "driver/KassorLib_TLB.h"
+#include "engine/AnnouncementPort.h"
+#include "engine/NetworkAdapterHelper.h"
+#include "engine/SearchDevice.Page.h"
+#include "engine/SerialPort.Utils.h"
+#include "flow/AdapterDialogPresenter.h"
+#include "flow/FlowDialogs.h"
+#include "flow/Texts.h"
+#include "log/LogFile.h"
+
+TSearchDevicePresenter::TSearchDevicePresenter(IStepHost& AHost) : TStepPresenter(AHost)
+{
+    FView.Status = texts::SearchStarting;
+}
+
+TSearchDevicePresenter::~TSearchDevicePresenter()
+{
+    FSearch.Stop();
+}
+
+void TSearchDevicePresenter::OnPageShow()
+{
+    Host().EnableNext(false);
+    if (Host().DriverAssigned())
+        Host().Driver().Disconnect();
+    Start();
+}
+
+void TSearchDevicePresenter::Start()
+{
+    FManualStop = false;
+    ShowProgress(true);
+    FView.StartEnabled = false;
+    FView.StopEnabled = true;
+    FView.HintVisible = false;
+    FView.Rows.clear();
+    FView.Selected.reset();
+    FFoundDevices.Clear();
+    FSearch.Clear();
+
+    TSerialPorts Ports;
+    Ports.EnumerateSerialPorts();
+    AddSearchEngines(FSearch, Ports, AnnouncementPort());
+    FView.Polling = true;
+    FSearch.Start();
+    Changed();
+}
+
+void TSearchDevicePresenter::Stop()
+{
+    FManualStop = true;
+    FSearch.Stop();
+}
+
+void TSearchDevicePresenter::StartSearch()
+{
+    Stop();
+    Start();
+}
+
+void TSearchDevicePresenter::StopSearch()
+{
+    Stop();
+}
+
+void TSearchDevicePresenter::Select(std::optional<std::size_t> ARow)
+{
+    FView.Selected = ARow && *ARow < FView.Rows.size() ? ARow : std::nullopt;
+    ShowSelectionState();
+    Changed();
+}
+
+void TSearchDevicePresenter::Activate()
+{
+    Host().Next();
+}
+
+void TSearchDevicePresenter::Tick()
+{
+    for (std::size_t I = 0; I < FSearch.Count(); ++I)
+        for (const auto& Record : FSearch[I].Devices())
+            AddFoundDevice(Record);
+
+    if (!FSearch.Finished()) {
+        FView.Status = texts::SearchRunning;
+        FView.StartEnabled = false;
+        ShowSelectionState();
+        Changed();
+        return;
+    }
+    Finish();
+}
+
+void TSearchDevicePresenter::Finish()
+{
+    ShowProgress(false);
+    FView.Status = texts::SearchFinished;
+    FView.StartEnabled = true;
+    FView.StopEnabled = false;
+    FView.Polling = false;
+    ShowSelectionState();
+    Changed();
+
+    if (!FView.Rows.empty())
+        return;
+    // A failure to give the adapter its address ends in the application's error box.
+    Host().RunGuarded([this] {
+        if (!CollectAdapters().empty())
+            OfferAdapter();
+        else if (!FManualStop)
+            Host().Dialogs().ShowMessage(texts::NoDeviceFound);
+    });
+}
+
+void TSearchDevicePresenter::OfferAdapter()
+{
+    const auto Adapters = CollectAdapters();
+    if (Adapters.size() > 1)
+        Host().Dialogs().ShowWarning(texts::AttentionTitle, texts::SeveralAdapters);
+    TAdapterDialogPresenter Dialog(DefaultAdapterAddress());
+    if (!Host().Dialogs().RunAdapterDialog(Dialog))
+        return;
+    const auto Chosen = Dialog.Chosen();
+    ConfigureAdapter(Adapters.front(), Chosen.Address, Chosen.Mask);
+}
+
+void TSearchDevicePresenter::ConfigureAdapter(const std::string& AAdapter, const std::string& AAddress,
+                                              const std::string& AMask)
+{
+    GlobalLogFile().Debug("ConfigureAdapters IP: " + AAddress + ", Mask: " + AMask);
+    FView.Status = texts::SearchConfiguringAdapter;
+    FView.StopEnabled = false;
+    FView.StartEnabled = false;
+    ShowProgress(true);
+    Changed();
+    Host().RunTask([AAdapter, AAddress, AMask] { SetAdapterStaticIP(AAdapter, AAddress, AMask); },
+                   [this](std::exception_ptr AFailure) {
+                       FView.StopEnabled = false;
+                       FView.StartEnabled = true;
+                       ShowProgress(false);
+                       Changed();
+                       if (AFailure)
+                           std::rethrow_exception(AFailure);
+                       StartSearch();
+                   });
+}
+
+void TSearchDevicePresenter::AddFoundDevice(const TSearchDeviceRec& ARecord)
+{
+    if (!FFoundDevices.AddItemUnique(ARecord))
+        return;
+    FView.Rows.push_back({ARecord.Name, ARecord.SerialNumber, ConnectionText(ARecord)});
+    // Only a register on a serial port is surely the one at this PC; one on the network may be
+    // any register of the shop.
+    if (!FView.Selected && ARecord.ConnectionType == ConnectionTypeSerial)
+        FView.Selected = FView.Rows.size() - 1;
+}
+
+void TSearchDevicePresenter::ShowSelectionState()
+{
+    const bool Selected = FView.Selected.has_value();
+    Host().EnableNext(Selected);
+    FView.HintVisible = Selected;
+}
+
+void TSearchDevicePresenter::ShowProgress(bool AVisible)
+{
+    FView.ProgressVisible = AVisible;
+}
+
+void TSearchDevicePresenter::Next()
+{
+    RunSearchNext([this] {
+        FView.Polling = false;
+        Stop();
+        ShowProgress(false);
+        Changed();
+        Host().Driver().Disconnect();
+        if (!FView.Selected || *FView.Selected >= FFoundDevices.Count())
+            return;
+        const TSearchDeviceRec Record = FFoundDevices[*FView.Selected];
+        // The identity is read into a copy; the run's records take it once the read has ended.
+        auto Read = std::make_shared<TController>(Host().Controller());
+        TKassor& Driver = Host().Driver();
+        Host().RunTask([Read, &Driver, Record] { IdentifyDevice(Driver, *Read, Record); },
+                       [this, Read](std::exception_ptr AFailure) {
+                           if (AFailure) {
+                               RunSearchNext([AFailure] { std::rethrow_exception(AFailure); });
+                               return;
+                           }
+                           Host().Controller().DeviceConnectionParams = Read->DeviceConnectionParams;
+                           Host().Controller().DeviceParams = Read->DeviceParams;
+                       });
+    });
+}
+
+void TSearchDevicePresenter::Prev()
+{
+    Stop();
+    FView.Polling = false;
+    Host().EnableNext(true);
+    Changed();
+}
+
+void TSearchDevicePresenter::Home()
+{
+    Host().EnableNext(true);
+    FView.Polling = false;
+    Stop();
+    Changed();
+}
+
+void TSearchDevicePresenter::CloseEvent()
+{
+    Stop();
+}
