@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "flow/Texts.h"
+
 extern char** environ;
 
 namespace {
@@ -107,13 +109,13 @@ void TTourDialogs::ShowError(QWidget*, const std::string& AMessage)
 {
     Errors.push_back(AMessage);
     std::printf("  error box: %s\n", AMessage.c_str());
-    PictureBox(QMessageBox::Critical, ApplicationTitle, AMessage, "error");
+    PictureBox(QMessageBox::Critical, texts::ApplicationTitle, AMessage, "error");
 }
 
 void TTourDialogs::ShowMessage(QWidget*, const std::string& AMessage)
 {
     Messages.push_back(AMessage);
-    PictureBox(QMessageBox::NoIcon, ApplicationTitle, AMessage, "message");
+    PictureBox(QMessageBox::NoIcon, texts::ApplicationTitle, AMessage, "message");
 }
 
 void TTourDialogs::ShowWarning(QWidget*, const std::string& ACaption, const std::string& AMessage)

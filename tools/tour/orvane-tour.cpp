@@ -25,15 +25,15 @@
 
 #include "EmulatorProcess.h"
 #include "TourSupport.h"
+#include "engine/SetupWorkTask.h"
 #include "qt/IPAddressEdit.h"
 #include "qt/PageControls.h"
 #include "qt/SetupAddressPage.h"
-#include "qt/fmuSelectWorkType.h"
-#include "qt/fmuWorkProgress.h"
-#include "qt/fmuSearchDevice.h"
-#include "engine/SetupWorkTask.h"
 #include "qt/UiText.h"
 #include "qt/fmuMain.h"
+#include "qt/fmuSearchDevice.h"
+#include "qt/fmuSelectWorkType.h"
+#include "qt/fmuWorkProgress.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ public:
         Page->GatewayEdit()->SetText(EthernetGateway);
         Page->ProxyBox()->setChecked(false);
         Picture("ethernet-static", "Ethernet: a static address typed in, no proxy");
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         RunToEnd(true, "");
     }
 
@@ -114,11 +114,11 @@ public:
         if (!Check(Page != nullptr, "the RNDIS page follows"))
             return;
         Picture("rndis-page", "RNDIS parameters: the register's address, the PC's adapter address proposed, proxy on");
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         if (!Check(FMain.PageIndex() == 7, "the proxy check page follows"))
             return;
         Picture("proxy-check", "The proxy service check");
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         RunToEnd(true, "");
     }
 
@@ -136,7 +136,7 @@ public:
         Page->StaticButton()->click();
         Page->AddressEdit()->SetText(EthernetAddress);
         Page->ProxyBox()->setChecked(false);
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         RunToEnd(false, FailingText);
     }
 
@@ -152,7 +152,7 @@ public:
         if (Check(Made, "a register's USB adapter stands in")) {
             FDialogs.AdapterAnswer = 1;
             const int Before = FDialogs.DialogsShown;
-            FMain.NextButton()->click();
+            Press(FMain.NextButton());
             auto* Search = dynamic_cast<TfmSearchDevice*>(FMain.VisiblePage());
             if (Check(Search != nullptr, "the search page follows")) {
                 LetRun(RunningPictureDelayMs);
@@ -167,7 +167,7 @@ public:
                           ShowLimitMs),
                       "the search starts again once the adapter has its address");
                 Picture("search-again", "The adapter has its address; the search runs again");
-                FMain.HomeButton()->click();
+                Press(FMain.HomeButton());
             }
         }
         RunProgram({"ip", "link", "del", LoneAdapter});
@@ -184,7 +184,7 @@ private:
 
     bool FindAndPick(bool AExpectNetwork)
     {
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         auto* Search = dynamic_cast<TfmSearchDevice*>(FMain.VisiblePage());
         if (!Check(Search != nullptr, "the search page follows the first page"))
             return false;
@@ -199,7 +199,7 @@ private:
         Check(Selected.size() == 1 && Selected.front()->text(2).startsWith(QStringLiteral("COM")),
               "the register on the serial line is selected");
         Picture("search-found", "The register found on its serial line (selected) and on the network");
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         return Check(FMain.PageIndex() == 2, "the identity was read and the work type page follows");
     }
 
@@ -210,7 +210,7 @@ private:
             return false;
         Page->List()->SelectValue(AType);
         Picture("work-type-" + AName, "Work type: " + AName + " chosen");
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         return true;
     }
 
@@ -243,11 +243,18 @@ private:
         Check(FMain.PrevButton()->text() == UiText("Выход") &&
                   FMain.NextButton()->text() == UiText("Настроить новую ККТ"),
               "the two final choices are offered");
-        FMain.NextButton()->click();
+        Press(FMain.NextButton());
         Check(FMain.PageIndex() == 0, "\"Настроить новую ККТ\" returns to the first page");
     }
 
     void Picture(const std::string& AName, const std::string& ACaption) { FRecorder.Picture(FMain, AName, ACaption); }
+
+    // A button of the main window, then the page's reads of the register.
+    void Press(QPushButton* AButton)
+    {
+        AButton->click();
+        Check(WaitUntil([this] { return !FMain.Flow().Busy(); }, ShowLimitMs), "the page's work ends");
+    }
 
     bool Check(bool AOk, const std::string& AWhat)
     {

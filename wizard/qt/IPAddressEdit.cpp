@@ -36,33 +36,6 @@ public:
 
 } // namespace
 
-bool ParseIPAddress(const std::string& AText, TIPAddress& AAddress)
-{
-    TIPAddress Result{};
-    std::size_t Octet = 0;
-    std::size_t Digits = 0;
-    int Value = 0;
-    for (const char C : AText) {
-        if (C == '.') {
-            if (Digits == 0 || ++Octet >= Result.size())
-                return false;
-            Digits = 0;
-            Value = 0;
-        } else if (C >= '0' && C <= '9') {
-            Value = Value * 10 + (C - '0');
-            if (++Digits > OctetDigits || Value > MaxOctet)
-                return false;
-            Result[Octet] = static_cast<std::uint8_t>(Value);
-        } else {
-            return false;
-        }
-    }
-    if (Octet != Result.size() - 1 || Digits == 0)
-        return false;
-    AAddress = Result;
-    return true;
-}
-
 TIPAddressEdit::TIPAddressEdit(QWidget* AParent, const char* AName) : QFrame(AParent)
 {
     setObjectName(QString::fromLatin1(AName));
@@ -93,6 +66,10 @@ TIPAddressEdit::TIPAddressEdit(QWidget* AParent, const char* AName) : QFrame(APa
                 FFields[Index + 1]->setFocus();
                 FFields[Index + 1]->selectAll();
             }
+        });
+        connect(Field, &QLineEdit::textChanged, this, [this] {
+            if (FOnChange)
+                FOnChange();
         });
         Layout->addWidget(Field);
         FFields[I] = Field;
@@ -142,10 +119,10 @@ std::string TIPAddressEdit::Text() const
 
 bool TIPAddressEdit::SetText(const std::string& AText)
 {
-    TIPAddress Parsed{};
-    if (!ParseIPAddress(AText, Parsed))
+    const auto Parsed = StrToIPAddress(AText);
+    if (!Parsed)
         return false;
-    SetAddress(Parsed);
+    SetAddress(*Parsed);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include <QFrame>
@@ -23,6 +24,8 @@ public:
     TIPAddress Address() const;
     void SetAddress(const TIPAddress& AAddress);
 
+    // AOnChange runs whenever a field's text changes, typed or set.
+    void SetOnChange(std::function<void()> AOnChange) { FOnChange = std::move(AOnChange); }
     // The field of octet AIndex (0 is the first), for keyboard tests.
     QLineEdit* Field(std::size_t AIndex) const { return FFields.at(AIndex); }
 
@@ -32,7 +35,5 @@ protected:
 
 private:
     std::array<QLineEdit*, 4> FFields{};
+    std::function<void()> FOnChange;
 };
-
-// Dotted text of exactly four decimal octets (0..255, at most three digits each) into AAddress.
-bool ParseIPAddress(const std::string& AText, TIPAddress& AAddress);

@@ -2,10 +2,7 @@
 
 #include <QFontMetrics>
 
-#include "engine/untDriver.h"
-#include "core/Abort.h"
 #include "qt/UiText.h"
-#include "core/untController.h"
 
 namespace {
 
@@ -13,12 +10,6 @@ constexpr int ChoiceRowHeight = 30;
 constexpr int ChoiceFontSize = 16;
 
 } // namespace
-
-void ConfirmSettingsOrAbort()
-{
-    if (!Controller().Query(ConfirmSettingsText))
-        Abort();
-}
 
 QString WrapToWidth(const QString& AText, const QFont& AFont, int AWidth)
 {
@@ -85,8 +76,26 @@ bool TChoiceList::SelectedValue(int& AValue) const
     return true;
 }
 
-TDriverDisconnect::~TDriverDisconnect()
+void TChoiceList::SetChoices(const std::vector<std::pair<std::string, int>>& AChoices)
 {
-    if (DriverAssigned())
-        Driver().Disconnect();
+    bool Same = count() == static_cast<int>(AChoices.size());
+    for (int I = 0; Same && I < count(); ++I)
+        Same = item(I)->data(Qt::UserRole).toInt() == AChoices[static_cast<std::size_t>(I)].second &&
+               item(I)->text() == UiText(AChoices[static_cast<std::size_t>(I)].first);
+    if (Same)
+        return;
+    clear();
+    for (const auto& [Text, Value] : AChoices)
+        AddChoice(Text, Value);
+}
+
+void TChoiceList::SelectOnly(std::optional<int> AValue)
+{
+    for (int I = 0; AValue && I < count(); ++I)
+        if (item(I)->data(Qt::UserRole).toInt() == *AValue) {
+            if (currentRow() != I || !item(I)->isSelected())
+                setCurrentRow(I);
+            return;
+        }
+    clearSelection();
 }

@@ -1,19 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
 
-// Pieces the wizard pages share: labels and choice lists in the pages' look, the confirmation
-// question, and the driver's Disconnect at the end of a page's use of the register. Main thread.
-
-// Asked before the settings are applied; Cancel cancels the move silently.
-inline constexpr const char* ConfirmSettingsText = "Выбранные настройки будут применены к ККТ. \r\nПродолжить?";
-
-// Asks ConfirmSettingsText through the controller and aborts silently on Cancel.
-void ConfirmSettingsOrAbort();
+// Pieces the wizard pages share: labels and choice lists in the pages' look. Main thread.
 
 // AText broken into lines at blanks so that each fits AWidth pixels in AFont; for controls that
 // cannot wrap by themselves (radio buttons). Replacing each line break by a blank gives AText.
@@ -31,13 +27,8 @@ public:
     void SelectValue(int AValue);
     // The selected row's value; false when no row is selected.
     bool SelectedValue(int& AValue) const;
-};
-
-// Calls the shared driver's Disconnect when it goes, also when the use raised.
-class TDriverDisconnect {
-public:
-    TDriverDisconnect() = default;
-    ~TDriverDisconnect();
-    TDriverDisconnect(const TDriverDisconnect&) = delete;
-    TDriverDisconnect& operator=(const TDriverDisconnect&) = delete;
+    // The rows as ATexts and AValues give them, unless the list holds them already.
+    void SetChoices(const std::vector<std::pair<std::string, int>>& AChoices);
+    // Selects the row carrying AValue; none for nothing.
+    void SelectOnly(std::optional<int> AValue);
 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-TParamPage::TParamPage(const std::string& ACaption, QSize ADesignSize) : FCaption(ACaption), FDesignSize(ADesignSize)
+TParamPage::TParamPage(TStep AStep, QSize ADesignSize) : FStep(AStep), FDesignSize(ADesignSize)
 {
-    setWindowTitle(QString::fromStdString(ACaption));
+    setWindowTitle(QString::fromUtf8(StepCaption(AStep)));
     resize(ADesignSize);
 }
 
@@ -30,9 +30,9 @@ int TParamPage::Index() const
     return FOwner ? FOwner->IndexOf(this) : -1;
 }
 
-bool IsPageOfClass(const TParamPage& APage, TParamPageClass AClass)
+std::string TParamPage::Caption() const
 {
-    return AClass && typeid(APage) == *AClass;
+    return StepCaption(FStep);
 }
 
 TParamPages::~TParamPages()
@@ -46,36 +46,10 @@ TParamPage* TParamPages::GetItem(int AIndex) const
     return FList.at(static_cast<std::size_t>(AIndex));
 }
 
-int TParamPages::PageIndexByTag(int ATag) const
-{
-    for (int I = 0; I < Count(); ++I)
-        if (GetItem(I)->Tag == ATag)
-            return I;
-    return -1;
-}
-
 int TParamPages::IndexOf(const TParamPage* APage) const
 {
     const auto Found = std::find(FList.begin(), FList.end(), APage);
     return Found == FList.end() ? -1 : static_cast<int>(Found - FList.begin());
-}
-
-void TParamPages::CloseEvent()
-{
-    for (auto* Page : FList)
-        Page->CloseEvent();
-}
-
-void TParamPages::UpdatePage()
-{
-    for (auto* Page : FList)
-        Page->UpdatePage();
-}
-
-void TParamPages::UpdateObject()
-{
-    for (auto* Page : FList)
-        Page->UpdateObject();
 }
 
 void TParamPages::Add(TParamPage* APage)

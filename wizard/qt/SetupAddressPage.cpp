@@ -5,15 +5,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "flow/Texts.h"
 #include "qt/IPAddressEdit.h"
 #include "qt/PageControls.h"
-#include "qt/fmuCheckProxy.h"
-#include "qt/fmuSetupWifiPoint.h"
-#include "qt/fmuWorkProgress.h"
-#include "engine/NetworkAdapterHelper.h"
-#include "engine/untDriver.h"
 #include "qt/UiText.h"
-#include "qt/UserDialogs.h"
 
 namespace {
 
@@ -32,28 +27,25 @@ constexpr int DefaultButtonHeight = 27;
 
 } // namespace
 
-TSetupAddressPage::TSetupAddressPage(TAddressPageKind AKind, const std::string& ACaption)
-    : TParamPage(ACaption, QSize(PageWidth, PageHeight)), FKind(AKind)
+TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
+    : TParamPage(AStep, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
+    const auto& View = FPresenter.View();
     const QFont Bold16 = UiFont("Arial", 16, true);
     int Top = ModeTop;
-    if (HasModeChoice()) {
-        rbDynamicIP = new QRadioButton(UiText("Динамический IP (DHCP)"), this);
+    if (View.ModeChoice) {
+        rbDynamicIP = new QRadioButton(UiText(texts::DynamicAddress), this);
         rbDynamicIP->setObjectName(QStringLiteral("rbDynamicIP"));
-        rbStaticIP = new QRadioButton(UiText("Статический IP адрес"), this);
+        rbStaticIP = new QRadioButton(UiText(texts::StaticAddress), this);
         rbStaticIP->setObjectName(QStringLiteral("rbStaticIP"));
         for (auto* Button : {rbDynamicIP, rbStaticIP}) {
             Button->setFont(Bold16);
             Button->move(Left, Top);
             Button->adjustSize();
             Top += ModeRowHeight;
-            connect(Button, &QRadioButton::clicked, this, [this] { ApplyAddressMode(); });
         }
-        (FKind == akEthernet ? rbStaticIP : rbDynamicIP)->setChecked(true);
-        Top += ModeRowHeight / 2;
-    } else {
-        Top += ModeRowHeight / 2;
     }
+    Top += ModeRowHeight / 2;
 
     const QFont Note = UiFont("Arial", 13);
     auto AddressRow = [&](QLabel*& ALabel, const char* ALabelName, const char* AText, TIPAddressEdit*& AEdit,
@@ -64,132 +56,76 @@ TSetupAddressPage::TSetupAddressPage(TAddressPageKind AKind, const std::string& 
         AEdit->setGeometry(EditLeft, Top, EditWidth, LabelHeight);
         Top += RowHeight;
     };
-    AddressRow(lbl1, "lbl1", "IP адрес:", ipStatic, "ipStatic");
-    AddressRow(lbl2, "lbl2", "Маска:", ipMask, "ipMask");
-    AddressRow(lbl3, "lbl3", "Шлюз:", ipGateway, "ipGateway");
-    if (IsUsbNetwork()) {
-        lbl4 = MakeLabel(this, "lbl4", "(IP адрес ККТ)", Note);
+    AddressRow(lbl1, "lbl1", texts::AddressLabel, ipStatic, "ipStatic");
+    AddressRow(lbl2, "lbl2", texts::MaskLabel, ipMask, "ipMask");
+    AddressRow(lbl3, "lbl3", texts::GatewayLabel, ipGateway, "ipGateway");
+    if (View.AddressNotes) {
+        lbl4 = MakeLabel(this, "lbl4", texts::DeviceAddressNote, Note);
         lbl4->move(NoteLeft, ipStatic->y() + 4);
         lbl4->adjustSize();
-        lbl6 = MakeLabel(this, "lbl6", "(IP адрес сетевого адаптера)", Note);
+        lbl6 = MakeLabel(this, "lbl6", texts::AdapterAddressNote, Note);
         lbl6->move(NoteLeft, ipGateway->y() + 4);
         lbl6->adjustSize();
     }
 
-    chkProxy = new QCheckBox(UiText("Использовать Socks5 proxy (для более стабильной работы ККТ)"), this);
+    chkProxy = new QCheckBox(UiText(texts::UseProxy), this);
     chkProxy->setObjectName(QStringLiteral("chkProxy"));
     chkProxy->setFont(Bold16);
-    chkProxy->setChecked(true);
     chkProxy->move(Left, Top);
     chkProxy->adjustSize();
     Top += RowHeight;
 
-    btnDefault = new QPushButton(UiText("Установить параметры по умолчанию"), this);
+    btnDefault = new QPushButton(UiText(texts::DefaultsButton), this);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
     btnDefault->setAutoDefault(false);
     btnDefault->setGeometry(Left, Top, DefaultButtonWidth, DefaultButtonHeight);
-    connect(btnDefault, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnDefaultClick(); }); });
     Top += RowHeight + RowHeight / 2;
 
-    lbl5 = MakeLabel(this, "lbl5", "Введите настройки и нажмите \"Далее\"", Bold16);
+    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, Bold16);
     lbl5->move(Left, Top);
     lbl5->adjustSize();
+    BindInput();
 }
 
-TInterfaceParams& TSetupAddressPage::Params() const
+void TSetupAddressPage::BindInput()
 {
-    auto& C = Controller();
-    switch (FKind) {
-    case akNCM:
-        return C.NCMParams;
-    case akRNDIS:
-        return C.RNDISParams;
-    case akEthernet:
-        return C.EthernetParams;
-    case akWifi:
-        break;
+    if (rbStaticIP) {
+        connect(rbStaticIP, &QRadioButton::toggled, this, [this](bool AChecked) {
+            if (TakesInput())
+                FPresenter.SetStatic(AChecked);
+        });
     }
-    return C.WifiParams;
+    connect(chkProxy, &QCheckBox::toggled, this, [this](bool AChecked) {
+        if (TakesInput())
+            FPresenter.SetProxy(AChecked);
+    });
+    ipStatic->SetOnChange([this] {
+        if (TakesInput())
+            FPresenter.SetAddress(ipStatic->Address());
+    });
+    ipMask->SetOnChange([this] {
+        if (TakesInput())
+            FPresenter.SetMask(ipMask->Address());
+    });
+    ipGateway->SetOnChange([this] {
+        if (TakesInput())
+            FPresenter.SetGateway(ipGateway->Address());
+    });
+    connect(btnDefault, &QPushButton::clicked, this, [this] { FPresenter.SetDefaults(); });
 }
 
-void TSetupAddressPage::LockProxyOn()
+void TSetupAddressPage::Render()
 {
-    chkProxy->setChecked(true);
-    chkProxy->setEnabled(false);
-}
-
-void TSetupAddressPage::UpdateView()
-{
-    const auto& P = Params();
-    // Set without a click, so the address-mode rule runs once below rather than per button.
-    if (HasModeChoice())
-        (P.isStatic ? rbStaticIP : rbDynamicIP)->setChecked(true);
-    ipStatic->SetAddress(P.IP);
-    ipMask->SetAddress(P.Mask);
-    if (FKind == akRNDIS)
-        ipGateway->SetText(DefaultAdapterAddress());
-    else
-        ipGateway->SetAddress(P.Gateway);
-    // USB networking always goes through the proxy, whatever an older record says.
-    chkProxy->setChecked(IsUsbNetwork() || P.SocksEnabled);
-    if (HasModeChoice())
-        ApplyAddressMode();
-}
-
-void TSetupAddressPage::ApplyAddressMode()
-{
-    const bool Static = rbStaticIP->isChecked();
-    for (QWidget* Control : std::initializer_list<QWidget*>{ipStatic, ipMask, ipGateway, lbl1, lbl2, lbl3})
-        Control->setEnabled(Static);
-    if (!Static)
-        chkProxy->setChecked(false);
-    chkProxy->setEnabled(Static);
-}
-
-void TSetupAddressPage::FormShow()
-{
-    switch (FKind) {
-    case akNCM:
-    case akRNDIS:
-        LockProxyOn();
-        break;
-    case akEthernet:
-        break;
-    case akWifi: {
-        TDriverDisconnect Disconnect;
-        ReadInterfaceParams();
-        break;
-    }
-    }
-    UpdateView();
-}
-
-void TSetupAddressPage::btnDefaultClick()
-{
-    auto& P = Params();
-    DefaultInterfaceParams(P);
-    if (HasModeChoice())
-        P.SocksEnabled = false;
-    else
-        LockProxyOn();
-    UpdateView();
-}
-
-void TSetupAddressPage::Next()
-{
-    auto& P = Params();
-    P.isStatic = HasModeChoice() ? rbStaticIP->isChecked() : true;
-    P.SocksEnabled = chkProxy->isChecked();
-    P.IP = ipStatic->Address();
-    P.Mask = ipMask->Address();
-    P.Gateway = ipGateway->Address();
-    auto& C = Controller();
-    if (P.SocksEnabled) {
-        C.NextPageClass = PageClass<TfmCheckProxy>();
-    } else if (FKind == akWifi) {
-        C.NextPageClass = PageClass<TfmSetupWifiPoint>();
-    } else {
-        ConfirmSettingsOrAbort();
-        C.NextPageClass = PageClass<TfmWorkProgress>();
-    }
+    Rendering([this] {
+        const auto& View = FPresenter.View();
+        if (View.ModeChoice)
+            (View.Static ? rbStaticIP : rbDynamicIP)->setChecked(true);
+        ipStatic->SetAddress(View.Address);
+        ipMask->SetAddress(View.Mask);
+        ipGateway->SetAddress(View.Gateway);
+        for (QWidget* Control : std::initializer_list<QWidget*>{ipStatic, ipMask, ipGateway, lbl1, lbl2, lbl3})
+            Control->setEnabled(View.AddressFieldsEnabled);
+        chkProxy->setChecked(View.Proxy);
+        chkProxy->setEnabled(View.ProxyEnabled);
+    });
 }

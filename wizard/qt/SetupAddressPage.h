@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flow/AddressPresenter.h"
 #include "qt/ParamPage.h"
 
 class QCheckBox;
@@ -10,17 +11,12 @@ class TIPAddressEdit;
 
 // The one design of the four address pages (NCM, RNDIS, Ethernet, Wi-Fi parameters): address,
 // mask, gateway, the proxy box and the default button, with DHCP or static on Ethernet and Wi-Fi.
-// What differs between them is the kind. The pages write the controller's record only in Next.
 // Main thread.
-
-enum TAddressPageKind { akNCM, akRNDIS, akEthernet, akWifi };
-
 class TSetupAddressPage : public TParamPage {
 public:
-    TSetupAddressPage(TAddressPageKind AKind, const std::string& ACaption);
+    TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep);
 
-    void FormShow() override;
-    void Next() override;
+    void Render() override;
 
     // The controls, for tests and the picture tool.
     TIPAddressEdit* AddressEdit() const { return ipStatic; }
@@ -32,15 +28,9 @@ public:
     QRadioButton* StaticButton() const { return rbStaticIP; }
 
 private:
-    bool HasModeChoice() const { return FKind == akEthernet || FKind == akWifi; }
-    bool IsUsbNetwork() const { return FKind == akNCM || FKind == akRNDIS; }
-    TInterfaceParams& Params() const;
-    void UpdateView();
-    void ApplyAddressMode();
-    void btnDefaultClick();
-    void LockProxyOn();
+    void BindInput();
 
-    TAddressPageKind FKind;
+    TAddressPresenter& FPresenter;
     QRadioButton* rbDynamicIP = nullptr;
     QRadioButton* rbStaticIP = nullptr;
     QLabel* lbl1 = nullptr;

@@ -1,6 +1,5 @@
 #include "qt/UiText.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -35,9 +34,4 @@ void SetTextColor(QWidget& AWidget, TColor AColor)
     Palette.setColor(QPalette::WindowText, UiColor(AColor));
     Palette.setColor(QPalette::Text, UiColor(AColor));
     AWidget.setPalette(Palette);
-}
-
-void ProcessMessages()
-{
-    QApplication::processEvents();
 }

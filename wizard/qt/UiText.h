@@ -6,13 +6,9 @@
 #include <QFont>
 #include <QString>
 
-#include "core/WizardWindow.h"
+#include "flow/StepHost.h"
 
 // Small bridges between the engine's values and the widgets: texts, colours, fonts. Main thread.
-
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clGreen = 0x008000;
-constexpr TColor clRed = 0x0000FF;
 
 // UTF-8 text for a widget; a CR LF line break becomes the widgets' own.
 QString UiText(const std::string& AText);
@@ -23,5 +19,3 @@ QColor UiColor(TColor AColor);
 QFont UiFont(const char* AFamily, int APixelSize, bool ABold = false);
 // Sets a label's (or any widget's) text colour.
 void SetTextColor(class QWidget& AWidget, TColor AColor);
-// Lets pending window events run, as the wizard does between the steps of a page switch.
-void ProcessMessages();

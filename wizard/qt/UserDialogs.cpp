@@ -5,7 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/Abort.h"
+#include "flow/Texts.h"
+#include "qt/fmuAdapterParamsDlg.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ class TMessageBoxDialogs final : public IUserDialogs {
 public:
     bool Query(QWidget* AParent, const std::string& AMessage) override
     {
-        QMessageBox Box(QMessageBox::Information, QString::fromUtf8("Внимание!"), ToQtText(AMessage),
+        QMessageBox Box(QMessageBox::Information, QString::fromUtf8(texts::AttentionTitle), ToQtText(AMessage),
                         QMessageBox::NoButton, AParent);
-        auto* Ok = Box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        auto* Cancel = Box.addButton(QString::fromUtf8("Отмена"), QMessageBox::RejectRole);
+        auto* Ok = Box.addButton(QString::fromUtf8(texts::OkButton), QMessageBox::AcceptRole);
+        auto* Cancel = Box.addButton(QString::fromUtf8(texts::CancelButton), QMessageBox::RejectRole);
         Box.setDefaultButton(Cancel);
         Box.setEscapeButton(Cancel);
         Box.exec();
@@ -25,10 +26,10 @@ public:
 
     bool ConfirmExit(QWidget* AParent) override
     {
-        QMessageBox Box(QMessageBox::NoIcon, QString::fromUtf8(ApplicationTitle), QString::fromUtf8(ExitQuestionText),
-                        QMessageBox::NoButton, AParent);
-        auto* Yes = Box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
-        auto* No = Box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
+        QMessageBox Box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle),
+                        QString::fromUtf8(texts::ExitQuestion), QMessageBox::NoButton, AParent);
+        auto* Yes = Box.addButton(QString::fromUtf8(texts::YesButton), QMessageBox::YesRole);
+        auto* No = Box.addButton(QString::fromUtf8(texts::NoButton), QMessageBox::NoRole);
         Box.setDefaultButton(Yes);
         Box.setEscapeButton(No);
         Box.exec();
@@ -37,8 +38,8 @@ public:
 
     void ShowError(QWidget* AParent, const std::string& AMessage) override
     {
-        QMessageBox Box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle), ToQtText(AMessage), QMessageBox::Ok,
-                        AParent);
+        QMessageBox Box(QMessageBox::Critical, QString::fromUtf8(texts::ApplicationTitle), ToQtText(AMessage),
+                        QMessageBox::Ok, AParent);
         Box.exec();
     }
 
@@ -62,7 +63,7 @@ QString BoxText(const std::string& AText)
 
 void IUserDialogs::ShowMessage(QWidget* AParent, const std::string& AMessage)
 {
-    QMessageBox Box(QMessageBox::NoIcon, QString::fromUtf8(ApplicationTitle), BoxText(AMessage), QMessageBox::Ok,
+    QMessageBox Box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle), BoxText(AMessage), QMessageBox::Ok,
                     AParent);
     Box.exec();
 }
@@ -84,20 +85,34 @@ void SetUserDialogs(IUserDialogs* ADialogs)
     GDialogs = ADialogs;
 }
 
-void ShowApplicationError(const std::string& AMessage)
+bool TQtFlowDialogs::Query(const std::string& AMessage)
 {
-    UserDialogs().ShowError(QApplication::activeWindow(), AMessage);
+    return UserDialogs().Query(FParent, AMessage);
 }
 
-bool RunGuarded(const std::function<void()>& AAction)
+bool TQtFlowDialogs::ConfirmExit()
 {
-    try {
-        AAction();
-        return true;
-    } catch (const EAbort&) {
-        // The user declined or nothing was chosen: the move ends without a word.
-    } catch (const std::exception& E) {
-        ShowApplicationError(E.what());
-    }
-    return false;
+    return UserDialogs().ConfirmExit(FParent);
+}
+
+void TQtFlowDialogs::ShowError(const std::string& AMessage)
+{
+    UserDialogs().ShowError(FParent, AMessage);
+}
+
+void TQtFlowDialogs::ShowMessage(const std::string& AMessage)
+{
+    UserDialogs().ShowMessage(FParent, AMessage);
+}
+
+void TQtFlowDialogs::ShowWarning(const std::string& ACaption, const std::string& AMessage)
+{
+    UserDialogs().ShowWarning(FParent, ACaption, AMessage);
+}
+
+bool TQtFlowDialogs::RunAdapterDialog(TAdapterDialogPresenter& APresenter)
+{
+    TfmAdapterParamsDlg Dialog(APresenter, FParent);
+    // Closing the window counts as Cancel.
+    return UserDialogs().ExecModal(Dialog) == AdapterDialogApply;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "flow/FlowDialogs.h"
 
 class QDialog;
 class QWidget;
@@ -31,15 +32,19 @@ IUserDialogs& UserDialogs();
 // nullptr restores the real ones; the caller keeps ownership.
 void SetUserDialogs(IUserDialogs* ADialogs);
 
-// The exit question's text.
-inline constexpr const char* ExitQuestionText = "Выйти из приложения?";
-// The title of the application's own boxes.
-inline constexpr const char* ApplicationTitle = "orvane";
+// The flow's boxes on Qt: each goes to UserDialogs() with AParent as the parent window; the adapter
+// dialog is TfmAdapterParamsDlg over the dialog's presenter.
+class TQtFlowDialogs final : public IFlowDialogs {
+public:
+    explicit TQtFlowDialogs(QWidget* AParent) : FParent(AParent) {}
 
-// The application's standard error box.
-void ShowApplicationError(const std::string& AMessage);
+    bool Query(const std::string& AMessage) override;
+    bool ConfirmExit() override;
+    void ShowError(const std::string& AMessage) override;
+    void ShowMessage(const std::string& AMessage) override;
+    void ShowWarning(const std::string& ACaption, const std::string& AMessage) override;
+    bool RunAdapterDialog(TAdapterDialogPresenter& APresenter) override;
 
-// Runs AAction and shows what it raises in the error box, except a silent abort, which shows
-// nothing. True when AAction ran to its end. Window event handlers run their work through it, as
-// exceptions must not leave a Qt event handler.
-bool RunGuarded(const std::function<void()>& AAction);
+private:
+    QWidget* FParent;
+};

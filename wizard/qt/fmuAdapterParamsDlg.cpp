@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "flow/Texts.h"
 #include "qt/IPAddressEdit.h"
 #include "qt/PageControls.h"
-#include "engine/NetworkAdapterHelper.h"
 #include "qt/UiText.h"
 #include "qt/UserDialogs.h"
 
@@ -36,19 +36,17 @@ constexpr int ButtonGap = 8;
 // Room the radio button's own circle takes before its text.
 constexpr int RadioIndicatorWidth = 28;
 
-constexpr const char* DefaultMask = "255.255.255.0";
-
 } // namespace
 
-TfmAdapterParamsDlg::TfmAdapterParamsDlg(QWidget* AParent) : QDialog(AParent)
+TfmAdapterParamsDlg::TfmAdapterParamsDlg(TAdapterDialogPresenter& APresenter, QWidget* AParent)
+    : QDialog(AParent), FPresenter(APresenter)
 {
     setObjectName(QStringLiteral("fmAdapterParamsDlg"));
-    setWindowTitle(UiText("Внимание!"));
+    setWindowTitle(UiText(texts::AttentionTitle));
     setFixedSize(DialogWidth, DialogHeight);
     const QFont Bold16 = UiFont("Arial", 16, true);
 
-    lblStatus = MakeLabel(this, "lblStatus",
-                          "ККТ не найдено.\r\n\r\nВ системе обнаружен сетевой адаптер, связанный с ККТ", Bold16);
+    lblStatus = MakeLabel(this, "lblStatus", texts::AdapterFound, Bold16);
     lblStatus->setWordWrap(true);
     lblStatus->setGeometry(Left, StatusTop, TextWidth, StatusHeight);
 
@@ -56,28 +54,27 @@ TfmAdapterParamsDlg::TfmAdapterParamsDlg(QWidget* AParent) : QDialog(AParent)
     rbDefault->setObjectName(QStringLiteral("rbDefault"));
     rbDefault->setFont(Bold16);
     rbDefault->setGeometry(Left, DefaultTop, TextWidth, DefaultHeight);
-    rbDefault->setChecked(true);
-    rbCustom = new QRadioButton(UiText("Сконфигурировать адаптер своими параметрами:"), this);
+    rbDefault->setText(WrapToWidth(UiText(FPresenter.View().DefaultChoice), rbDefault->font(),
+                                   rbDefault->width() - RadioIndicatorWidth));
+    rbCustom = new QRadioButton(UiText(texts::AdapterCustomChoice), this);
     rbCustom->setObjectName(QStringLiteral("rbCustom"));
     rbCustom->setFont(Bold16);
     rbCustom->move(Left, CustomTop);
     rbCustom->adjustSize();
 
-    lblIPStatic = MakeLabel(this, "lblIPStatic", "IP адрес адаптера:", Bold16);
+    lblIPStatic = MakeLabel(this, "lblIPStatic", texts::AdapterAddressLabel, Bold16);
     lblIPStatic->setGeometry(Indent, AddressTop, EditLeft - Indent, EditHeight);
     ipStatic = new TIPAddressEdit(this, "ipStatic");
     ipStatic->setGeometry(EditLeft, AddressTop, EditWidth, EditHeight);
-    ipStatic->SetText("192.168.137.1");
-    lblIPMask = MakeLabel(this, "lblIPMask", "Маска:", Bold16);
+    lblIPMask = MakeLabel(this, "lblIPMask", texts::MaskLabel, Bold16);
     lblIPMask->setGeometry(Indent, MaskTop, EditLeft - Indent, EditHeight);
     ipMask = new TIPAddressEdit(this, "ipMask");
     ipMask->setGeometry(EditLeft, MaskTop, EditWidth, EditHeight);
-    ipMask->SetText(DefaultMask);
 
-    btnApply = new QPushButton(UiText("Применить параметры и повторить поиск"), this);
+    btnApply = new QPushButton(UiText(texts::AdapterApplyButton), this);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setAutoDefault(false);
-    btnCancel = new QPushButton(UiText("Отмена"), this);
+    btnCancel = new QPushButton(UiText(texts::CancelButton), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setDefault(true);
     const int ButtonsLeft = DialogWidth - Left - CancelWidth - ButtonGap - ApplyWidth;
@@ -86,41 +83,31 @@ TfmAdapterParamsDlg::TfmAdapterParamsDlg(QWidget* AParent) : QDialog(AParent)
 
     connect(btnApply, &QPushButton::clicked, this, [this] { done(AdapterDialogApply); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(AdapterDialogCancel); });
-    connect(rbDefault, &QRadioButton::clicked, this, [this] { UpdateEnabled(); });
-    connect(rbCustom, &QRadioButton::clicked, this, [this] { UpdateEnabled(); });
-    UpdateEnabled();
+    connect(rbCustom, &QRadioButton::toggled, this, [this](bool AChecked) {
+        if (!FRendering) {
+            FPresenter.SetCustom(AChecked);
+            Render();
+        }
+    });
+    ipStatic->SetOnChange([this] {
+        if (!FRendering)
+            FPresenter.SetAddress(ipStatic->Text());
+    });
+    ipMask->SetOnChange([this] {
+        if (!FRendering)
+            FPresenter.SetMask(ipMask->Text());
+    });
+    Render();
 }
 
-void TfmAdapterParamsDlg::UpdateEnabled()
+void TfmAdapterParamsDlg::Render()
 {
-    const bool Custom = rbCustom->isChecked();
+    FRendering = true;
+    const auto& View = FPresenter.View();
+    (View.Custom ? rbCustom : rbDefault)->setChecked(true);
+    ipStatic->SetText(View.Address);
+    ipMask->SetText(View.Mask);
     for (QWidget* Control : std::initializer_list<QWidget*>{lblIPStatic, lblIPMask, ipStatic, ipMask})
-        Control->setEnabled(Custom);
-}
-
-void TfmAdapterParamsDlg::showEvent(QShowEvent* AEvent)
-{
-    QDialog::showEvent(AEvent);
-    UpdateEnabled();
-}
-
-int ExecuteAdapterParamsDlg(std::string& AIP, std::string& AMask)
-{
-    const std::string Proposal = DefaultAdapterAddress();
-    TfmAdapterParamsDlg Dialog(QApplication::activeWindow());
-    Dialog.ipStatic->SetText(Proposal);
-    Dialog.rbDefault->setText(
-        WrapToWidth(UiText("Сконфигурировать адаптер параметрами по умолчанию  (IP:" + Proposal + ")"),
-                    Dialog.rbDefault->font(), Dialog.rbDefault->width() - RadioIndicatorWidth));
-    const int Shown = UserDialogs().ExecModal(Dialog);
-    // Closing the window counts as Cancel.
-    const int Result = Shown == AdapterDialogApply ? AdapterDialogApply : AdapterDialogCancel;
-    if (Dialog.rbCustom->isChecked()) {
-        AIP = Dialog.ipStatic->Text();
-        AMask = Dialog.ipMask->Text();
-    } else {
-        AIP = Proposal;
-        AMask = DefaultMask;
-    }
-    return Result;
+        Control->setEnabled(View.CustomFieldsEnabled);
+    FRendering = false;
 }

@@ -3,10 +3,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include "flow/Texts.h"
 #include "qt/PageControls.h"
-#include "engine/ServiceManager.h"
-#include "qt/fmuSetupWifiPoint.h"
-#include "qt/fmuWorkProgress.h"
 #include "qt/UiText.h"
 
 namespace {
@@ -22,26 +20,24 @@ constexpr int RecommendationHeight = 48;
 constexpr int InfoTop = 170;
 constexpr int LineHeight = 24;
 
-constexpr const char* Unknown = "...";
-
-void SetStatus(QLabel& ALabel, const char* AText, TColor AColor)
+void SetStatus(QLabel& ALabel, const TStatusLine& AStatus)
 {
-    ALabel.setText(UiText(AText));
-    SetTextColor(ALabel, AColor);
+    ALabel.setText(UiText(AStatus.Text));
+    SetTextColor(ALabel, AStatus.Color);
 }
 
 } // namespace
 
-TfmCheckProxy::TfmCheckProxy()
-    : TParamPage("Проверка состояния службы ferrolink (Socks5 сервер)", QSize(PageWidth, PageHeight))
+TfmCheckProxy::TfmCheckProxy(TCheckProxyPresenter& APresenter)
+    : TParamPage(TStep::stCheckProxy, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
     const QFont Bold16 = UiFont("Arial", 16, true);
-    lblServiceInstalled = MakeLabel(this, "lblServiceInstalled", Unknown, Bold16);
-    lblServiceStarted = MakeLabel(this, "lblServiceStarted", Unknown, Bold16);
+    lblServiceInstalled = MakeLabel(this, "lblServiceInstalled", texts::ServiceUnknown, Bold16);
+    lblServiceStarted = MakeLabel(this, "lblServiceStarted", texts::ServiceUnknown, Bold16);
     lblRecomendation = MakeLabel(this, "lblRecomendation", "", UiFont("Arial", 15));
     lblRecomendation->setWordWrap(true);
     lblRecomendation->hide();
-    lblInfo = MakeLabel(this, "lblInfo", "Для перехода к настройке ККТ нажмите \"Далее\"", Bold16);
+    lblInfo = MakeLabel(this, "lblInfo", texts::ProxyNextHint, Bold16);
 }
 
 void TfmCheckProxy::resizeEvent(QResizeEvent* AEvent)
@@ -54,53 +50,11 @@ void TfmCheckProxy::resizeEvent(QResizeEvent* AEvent)
     lblInfo->setGeometry(Left, InfoTop, Stretch, LineHeight);
 }
 
-void TfmCheckProxy::ResetView()
+void TfmCheckProxy::Render()
 {
-    Controller().EnablePrev(false);
-    lblRecomendation->hide();
-    SetStatus(*lblServiceInstalled, Unknown, clBlack);
-    SetStatus(*lblServiceStarted, Unknown, clBlack);
-    ProcessMessages();
-}
-
-void TfmCheckProxy::FormShow()
-{
-    ResetView();
-}
-
-void TfmCheckProxy::OnPageShow()
-{
-    ResetView();
-    if (!IsServiceInstalled(ProxyServiceName)) {
-        SetStatus(*lblServiceInstalled, "Служба ferrolink не установлена", clRed);
-        SetStatus(*lblServiceStarted, "Служба ferrolink не запущена", clRed);
-        lblRecomendation->setText(
-            UiText("Для корректной передачи данных установите службу ferrolink (Входит в состав инсталлятора)"));
-        lblRecomendation->show();
-        return;
-    }
-    bool Running = IsServiceRunning(ProxyServiceName);
-    if (!Running) {
-        SetStatus(*lblServiceInstalled, "Служба ferrolink установлена", clGreen);
-        SetStatus(*lblServiceStarted, "Запуск службы ferrolink...", clBlack);
-        ProcessMessages();
-        Running = StartServiceWait(ProxyServiceName);
-    }
-    SetStatus(*lblServiceInstalled, "Служба ferrolink установлена", clGreen);
-    if (Running)
-        SetStatus(*lblServiceStarted, "Служба ferrolink запущена", clGreen);
-    else
-        SetStatus(*lblServiceStarted, "Не удалось запустить службу ferrolink. Переустановите приложение", clRed);
-    lblRecomendation->hide();
-}
-
-void TfmCheckProxy::Next()
-{
-    auto& C = Controller();
-    if (C.WorkType == wtWifi) {
-        C.NextPageClass = PageClass<TfmSetupWifiPoint>();
-        return;
-    }
-    ConfirmSettingsOrAbort();
-    C.NextPageClass = PageClass<TfmWorkProgress>();
+    const auto& View = FPresenter.View();
+    SetStatus(*lblServiceInstalled, View.Installed);
+    SetStatus(*lblServiceStarted, View.Started);
+    lblRecomendation->setText(UiText(View.Recommendation));
+    lblRecomendation->setVisible(View.RecommendationVisible);
 }

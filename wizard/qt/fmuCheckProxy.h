@@ -1,23 +1,17 @@
 #pragma once
 
+#include "flow/CheckProxyPresenter.h"
 #include "qt/ParamPage.h"
 
 class QLabel;
 
-// The proxy check page: whether the proxy service is installed and running, started here when it
-// is stopped, both reported in green or red. Back stays disabled; Next is always allowed.
-// Main thread; the window waits while the service starts.
-
-// The name the proxy service is installed under.
-inline constexpr const char* ProxyServiceName = "ferrolink";
-
+// The proxy check page: whether the proxy service is installed and running, both reported in green
+// or red. Main thread.
 class TfmCheckProxy : public TParamPage {
 public:
-    TfmCheckProxy();
+    explicit TfmCheckProxy(TCheckProxyPresenter& APresenter);
 
-    void FormShow() override;
-    void OnPageShow() override;
-    void Next() override;
+    void Render() override;
 
     QLabel* InstalledLabel() const { return lblServiceInstalled; }
     QLabel* StartedLabel() const { return lblServiceStarted; }
@@ -27,8 +21,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
-    void ResetView();
-
+    TCheckProxyPresenter& FPresenter;
     QLabel* lblServiceInstalled = nullptr;
     QLabel* lblServiceStarted = nullptr;
     QLabel* lblRecomendation = nullptr;

@@ -5,10 +5,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 
+#include "core/VersionInfo.h"
+#include "engine/untDriver.h"
+#include "flow/AddressPresenter.h"
+#include "flow/CheckProxyPresenter.h"
+#include "flow/ConnectDevicePresenter.h"
+#include "flow/SearchDevicePresenter.h"
+#include "flow/SelectWifiModePresenter.h"
+#include "flow/SelectWorkTypePresenter.h"
+#include "flow/WifiPointPresenter.h"
+#include "flow/WorkProgressPresenter.h"
+#include "qt/Images.h"
+#include "qt/UiText.h"
+#include "qt/UserDialogs.h"
 #include "qt/fmuCheckProxy.h"
 #include "qt/fmuConnectDevice.h"
+#include "qt/fmuSearchDevice.h"
 #include "qt/fmuSelectWifiMode.h"
 #include "qt/fmuSelectWorkType.h"
 #include "qt/fmuSetupEthernetParams.h"
@@ -17,12 +30,6 @@
 #include "qt/fmuSetupWifiParams.h"
 #include "qt/fmuSetupWifiPoint.h"
 #include "qt/fmuWorkProgress.h"
-#include "qt/fmuSearchDevice.h"
-#include "engine/untDriver.h"
-#include "qt/Images.h"
-#include "qt/UiText.h"
-#include "qt/UserDialogs.h"
-#include "core/VersionInfo.h"
 
 namespace {
 
@@ -45,9 +52,8 @@ constexpr int PrevButtonLeft = 10;
 constexpr int NextButtonLeft = ButtonsWidth - PrevButtonLeft - NavButtonWidth;
 constexpr int CaptionIndent = 12;
 constexpr QSize IconSize(24, 24);
-
-constexpr const char* BackText = "< Назад";
-constexpr const char* NextText = "Далее >";
+// How often the window asks the flow whether its slow work has ended.
+constexpr int TaskPollMs = 20;
 
 QPushButton* MakeButton(QWidget* AParent, const char* AName, const char* AText, int AWidth, int AHeight)
 {
@@ -72,24 +78,36 @@ QFrame* MakeBevel(QWidget* AParent, const char* AName)
 TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("fmMain"));
-    setWindowTitle(UiText("Vantrel orvane " + FileVersionText() + " (" + PlatformBitsText() + ")"));
+    setWindowTitle(UiText(texts::WindowTitlePrefix + FileVersionText() + " (" + PlatformBitsText() + ")"));
     CreateControls();
     resize(ClientWidth, ClientHeight);
     LayoutControls();
+    FFlow = std::make_unique<TWizardFlow>(TWizardSession{::Controller(),
+                                                         []() -> TKassor& {
+                                                             CreateDriver();
+                                                             return ::Driver();
+                                                         },
+                                                         [] { return DriverAssigned(); }},
+                                          FDialogs, FRunner);
     FPages = std::make_unique<TParamPages>();
-    FIndex = -1;
-    FNextAction = baNext;
-    FPrevAction = baPrev;
-    Controller().SetWindow(this);
     CreatePages();
+    FFlow->SetView(this);
+    FTaskTimer.setInterval(TaskPollMs);
+    connect(&FTaskTimer, &QTimer::timeout, this, [this] { FFlow->Poll(); });
 }
 
 TfmMain::~TfmMain()
 {
+    FTaskTimer.stop();
+    FFlow->SetView(nullptr);
+    for (const auto Step : AllSteps)
+        FFlow->Presenter(Step).SetOnChange(nullptr);
+    // A slow read still running ends before its pages go; the progress page's task is waited for
+    // as the flow goes, and only then is the driver released.
+    FRunner.Wait();
     FPages.reset();
+    FFlow.reset();
     FreeDriver();
-    Controller().CurrentPage = nullptr;
-    Controller().SetWindow(nullptr);
 }
 
 void TfmMain::CreateControls()
@@ -112,13 +130,13 @@ void TfmMain::CreateControls()
     btnHome = MakeButton(pnlBottom, "btnHome", "", ImageButtonWidth, ImageButtonHeight);
     btnHome->setIcon(ImageIcon(imHome));
     btnHome->setIconSize(IconSize);
-    btnHome->setToolTip(UiText("Вернуться в начало"));
+    btnHome->setToolTip(UiText(texts::HomeHint));
 
     pnlButtons = new QWidget(pnlBottom);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFixedSize(ButtonsWidth, ButtonsHeight);
-    btnPrev = MakeButton(pnlButtons, "btnPrev", BackText, NavButtonWidth, NavButtonHeight);
-    btnNext = MakeButton(pnlButtons, "btnNext", NextText, NavButtonWidth, NavButtonHeight);
+    btnPrev = MakeButton(pnlButtons, "btnPrev", texts::BackButton, NavButtonWidth, NavButtonHeight);
+    btnNext = MakeButton(pnlButtons, "btnNext", texts::NextButton, NavButtonWidth, NavButtonHeight);
     btnPrev->move(PrevButtonLeft, NavButtonTop);
     btnNext->move(NextButtonLeft, NavButtonTop);
     btnNext->setDefault(true);
@@ -126,12 +144,12 @@ void TfmMain::CreateControls()
     btnMenu = MakeButton(pnlBottom, "btnMenu", "", ImageButtonWidth, ImageButtonHeight);
     btnMenu->setIcon(ImageIcon(imSettings));
     btnMenu->setIconSize(IconSize);
-    btnMenu->setToolTip(UiText("Настройки драйвера"));
+    btnMenu->setToolTip(UiText(texts::SettingsHint));
     btnMenu->hide();
 
-    connect(btnNext, &QPushButton::clicked, this, [this] { btnNextClick(); });
-    connect(btnPrev, &QPushButton::clicked, this, [this] { btnPrevClick(); });
-    connect(btnHome, &QPushButton::clicked, this, [this] { btnHomeClick(); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { FFlow->PressNext(); });
+    connect(btnPrev, &QPushButton::clicked, this, [this] { FFlow->PressPrev(); });
+    connect(btnHome, &QPushButton::clicked, this, [this] { FFlow->PressHome(); });
 }
 
 void TfmMain::LayoutControls()
@@ -152,24 +170,26 @@ void TfmMain::LayoutControls()
 
 void TfmMain::CreatePages()
 {
-    AddPage<TfmConnectDevice>();
-    AddPage<TfmSearchDevice>();
-    AddPage<TfmSelectWorkType>();
-    AddPage<TfmSetupNCMParams>();
-    AddPage<TfmSetupRNDISParams>();
-    AddPage<TfmSetupEthernetParams>();
-    AddPage<TfmWorkProgress>();
-    AddPage<TfmCheckProxy>();
-    AddPage<TfmSelectWifiMode>();
-    AddPage<TfmSetupWifiPoint>();
-    AddPage<TfmSetupWifiParams>();
-    Controller().CurrentPage = FPages->GetItem(0);
+    using enum TStep;
+    AddPage<TfmConnectDevice, TConnectDevicePresenter>(stConnectDevice);
+    AddPage<TfmSearchDevice, TSearchDevicePresenter>(stSearchDevice);
+    AddPage<TfmSelectWorkType, TSelectWorkTypePresenter>(stSelectWorkType);
+    AddPage<TfmSetupNCMParams, TAddressPresenter>(stSetupNCMParams);
+    AddPage<TfmSetupRNDISParams, TAddressPresenter>(stSetupRNDISParams);
+    AddPage<TfmSetupEthernetParams, TAddressPresenter>(stSetupEthernetParams);
+    AddPage<TfmWorkProgress, TWorkProgressPresenter>(stWorkProgress);
+    AddPage<TfmCheckProxy, TCheckProxyPresenter>(stCheckProxy);
+    AddPage<TfmSelectWifiMode, TSelectWifiModePresenter>(stSelectWifiMode);
+    AddPage<TfmSetupWifiPoint, TWifiPointPresenter>(stSetupWifiPoint);
+    AddPage<TfmSetupWifiParams, TAddressPresenter>(stSetupWifiParams);
 }
 
-template <typename TPage>
-void TfmMain::AddPage()
+template <typename TPage, typename TPresenter>
+void TfmMain::AddPage(TStep AStep)
 {
-    auto* Page = new TPage();
+    auto& Presenter = FFlow->PresenterAs<TPresenter>(AStep);
+    auto* Page = new TPage(Presenter);
+    Presenter.SetOnChange([Page] { Page->Render(); });
     Page->SetOwner(FPages.get());
     Page->setParent(pnlSite);
     Page->hide();
@@ -181,11 +201,24 @@ void TfmMain::AddPage()
         LayoutControls();
     }
     Page->setGeometry(pnlSite->rect());
+    Page->Render();
+}
+
+TParamPage* TfmMain::PageOf(TStep AStep) const
+{
+    return FPages->GetItem(static_cast<int>(StepIndex(AStep)));
+}
+
+int TfmMain::PageIndex() const
+{
+    const auto Visible = FFlow->VisibleStep();
+    return Visible ? static_cast<int>(StepIndex(*Visible)) : -1;
 }
 
 TParamPage* TfmMain::VisiblePage() const
 {
-    return FPages && FIndex >= 0 && FIndex < FPages->Count() ? FPages->GetItem(FIndex) : nullptr;
+    const auto Visible = FFlow ? FFlow->VisibleStep() : std::nullopt;
+    return Visible && FPages ? PageOf(*Visible) : nullptr;
 }
 
 void TfmMain::showEvent(QShowEvent* AEvent)
@@ -193,7 +226,7 @@ void TfmMain::showEvent(QShowEvent* AEvent)
     QWidget::showEvent(AEvent);
     if (!FShown) {
         FShown = true;
-        ShowPage(0);
+        FFlow->Start();
     }
 }
 
@@ -203,108 +236,44 @@ void TfmMain::resizeEvent(QResizeEvent* AEvent)
     LayoutControls();
 }
 
-void TfmMain::ShowPage(int AIndex)
+void TfmMain::SwitchPage(std::optional<TStep> AOld, TStep ANew)
 {
-    if (AIndex < 0 || AIndex >= FPages->Count() || AIndex == FIndex)
-        return;
-    EnableNext(true);
-    EnablePrev(true);
-    EnableHome(true);
-    EnableSettings(true);
-    if (auto* Old = VisiblePage())
-        Old->hide();
-    ProcessMessages();
-    EnablePrev(AIndex != 0);
-
-    auto* Page = FPages->GetItem(AIndex);
+    if (AOld)
+        PageOf(*AOld)->hide();
+    auto* Page = PageOf(ANew);
     Page->setGeometry(pnlSite->rect());
     Page->show();
-    RunGuarded([Page] { Page->FormShow(); });
-    SetCaption(Page->Caption(), clBlack);
-    SetPrevButtonText(BackText);
-    SetNextButtonText(NextText);
-    FPrevAction = baPrev;
-    FNextAction = baNext;
-    // Recorded before OnPageShow: an error raised there leaves the index naming the one visible
-    // page, so that Back, Home and the next switch act on what the user sees.
-    FIndex = AIndex;
-    RunGuarded([Page] { Page->OnPageShow(); });
-    ProcessMessages();
 }
 
-int TfmMain::NextPageIndex() const
+void TfmMain::FrameChanged()
 {
-    for (int I = 0; I < FPages->Count(); ++I)
-        if (IsPageOfClass(*FPages->GetItem(I), Controller().NextPageClass))
-            return I;
-    return 0;
+    const auto& Frame = FFlow->Frame();
+    btnNext->setEnabled(FFlow->NextUsable());
+    btnPrev->setEnabled(FFlow->PrevUsable());
+    btnHome->setEnabled(FFlow->HomeUsable());
+    btnMenu->setEnabled(Frame.SettingsEnabled);
+    btnNext->setText(UiText(Frame.NextText));
+    btnPrev->setText(UiText(Frame.PrevText));
+    pnlTop->setText(UiText(Frame.Caption));
+    SetTextColor(*pnlTop, Frame.CaptionColor);
+    if (FFlow->Busy())
+        FTaskTimer.start();
+    else
+        FTaskTimer.stop();
 }
 
-int TfmMain::PrevPageIndex() const
+void TfmMain::CloseWindow()
 {
-    const auto* Current = Controller().CurrentPage;
-    const int Index = Current && Current->PrevPage ? FPages->IndexOf(Current->PrevPage) : -1;
-    return Index < 0 ? 0 : Index;
-}
-
-void TfmMain::btnNextClick()
-{
-    if (FNavigating)
-        return;
-    FNavigating = true;
-    const auto Done = qScopeGuard([this] { FNavigating = false; });
-    if (FNextAction == baClose) {
-        close();
-        return;
-    }
-    auto* Current = Controller().CurrentPage;
-    if (!Current || !RunGuarded([Current] { Current->Next(); }))
-        return;
-    const int Index = NextPageIndex();
-    auto* Page = FPages->GetItem(Index);
-    Controller().CurrentPage = Page;
-    Page->PrevPage = Current;
-    ShowPage(Index);
-}
-
-void TfmMain::btnPrevClick()
-{
-    if (FNavigating)
-        return;
-    FNavigating = true;
-    const auto Done = qScopeGuard([this] { FNavigating = false; });
-    if (FPrevAction == baClose) {
-        close();
-        return;
-    }
-    auto* Current = Controller().CurrentPage;
-    if (!Current || !RunGuarded([Current] { Current->Prev(); }))
-        return;
-    const int Index = PrevPageIndex();
-    Controller().CurrentPage = FPages->GetItem(Index);
-    ShowPage(Index);
-}
-
-void TfmMain::btnHomeClick()
-{
-    if (FNavigating)
-        return;
-    FNavigating = true;
-    const auto Done = qScopeGuard([this] { FNavigating = false; });
-    auto* Current = Controller().CurrentPage;
-    if (Current && !RunGuarded([Current] { Current->Home(); }))
-        return;
-    Controller().Home();
-    Controller().CurrentPage = FPages->GetItem(0);
+    close();
 }
 
 void TfmMain::closeEvent(QCloseEvent* AEvent)
 {
-    if (!UserDialogs().ConfirmExit(this)) {
+    if (!FDialogs.ConfirmExit()) {
         AEvent->ignore();
         return;
     }
-    FPages->CloseEvent();
+    FFlow->CloseEvent();
     AEvent->accept();
 }
 
@@ -320,75 +289,4 @@ void TfmMain::keyPressEvent(QKeyEvent* AEvent)
         Focused->click();
     else if (btnNext->isEnabled())
         btnNext->click();
-}
-
-void TfmMain::Next()
-{
-    if (btnNext->isEnabled())
-        btnNextClick();
-}
-
-void TfmMain::Prev()
-{
-    if (btnPrev->isEnabled())
-        btnPrevClick();
-}
-
-void TfmMain::Home()
-{
-    Controller().NextPageClass = PageClass<TfmConnectDevice>();
-    ShowPage(0);
-}
-
-void TfmMain::EnableNext(bool AEnable)
-{
-    if (btnNext->isEnabled() != AEnable)
-        btnNext->setEnabled(AEnable);
-}
-
-void TfmMain::EnablePrev(bool AEnable)
-{
-    if (btnPrev->isEnabled() != AEnable)
-        btnPrev->setEnabled(AEnable);
-}
-
-void TfmMain::EnableHome(bool AEnable)
-{
-    btnHome->setEnabled(AEnable);
-}
-
-void TfmMain::EnableSettings(bool AEnable)
-{
-    btnMenu->setEnabled(AEnable);
-}
-
-void TfmMain::SetNextButtonText(const std::string& AText)
-{
-    btnNext->setText(UiText(AText));
-}
-
-void TfmMain::SetPrevButtonText(const std::string& AText)
-{
-    btnPrev->setText(UiText(AText));
-}
-
-void TfmMain::SetNextAction(TButtonAction AAction)
-{
-    FNextAction = AAction;
-}
-
-void TfmMain::SetPrevAction(TButtonAction AAction)
-{
-    FPrevAction = AAction;
-}
-
-void TfmMain::SetCaption(const std::string& AText, TColor AFontColor)
-{
-    pnlTop->setText(UiText(AText));
-    SetTextColor(*pnlTop, AFontColor);
-}
-
-bool TfmMain::Query(const std::string& AMessage)
-{
-    return UserDialogs().Query(this, AMessage);
 }

@@ -3,44 +3,44 @@
 #include <memory>
 #include <string>
 
+#include <QTimer>
 #include <QWidget>
 
+#include "flow/TaskRunner.h"
+#include "flow/WizardFlow.h"
 #include "qt/ParamPage.h"
-#include "core/WizardWindow.h"
+#include "qt/UserDialogs.h"
 
 class QFrame;
 class QLabel;
 class QPushButton;
 
-// The wizard's main window: caption bar, page area with the eleven pages (created once, in a
-// fixed order), navigation bar. The controller reaches it through IWizardWindow; only ShowPage
-// changes the visible page. Main (user interface) thread only.
-class TfmMain : public QWidget, public IWizardWindow {
+// The wizard's main window on Qt: caption bar, page area with the eleven pages (created once, in
+// the steps' order) and navigation bar, over the flow that decides everything. It forwards the
+// buttons, shows the page the flow switches to, renders the frame and polls the flow's slow work.
+// Main (user interface) thread only.
+class TfmMain : public QWidget, public IFlowView {
 public:
     explicit TfmMain(QWidget* AParent = nullptr);
-    // Frees the pages first (a running setup task is waited for there), then the shared driver.
+    // Frees the flow first (a running setup task is waited for there), then the shared driver.
     ~TfmMain() override;
 
     TfmMain(const TfmMain&) = delete;
     TfmMain& operator=(const TfmMain&) = delete;
 
-    // IWizardWindow
-    void Next() override;
-    void Prev() override;
-    void Home() override;
-    void EnableNext(bool AEnable) override;
-    void EnablePrev(bool AEnable) override;
-    void EnableHome(bool AEnable) override;
-    void EnableSettings(bool AEnable) override;
-    void SetNextButtonText(const std::string& AText) override;
-    void SetPrevButtonText(const std::string& AText) override;
-    void SetNextAction(TButtonAction AAction) override;
-    void SetPrevAction(TButtonAction AAction) override;
-    void SetCaption(const std::string& AText, TColor AFontColor) override;
-    bool Query(const std::string& AMessage) override;
+    TWizardFlow& Flow() { return *FFlow; }
+
+    // IFlowView
+    void SwitchPage(std::optional<TStep> AOld, TStep ANew) override;
+    void FrameChanged() override;
+    void CloseWindow() override;
+
+    // As the buttons when they may be pressed.
+    void Next() { FFlow->Next(); }
+    void SetPrevAction(TButtonAction AAction) { FFlow->SetPrevAction(AAction); }
 
     // For tests and the picture tool: what the window shows.
-    int PageIndex() const { return FIndex; }
+    int PageIndex() const;
     TParamPages& Pages() { return *FPages; }
     TParamPage* VisiblePage() const;
     QPushButton* NextButton() const { return btnNext; }
@@ -48,8 +48,8 @@ public:
     QPushButton* HomeButton() const { return btnHome; }
     QPushButton* MenuButton() const { return btnMenu; }
     QLabel* CaptionBar() const { return pnlTop; }
-    TButtonAction NextAction() const { return FNextAction; }
-    TButtonAction PrevAction() const { return FPrevAction; }
+    TButtonAction NextAction() const { return FFlow->Frame().NextAction; }
+    TButtonAction PrevAction() const { return FFlow->Frame().PrevAction; }
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -60,16 +60,10 @@ protected:
 private:
     void CreateControls();
     void CreatePages();
-    template <typename TPage>
-    void AddPage();
-    void ShowPage(int AIndex);
-    int NextPageIndex() const;
-    int PrevPageIndex() const;
+    template <typename TPage, typename TPresenter>
+    void AddPage(TStep AStep);
     void LayoutControls();
-
-    void btnNextClick();
-    void btnPrevClick();
-    void btnHomeClick();
+    TParamPage* PageOf(TStep AStep) const;
 
     QLabel* pnlTop = nullptr;
     QFrame* bvl2 = nullptr;
@@ -82,11 +76,11 @@ private:
     QPushButton* btnNext = nullptr;
     QPushButton* btnMenu = nullptr;
 
-    TButtonAction FPrevAction = baPrev;
-    TButtonAction FNextAction = baNext;
-    int FIndex = -1;
+    TQtFlowDialogs FDialogs{this};
+    TThreadTaskRunner FRunner;
+    // Hands the flow the end of its slow work.
+    QTimer FTaskTimer;
+    std::unique_ptr<TWizardFlow> FFlow;
     std::unique_ptr<TParamPages> FPages;
     bool FShown = false;
-    // A click that arrives while a page switch lets window events run is not a new move.
-    bool FNavigating = false;
 };

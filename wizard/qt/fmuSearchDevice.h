@@ -1,12 +1,8 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include <QTimer>
 
-#include "core/SearchDevice.Types.h"
-#include "engine/SearchDevice.h"
+#include "flow/SearchDevicePresenter.h"
 #include "qt/ParamPage.h"
 
 class QLabel;
@@ -14,25 +10,14 @@ class QPushButton;
 class QTreeWidget;
 class TProgressAnimation;
 
-// The device search page: searches every suitable serial port and the local network, lists what
-// it finds, and on Next reads the chosen register's identity through the shared driver and hands
-// over to the work type page. When a search ends empty while the PC has a register's USB network
-// adapter, it offers to give that adapter an address and searches again.
-// Main thread; the engines' workers are only polled (every 100 ms) through their locked lists.
+// The device search page: the status line with its busy indicator, the list of found registers
+// (model, serial number, connection), stop and repeat. The search itself is the presenter's; the
+// page polls it every 100 ms while it runs. Main thread.
 class TfmSearchDevice : public TParamPage {
 public:
-    TfmSearchDevice();
-    ~TfmSearchDevice() override;
+    explicit TfmSearchDevice(TSearchDevicePresenter& APresenter);
 
-    void OnPageShow() override;
-    void Next() override;
-    void Prev() override;
-    void Home() override;
-    void CloseEvent() override;
-
-    void Start();
-    void Stop();
-    void UpdateView();
+    void Render() override;
 
     // For tests and the picture tool.
     QTreeWidget* DeviceList() const { return lvDevices; }
@@ -42,26 +27,15 @@ public:
     QPushButton* StartButton() const { return btnStart; }
     TProgressAnimation* Progress() const { return gifProgress; }
     bool TimerActive() const { return Timer.isActive(); }
-    TSearchDeviceMulti& Search() { return FSearch; }
+    TSearchDeviceMulti& Search() { return FPresenter.Search(); }
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
-    void AddFoundDevice(const TSearchDeviceRec& ARecord);
-    int CollectAdapters();
-    void ConfigureAdapters(const std::string& AIP, const std::string& AMask);
-    // Whether a row is selected; Next and the hint follow it.
-    bool HasSelection() const;
-    void ShowSelectionState();
-    void ShowProgress(bool AVisible);
+    void RenderRows();
 
-    void TimerTimer();
-    void btnStartClick();
-    void btnStopClick();
-    void lvDevicesSelectItem();
-    void lvDevicesDblClick();
-
+    TSearchDevicePresenter& FPresenter;
     QLabel* lblStatus = nullptr;
     TProgressAnimation* gifProgress = nullptr;
     QTreeWidget* lvDevices = nullptr;
@@ -69,9 +43,4 @@ private:
     QPushButton* btnStart = nullptr;
     QLabel* lblNext = nullptr;
     QTimer Timer;
-
-    bool FManualStop = false;
-    TSearchDeviceMulti FSearch;
-    TSearchDeviceRecList FFoundDevices;
-    std::vector<std::string> FAdapters;
 };

@@ -3,12 +3,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include "flow/Texts.h"
 #include "qt/PageControls.h"
-#include "qt/fmuSetupWifiParams.h"
-#include "qt/fmuSetupWifiPoint.h"
-#include "qt/fmuWorkProgress.h"
-#include "engine/untDriver.h"
-#include "core/Abort.h"
 #include "qt/UiText.h"
 
 namespace {
@@ -22,25 +18,19 @@ constexpr int InfoTop = 16;
 constexpr int ListTop = 46;
 constexpr int LineHeight = 22;
 
-struct TModeRow {
-    const char* Text;
-    std::int32_t Mode;
-};
-
-constexpr TModeRow ModeRows[] = {
-    {"Wi-Fi в режиме энергосбережения (рекомендуется)", WiFiModePowerSaving},
-    {"Wi-Fi без режима энергосбережения (для старых роутеров)", WiFiModeNoPowerSaving},
-    {"Wi-Fi в режиме точки доступа (раздача Wi-Fi)", WiFiModeAccessPoint},
-    {"Выключить Wi-Fi", WiFiModeOff},
-};
-
 } // namespace
 
-TfmSelectWifiMode::TfmSelectWifiMode() : TParamPage("Настройка Wi-Fi модуля", QSize(PageWidth, PageHeight))
+TfmSelectWifiMode::TfmSelectWifiMode(TSelectWifiModePresenter& APresenter)
+    : TParamPage(TStep::stSelectWifiMode, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
-    lblInfo = MakeLabel(this, "lblInfo", "Выберите режим использования Wi-Fi модуля:", UiFont("Arial", 16));
+    lblInfo = MakeLabel(this, "lblInfo", texts::ChooseWifiMode, UiFont("Arial", 16));
     listBox = new TChoiceList(this, "listBox");
-    connect(listBox, &QListWidget::itemDoubleClicked, this, [] { Controller().Next(); });
+    connect(listBox, &QListWidget::itemSelectionChanged, this, [this] {
+        int Value = 0;
+        if (TakesInput())
+            FPresenter.Select(listBox->SelectedValue(Value) ? std::optional<std::int32_t>(Value) : std::nullopt);
+    });
+    connect(listBox, &QListWidget::itemDoubleClicked, this, [this] { FPresenter.Activate(); });
 }
 
 void TfmSelectWifiMode::resizeEvent(QResizeEvent* AEvent)
@@ -51,38 +41,16 @@ void TfmSelectWifiMode::resizeEvent(QResizeEvent* AEvent)
     lblInfo->setGeometry(ListLeft - ListIndent, InfoTop, width() - ListLeft + ListIndent, LineHeight);
 }
 
-void TfmSelectWifiMode::OnPageShow()
+void TfmSelectWifiMode::Render()
 {
-    listBox->clear();
-    ProcessMessages();
-    std::int32_t Mode = 0;
-    {
-        TDriverDisconnect Disconnect;
-        Mode = ReadTableInteger(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::WifiModeField);
-    }
-    for (const auto& Row : ModeRows)
-        listBox->AddChoice(Row.Text, Row.Mode);
-    listBox->SelectValue(Mode);
-    listBox->setFocus();
-}
-
-void TfmSelectWifiMode::Next()
-{
-    int Mode = 0;
-    if (!listBox->SelectedValue(Mode))
-        Abort();
-    auto& C = Controller();
-    C.WiFiMode = Mode;
-    switch (Mode) {
-    case WiFiModePowerSaving:
-    case WiFiModeNoPowerSaving:
-        C.NextPageClass = PageClass<TfmSetupWifiParams>();
-        break;
-    case WiFiModeAccessPoint:
-        C.NextPageClass = PageClass<TfmSetupWifiPoint>();
-        break;
-    default:
-        C.NextPageClass = PageClass<TfmWorkProgress>();
-        break;
-    }
+    Rendering([this] {
+        const auto& View = FPresenter.View();
+        std::vector<std::pair<std::string, int>> Rows;
+        for (const auto& Choice : View.Choices)
+            Rows.emplace_back(Choice.Title, Choice.Mode);
+        listBox->SetChoices(Rows);
+        listBox->SelectOnly(View.Selected);
+        if (View.Selected && isVisible())
+            listBox->setFocus();
+    });
 }

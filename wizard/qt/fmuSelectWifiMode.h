@@ -1,18 +1,18 @@
 #pragma once
 
+#include "flow/SelectWifiModePresenter.h"
+#include "flow/WifiPointPresenter.h"
 #include "qt/ParamPage.h"
 
 class QLabel;
 class TChoiceList;
 
-// The Wi-Fi mode page: the four modes with the register's current one selected; the choice goes
-// to Controller().WiFiMode and decides the next page. Main thread.
+// The Wi-Fi mode page: the four modes with the register's current one selected. Main thread.
 class TfmSelectWifiMode : public TParamPage {
 public:
-    TfmSelectWifiMode();
+    explicit TfmSelectWifiMode(TSelectWifiModePresenter& APresenter);
 
-    void OnPageShow() override;
-    void Next() override;
+    void Render() override;
 
     TChoiceList* List() const { return listBox; }
 
@@ -20,6 +20,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
+    TSelectWifiModePresenter& FPresenter;
     QLabel* lblInfo = nullptr;
     TChoiceList* listBox = nullptr;
 };

@@ -5,16 +5,8 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 
-#include <fmt/format.h>
-
+#include "flow/Texts.h"
 #include "qt/PageControls.h"
-#include "qt/fmuSelectWifiMode.h"
-#include "qt/fmuSetupEthernetParams.h"
-#include "qt/fmuSetupNCMParams.h"
-#include "qt/fmuSetupRNDISParams.h"
-#include "engine/untDriver.h"
-#include "core/Abort.h"
-#include "core/OrvaneError.h"
 #include "qt/UiText.h"
 
 namespace {
@@ -34,51 +26,10 @@ constexpr int MemoTop = 232;
 constexpr int LineHeight = 22;
 constexpr int MemoHeight = 96;
 
-struct TWorkTypeRow {
-    const char* Text;
-    TWorkType Value;
-};
-
-const TWorkTypeRow RowNCM{"NCM", wtNCM};
-const TWorkTypeRow RowRNDIS{"RNDIS", wtRNDIS};
-const TWorkTypeRow RowEthernet{"Ethernet", wtEthernet};
-const TWorkTypeRow RowWifi{"Wi-Fi", wtWifi};
-
-struct TDeviceOffer {
-    std::vector<TWorkTypeRow> Rows;
-    const char* Explanation;
-};
-
-TDeviceOffer OfferFor(TDeviceType AType)
-{
-    switch (AType) {
-    case dtNXP:
-        return {{RowRNDIS, RowEthernet},
-                "*RNDIS обеспечивает TCP/IP соединение по USB интерфейсу\r\n"
-                "*Ethernet требует наличия соответствующего интерфейса в настраиваемой ККТ"};
-    case dtMH:
-        return {{RowNCM, RowRNDIS, RowEthernet},
-                "*NCM и RNDIS обеспечивают TCP/IP соединение по USB интерфейсу\r\n"
-                "*Ethernet требует наличия соответствующего интерфейса в настраиваемой ККТ"};
-    case dtW:
-        return {{RowNCM, RowRNDIS, RowEthernet, RowWifi},
-                "*NCM и RNDIS обеспечивают TCP/IP соединение по USB интерфейсу\r\n"
-                "*Ethernet и Wifi требуют наличия соответствующего интерфейса в настраиваемой ККТ"};
-    case dtUnknown:
-        break;
-    }
-    return {{}, ""};
-}
-
-std::string DateText(const TKassorDate& ADate)
-{
-    return fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ADate.day()), static_cast<unsigned>(ADate.month()),
-                       static_cast<int>(ADate.year()));
-}
-
 } // namespace
 
-TfmSelectWorkType::TfmSelectWorkType() : TParamPage("Выберите тип работы", QSize(PageWidth, PageHeight))
+TfmSelectWorkType::TfmSelectWorkType(TSelectWorkTypePresenter& APresenter)
+    : TParamPage(TStep::stSelectWorkType, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
     const QFont Font16 = UiFont("Arial", 16);
     lblDevice = MakeLabel(this, "lblDevice", "", Font16);
@@ -87,7 +38,7 @@ TfmSelectWorkType::TfmSelectWorkType() : TParamPage("Выберите тип р�
     bvl->setObjectName(QStringLiteral("bvl"));
     bvl->setFrameShape(QFrame::HLine);
     bvl->setFrameShadow(QFrame::Sunken);
-    lblInfo = MakeLabel(this, "lblInfo", "Выберите интерфейс, который нужно настроить:", Font16);
+    lblInfo = MakeLabel(this, "lblInfo", texts::ChooseInterface, Font16);
     listBox = new TChoiceList(this, "listBox");
     memInfo = new QPlainTextEdit(this);
     memInfo->setObjectName(QStringLiteral("memInfo"));
@@ -98,7 +49,31 @@ TfmSelectWorkType::TfmSelectWorkType() : TParamPage("Выберите тип р�
     QPalette Face = memInfo->palette();
     Face.setColor(QPalette::Base, Face.color(QPalette::Window));
     memInfo->setPalette(Face);
-    connect(listBox, &QListWidget::itemDoubleClicked, this, [] { Controller().Next(); });
+    connect(listBox, &QListWidget::itemSelectionChanged, this, [this] {
+        int Value = 0;
+        if (TakesInput())
+            FPresenter.Select(listBox->SelectedValue(Value) ? std::optional(static_cast<TWorkType>(Value))
+                                                            : std::nullopt);
+    });
+    connect(listBox, &QListWidget::itemDoubleClicked, this, [this] { FPresenter.Activate(); });
+}
+
+void TfmSelectWorkType::Render()
+{
+    Rendering([this] {
+        const auto& View = FPresenter.View();
+        lblDevice->setText(UiText(View.Device));
+        lblFirmware->setText(UiText(View.Firmware));
+        std::vector<std::pair<std::string, int>> Rows;
+        for (const auto& Choice : View.Choices)
+            Rows.emplace_back(Choice.Title, Choice.Value);
+        listBox->SetChoices(Rows);
+        listBox->SelectOnly(View.Selected ? std::optional<int>(*View.Selected) : std::nullopt);
+        if (memInfo->toPlainText() != UiText(View.Explanation))
+            memInfo->setPlainText(UiText(View.Explanation));
+        if (View.Selected && isVisible())
+            listBox->setFocus();
+    });
 }
 
 void TfmSelectWorkType::resizeEvent(QResizeEvent* AEvent)
@@ -113,70 +88,4 @@ void TfmSelectWorkType::resizeEvent(QResizeEvent* AEvent)
     bvl->setGeometry(Left, BevelTop, Stretch, 2);
     lblInfo->setGeometry(Left, InfoTop, Stretch, LineHeight);
     memInfo->setGeometry(Left, MemoTop, Stretch, MemoHeight);
-}
-
-void TfmSelectWorkType::OnPageShow()
-{
-    memInfo->clear();
-    listBox->clear();
-    ProcessMessages();
-
-    auto& D = Driver();
-    std::string Description;
-    {
-        TDriverDisconnect Disconnect;
-        CheckDriverResult(D.GetDeviceMetrics());
-        Description = D.UDescription();
-        CheckDriverResult(D.GetECRStatus());
-        lblFirmware->setText(UiText("Версия прошивки: " + DateText(D.ECRSoftDate()) + " [" + D.ECRSoftVersion() + "]"));
-    }
-
-    const auto Offer = OfferFor(Controller().DeviceParams.GetDeviceType());
-    for (const auto& Row : Offer.Rows)
-        listBox->AddChoice(Row.Text, Row.Value);
-    memInfo->setPlainText(UiText(Offer.Explanation));
-    listBox->SelectValue(Controller().WorkType);
-    listBox->setFocus();
-
-    lblDevice->setText(UiText(Description + ", зав. номер " + Controller().DeviceConnectionParams.SerialNumber));
-}
-
-void TfmSelectWorkType::Next()
-{
-    int Value = 0;
-    if (!listBox->SelectedValue(Value))
-        Abort();
-    auto& C = Controller();
-    switch (Value) {
-    case wtNCM:
-        C.WorkType = wtNCM;
-        C.NextPageClass = PageClass<TfmSetupNCMParams>();
-        break;
-    case wtRNDIS:
-        C.WorkType = wtRNDIS;
-        C.NextPageClass = PageClass<TfmSetupRNDISParams>();
-        break;
-    case wtEthernet:
-        C.WorkType = wtEthernet;
-        C.NextPageClass = PageClass<TfmSetupEthernetParams>();
-        break;
-    case wtWifi:
-        CheckWifiModule();
-        C.WorkType = wtWifi;
-        C.NextPageClass = PageClass<TfmSelectWifiMode>();
-        break;
-    default:
-        Abort();
-    }
-}
-
-void TfmSelectWorkType::CheckWifiModule()
-{
-    std::int32_t State = 0;
-    {
-        TDriverDisconnect Disconnect;
-        State = ReadTableInteger(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::WifiStateField);
-    }
-    if (State == kkttables::WifiNoModule)
-        throw EOrvaneError("В данном устройстве отсутствует Wi-Fi модуль");
 }

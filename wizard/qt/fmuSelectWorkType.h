@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flow/SelectWorkTypePresenter.h"
 #include "qt/ParamPage.h"
 
 class QFrame;
@@ -7,14 +8,13 @@ class QLabel;
 class QPlainTextEdit;
 class TChoiceList;
 
-// The work type page: shows the chosen register (description, serial number, firmware), offers the
-// interfaces its family can use and records the choice in Controller().WorkType. Main thread.
+// The work type page: the chosen register (description, serial number, firmware), the interfaces
+// its family can use, and what they need. Main thread.
 class TfmSelectWorkType : public TParamPage {
 public:
-    TfmSelectWorkType();
+    explicit TfmSelectWorkType(TSelectWorkTypePresenter& APresenter);
 
-    void OnPageShow() override;
-    void Next() override;
+    void Render() override;
 
     TChoiceList* List() const { return listBox; }
     QPlainTextEdit* Explanation() const { return memInfo; }
@@ -25,9 +25,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
-    // Raises when the register has no Wi-Fi module.
-    void CheckWifiModule();
-
+    TSelectWorkTypePresenter& FPresenter;
     QLabel* lblDevice = nullptr;
     QLabel* lblFirmware = nullptr;
     QFrame* bvl = nullptr;

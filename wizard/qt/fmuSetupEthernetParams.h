@@ -5,5 +5,8 @@
 // The address page for Ethernet. Main thread.
 class TfmSetupEthernetParams : public TSetupAddressPage {
 public:
-    TfmSetupEthernetParams() : TSetupAddressPage(akEthernet, "Параметры Ethernet") {}
+    explicit TfmSetupEthernetParams(TAddressPresenter& APresenter)
+        : TSetupAddressPage(APresenter, TStep::stSetupEthernetParams)
+    {
+    }
 };

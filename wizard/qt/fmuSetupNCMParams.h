@@ -5,5 +5,7 @@
 // The address page for NCM over USB. Main thread.
 class TfmSetupNCMParams : public TSetupAddressPage {
 public:
-    TfmSetupNCMParams() : TSetupAddressPage(akNCM, "Параметры NCM") {}
+    explicit TfmSetupNCMParams(TAddressPresenter& APresenter) : TSetupAddressPage(APresenter, TStep::stSetupNCMParams)
+    {
+    }
 };

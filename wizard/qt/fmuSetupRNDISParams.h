@@ -5,5 +5,8 @@
 // The address page for RNDIS over USB. Main thread.
 class TfmSetupRNDISParams : public TSetupAddressPage {
 public:
-    TfmSetupRNDISParams() : TSetupAddressPage(akRNDIS, "Параметры RNDIS") {}
+    explicit TfmSetupRNDISParams(TAddressPresenter& APresenter)
+        : TSetupAddressPage(APresenter, TStep::stSetupRNDISParams)
+    {
+    }
 };

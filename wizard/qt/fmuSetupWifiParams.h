@@ -2,8 +2,10 @@
 
 #include "qt/SetupAddressPage.h"
 
-// The address page for a Wi-Fi client. Main thread.
+// The address page for the Wi-Fi network's addresses. Main thread.
 class TfmSetupWifiParams : public TSetupAddressPage {
 public:
-    TfmSetupWifiParams() : TSetupAddressPage(akWifi, "ПараметрыWi-Fi") {}
+    explicit TfmSetupWifiParams(TAddressPresenter& APresenter) : TSetupAddressPage(APresenter, TStep::stSetupWifiParams)
+    {
+    }
 };

@@ -3,9 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "flow/Texts.h"
 #include "qt/PageControls.h"
-#include "qt/fmuWorkProgress.h"
-#include "engine/untDriver.h"
 #include "qt/UiText.h"
 
 namespace {
@@ -22,43 +21,44 @@ constexpr int HintTop = 120;
 
 } // namespace
 
-TfmSetupWifiPoint::TfmSetupWifiPoint() : TParamPage("Параметры точки доступа Wi-Fi", QSize(PageWidth, PageHeight))
+TfmSetupWifiPoint::TfmSetupWifiPoint(TWifiPointPresenter& APresenter)
+    : TParamPage(TStep::stSetupWifiPoint, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
     const QFont Bold16 = UiFont("Arial", 16, true);
     const QFont EditFont = UiFont("Tahoma", 15, true);
-    lbl1 = MakeLabel(this, "lbl1", "Имя точки доступа:", Bold16);
+    lbl1 = MakeLabel(this, "lbl1", texts::PointNameLabel, Bold16);
     lbl1->setGeometry(Left, NameTop, EditLeft - Left, EditHeight);
     edtPointName = new QLineEdit(this);
     edtPointName->setObjectName(QStringLiteral("edtPointName"));
     edtPointName->setFont(EditFont);
     edtPointName->setGeometry(EditLeft, NameTop, EditWidth, EditHeight);
-    lbl2 = MakeLabel(this, "lbl2", "Пароль:", Bold16);
+    lbl2 = MakeLabel(this, "lbl2", texts::PointPasswordLabel, Bold16);
     lbl2->setGeometry(Left, PasswordTop, EditLeft - Left, EditHeight);
     edtPointPassword = new QLineEdit(this);
     edtPointPassword->setObjectName(QStringLiteral("edtPointPassword"));
     edtPointPassword->setFont(EditFont);
     edtPointPassword->setEchoMode(QLineEdit::Password);
     edtPointPassword->setGeometry(EditLeft, PasswordTop, EditWidth, EditHeight);
-    lbl5 = MakeLabel(this, "lbl5", "Введите настройки и нажмите \"Далее\"", Bold16);
+    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, Bold16);
     lbl5->move(Left, HintTop);
     lbl5->adjustSize();
+    connect(edtPointName, &QLineEdit::textChanged, this, [this](const QString& AText) {
+        if (TakesInput())
+            FPresenter.SetName(StdText(AText));
+    });
+    connect(edtPointPassword, &QLineEdit::textChanged, this, [this](const QString& AText) {
+        if (TakesInput())
+            FPresenter.SetPassword(StdText(AText));
+    });
 }
 
-void TfmSetupWifiPoint::FormShow()
+void TfmSetupWifiPoint::Render()
 {
-    ProcessMessages();
-    TDriverDisconnect Disconnect;
-    edtPointName->setText(
-        UiText(ReadTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointNameField)));
-    edtPointPassword->setText(
-        UiText(ReadTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointPasswordField)));
-}
-
-void TfmSetupWifiPoint::Next()
-{
-    auto& C = Controller();
-    C.WifiParams.PointName = StdText(edtPointName->text());
-    C.WifiParams.PointPassword = StdText(edtPointPassword->text());
-    ConfirmSettingsOrAbort();
-    C.NextPageClass = PageClass<TfmWorkProgress>();
+    Rendering([this] {
+        const auto& View = FPresenter.View();
+        if (StdText(edtPointName->text()) != View.Name)
+            edtPointName->setText(UiText(View.Name));
+        if (StdText(edtPointPassword->text()) != View.Password)
+            edtPointPassword->setText(UiText(View.Password));
+    });
 }

@@ -1,23 +1,25 @@
 #pragma once
 
+#include "flow/SelectWifiModePresenter.h"
+#include "flow/WifiPointPresenter.h"
 #include "qt/ParamPage.h"
 
 class QLabel;
 class QLineEdit;
 
 // The Wi-Fi network page: the name and password of the network the register joins or, as an
-// access point, offers; read from the register on each visit. Main thread.
+// access point, offers. Main thread.
 class TfmSetupWifiPoint : public TParamPage {
 public:
-    TfmSetupWifiPoint();
+    explicit TfmSetupWifiPoint(TWifiPointPresenter& APresenter);
 
-    void FormShow() override;
-    void Next() override;
+    void Render() override;
 
     QLineEdit* NameEdit() const { return edtPointName; }
     QLineEdit* PasswordEdit() const { return edtPointPassword; }
 
 private:
+    TWifiPointPresenter& FPresenter;
     QLabel* lbl1 = nullptr;
     QLabel* lbl2 = nullptr;
     QLabel* lbl5 = nullptr;

@@ -6,11 +6,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "qt/PageControls.h"
-#include "engine/AnnouncementPort.h"
-#include "engine/SetupEnvironment.h"
-#include "engine/SetupWorkTask.h"
+#include "flow/Texts.h"
 #include "qt/Images.h"
+#include "qt/PageControls.h"
 #include "qt/UiText.h"
 
 namespace {
@@ -30,14 +28,10 @@ constexpr int InfoHeight = 84;
 constexpr int FinalHeight = 20;
 constexpr int FinalBottomMargin = 8;
 
-constexpr int PollIntervalMs = 200;
-
 } // namespace
 
-TfmWorkProgress::TfmWorkProgress()
-    : TParamPage("Дождитесь окончания настройки ККТ", QSize(PageWidth, PageHeight)),
-      FEnvironment(std::make_unique<TSetupEnvironment>(AnnouncementPort())),
-      FTask(std::make_unique<TSetupWorkTask>(*FEnvironment))
+TfmWorkProgress::TfmWorkProgress(TWorkProgressPresenter& APresenter)
+    : TParamPage(TStep::stWorkProgress, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
     gifProgress = new TProgressAnimation(this);
     gifProgress->setObjectName(QStringLiteral("gifProgress"));
@@ -53,7 +47,7 @@ TfmWorkProgress::TfmWorkProgress()
     Face.setColor(QPalette::Base, Face.color(QPalette::Window));
     edtStatus->setPalette(Face);
 
-    btnStop = new QPushButton(UiText("Прервать"), this);
+    btnStop = new QPushButton(UiText(texts::StopButton), this);
     btnStop->setObjectName(QStringLiteral("btnStop"));
     btnStop->setAutoDefault(false);
     btnStop->setEnabled(false);
@@ -68,22 +62,14 @@ TfmWorkProgress::TfmWorkProgress()
     memInfo->setFont(Bold16);
     memInfo->setPalette(Face);
     memInfo->hide();
-    lblFinal = MakeLabel(this, "lblFinal", "Для завершения работы приложения нажмите \"Выход\"", UiFont("Arial", 14));
+    lblFinal = MakeLabel(this, "lblFinal", texts::FinalExitHint, UiFont("Arial", 14));
     lblFinal->hide();
-    lblFinal2 =
-        MakeLabel(this, "lblFinal2", "Для перехода в начало нажмите \"Настроить новую ККТ\"", UiFont("Arial", 14));
+    lblFinal2 = MakeLabel(this, "lblFinal2", texts::FinalNewDeviceHint, UiFont("Arial", 14));
     lblFinal2->hide();
 
-    Timer.setInterval(PollIntervalMs);
-    connect(&Timer, &QTimer::timeout, this, [this] { UpdateView(); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
-}
-
-TfmWorkProgress::~TfmWorkProgress()
-{
-    Timer.stop();
-    // The task's own destructor waits for its worker; it goes before the environment it uses.
-    FTask.reset();
+    Timer.setInterval(TWorkProgressPresenter::PollIntervalMs);
+    connect(&Timer, &QTimer::timeout, this, [this] { FPresenter.Tick(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { FPresenter.StopTask(); });
 }
 
 void TfmWorkProgress::resizeEvent(QResizeEvent* AEvent)
@@ -102,67 +88,24 @@ void TfmWorkProgress::resizeEvent(QResizeEvent* AEvent)
     lblFinal->setGeometry(Margin, lblFinal2->y() - FinalHeight, W - 2 * Margin, FinalHeight);
 }
 
-void TfmWorkProgress::FormShow()
+void TfmWorkProgress::Render()
 {
-    Timer.start();
-    auto& C = Controller();
-    C.EnableNext(false);
-    C.EnablePrev(false);
-    C.EnableHome(false);
-    C.EnableSettings(false);
-    for (QWidget* Control : std::initializer_list<QWidget*>{lblResult, lblFinal, lblFinal2, memInfo})
-        Control->hide();
-    btnStop->setEnabled(true);
-    edtStatus->clear();
-    gifProgress->show();
-    gifProgress->Start();
-    FTask->Execute();
-}
-
-void TfmWorkProgress::UpdateView()
-{
-    const auto& State = FTask->State();
-    if (State.IsRunning())
-        edtStatus->setText(UiText(State.Text()));
-    if (!State.Completed())
-        return;
-    btnStop->setEnabled(false);
-    auto& C = Controller();
-    if (State.Succeeded()) {
-        edtStatus->setText(UiText("Успешно"));
-        lblResult->setText(UiText("Настройка ККТ успешно завершена"));
-        SetTextColor(*lblResult, clGreen);
-        memInfo->clear();
-        C.SetCaption("Все шаги настройки ККТ успешно пройдены", clGreen);
-    } else {
-        edtStatus->setText(UiText("Ошибка"));
-        lblResult->setText(UiText("Ошибка: "));
-        SetTextColor(*lblResult, clRed);
-        memInfo->setPlainText(UiText(State.FailedInfo()));
-        C.SetCaption("Ошибка", clRed);
-    }
-    lblResult->show();
-    memInfo->show();
-    gifProgress->hide();
-    gifProgress->Stop();
-    C.EnableHome(true);
-    C.EnableSettings(true);
-    C.EnableNext(true);
-    C.EnablePrev(true);
-    C.SetPrevText("Выход");
-    C.SetPrevAction(baClose);
-    C.SetNextText("Настроить новую ККТ");
-    lblFinal->show();
-    lblFinal2->show();
-    Timer.stop();
-}
-
-void TfmWorkProgress::btnStopClick()
-{
-    FTask->Stop();
-}
-
-void TfmWorkProgress::Next()
-{
-    Controller().Home();
+    const auto& View = FPresenter.View();
+    if (View.Polling && !Timer.isActive())
+        Timer.start();
+    else if (!View.Polling)
+        Timer.stop();
+    edtStatus->setText(UiText(View.Status));
+    btnStop->setEnabled(View.StopEnabled);
+    gifProgress->setVisible(View.ProgressVisible);
+    if (View.ProgressVisible && !gifProgress->Running())
+        gifProgress->Start();
+    else if (!View.ProgressVisible)
+        gifProgress->Stop();
+    lblResult->setText(UiText(View.Result));
+    SetTextColor(*lblResult, View.ResultColor);
+    if (memInfo->toPlainText() != UiText(View.Info))
+        memInfo->setPlainText(UiText(View.Info));
+    for (QWidget* Control : std::initializer_list<QWidget*>{lblResult, memInfo, lblFinal, lblFinal2})
+        Control->setVisible(View.Ended);
 }

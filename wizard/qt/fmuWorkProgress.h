@@ -1,37 +1,26 @@
 #pragma once
 
-#include <memory>
-
 #include <QTimer>
 
+#include "flow/WorkProgressPresenter.h"
 #include "qt/ParamPage.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class ISetupEnvironment;
 class TProgressAnimation;
-class TSetupWorkTask;
 
-// The work progress page: showing it starts the setup task on its worker with the controller's
-// settings; a 200 ms timer copies the task's status here and, once the task has ended, shows the
-// outcome and turns the navigation bar into "Выход" and "Настроить новую ККТ". While the task
-// runs the user cannot leave the page (only close the window, which then waits for the task).
-// Main thread; the task's state is only read, on the timer.
+// The work progress page: the setup task's status while it runs (polled every 200 ms), "Прервать",
+// and the outcome once it has ended. Main thread.
 class TfmWorkProgress : public TParamPage {
 public:
-    TfmWorkProgress();
-    // Waits for a task that still runs.
-    ~TfmWorkProgress() override;
+    explicit TfmWorkProgress(TWorkProgressPresenter& APresenter);
 
-    void FormShow() override;
-    void Next() override;
-
-    void UpdateView();
+    void Render() override;
 
     // For tests and the picture tool.
-    TSetupWorkTask& Task() { return *FTask; }
+    TSetupWorkTask& Task() { return FPresenter.Task(); }
     QLineEdit* StatusEdit() const { return edtStatus; }
     QLabel* ResultLabel() const { return lblResult; }
     QPlainTextEdit* InfoMemo() const { return memInfo; }
@@ -45,10 +34,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
-    void btnStopClick();
-
-    std::unique_ptr<ISetupEnvironment> FEnvironment;
-    std::unique_ptr<TSetupWorkTask> FTask;
+    TWorkProgressPresenter& FPresenter;
     TProgressAnimation* gifProgress = nullptr;
     QLineEdit* edtStatus = nullptr;
     QPushButton* btnStop = nullptr;

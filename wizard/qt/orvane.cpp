@@ -5,9 +5,9 @@
 #include <cstring>
 #include <optional>
 
+#include "core/VersionInfo.h"
 #include "platform/ComInit.h"
 #include "qt/UiText.h"
-#include "core/VersionInfo.h"
 #include "qt/fmuMain.h"
 
 namespace {

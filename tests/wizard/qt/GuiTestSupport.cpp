@@ -4,10 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/untController.h"
 #include "driver/KassorDriverConfig.h"
 #include "driver/KassorEmulatorBackend.h"
+#include "engine/NetworkAdapterHelper.h"
 #include "engine/untDriver.h"
-#include "core/untController.h"
+#include "flow/AdapterDialogPresenter.h"
+#include "qt/fmuAdapterParamsDlg.h"
 
 namespace fs = std::filesystem;
 
@@ -79,8 +82,6 @@ void ResetWizardState()
 {
     FreeDriver();
     auto& C = Controller();
-    C.NextPageClass = nullptr;
-    C.CurrentPage = nullptr;
     C.DeviceConnectionParams = {};
     C.DeviceParams = {};
     C.WorkType = wtUnknown;
@@ -90,6 +91,17 @@ void ResetWizardState()
     C.EthernetParams.SocksEnabled = false;
     C.WifiParams = {};
     C.WiFiMode = WiFiModeOff;
+}
+
+int ExecuteAdapterParamsDlg(std::string& AIP, std::string& AMask)
+{
+    TAdapterDialogPresenter Presenter(DefaultAdapterAddress());
+    TQtFlowDialogs Dialogs(nullptr);
+    const bool Applied = Dialogs.RunAdapterDialog(Presenter);
+    const auto Chosen = Presenter.Chosen();
+    AIP = Chosen.Address;
+    AMask = Chosen.Mask;
+    return Applied ? AdapterDialogApply : AdapterDialogCancel;
 }
 
 TEmulatedRegister::TEmulatedRegister(const std::vector<std::string>& AArguments)
@@ -106,10 +118,10 @@ TEmulatedRegister::TEmulatedRegister(const std::vector<std::string>& AArguments)
         return D;
     });
     auto& D = Driver();
-    CheckDriverResult(D.ReadSerialNumber());
+    CheckDriverResult(D, D.ReadSerialNumber());
     auto& C = Controller();
     C.DeviceParams.SerialNumber = D.SerialNumber();
-    C.DeviceParams.UIN = ReadTableString(kkttables::IdentityTable, kkttables::FirstRow, kkttables::UINField);
+    C.DeviceParams.UIN = ReadTableString(D, kktlink::stIdentity, kktlink::IdentityRow, kktlink::ifUIN);
     C.DeviceConnectionParams.SerialNumber = D.SerialNumber();
     D.Disconnect();
 }

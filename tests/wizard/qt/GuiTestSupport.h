@@ -40,6 +40,10 @@ public:
 // The controller's fields as a new run of the program has them; the driver freed.
 void ResetWizardState();
 
+// The adapter dialog as the search page runs it, with the adapters' proposal: AIP and AMask get
+// the choice whatever the result; AdapterDialogApply or AdapterDialogCancel.
+int ExecuteAdapterParamsDlg(std::string& AIP, std::string& AMask);
+
 // A kkt-emulator process and the shared driver reaching it over TCP; the controller holds the
 // register's identity as the search page leaves it.
 class TEmulatedRegister {

@@ -6,11 +6,11 @@
 #include <QApplication>
 
 #include "WindowTestSupport.h"
-#include "qt/PageControls.h"
-#include "qt/fmuWorkProgress.h"
 #include "engine/AnnouncementPort.h"
 #include "engine/SearchDevice.TCP.h"
+#include "qt/PageControls.h"
 #include "qt/fmuSearchDevice.h"
+#include "qt/fmuWorkProgress.h"
 
 namespace {
 
@@ -55,6 +55,13 @@ void WizardWindow::Open(const std::vector<std::string>& AEmulatorArguments)
     FMain = std::make_unique<TfmMain>();
     FMain->show();
     QApplication::processEvents();
+    WaitUntilIdle();
+}
+
+void WizardWindow::WaitUntilIdle() const
+{
+    if (!WaitWithEvents([this] { return !FMain->Flow().Busy(); }, BusyPageLimit))
+        ADD_FAILURE() << "the page's work did not end";
 }
 
 bool WizardWindow::WaitForNext() const
@@ -69,6 +76,19 @@ void WizardWindow::ClickNext() const
     if (Busy && !WaitForNext())
         ADD_FAILURE() << "Next stayed disabled on " << Shown->Caption();
     FMain->NextButton()->click();
+    WaitUntilIdle();
+}
+
+void WizardWindow::ClickBack() const
+{
+    FMain->PrevButton()->click();
+    WaitUntilIdle();
+}
+
+void WizardWindow::ClickHome() const
+{
+    FMain->HomeButton()->click();
+    WaitUntilIdle();
 }
 
 std::vector<int> WizardWindow::VisiblePages() const

@@ -42,8 +42,10 @@ protected:
     void ClickNext() const;
     // Waits until the wizard's Next button is enabled.
     bool WaitForNext() const;
-    void ClickBack() const { FMain->PrevButton()->click(); }
-    void ClickHome() const { FMain->HomeButton()->click(); }
+    void ClickBack() const;
+    void ClickHome() const;
+    // Lets window events run until the page's reads of the register have ended.
+    void WaitUntilIdle() const;
     int Index() const { return FMain->PageIndex(); }
     std::string Caption() const { return FMain->CaptionBar()->text().toStdString(); }
     // Pages that are visible now; after every switch exactly one.

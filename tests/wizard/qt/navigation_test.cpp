@@ -11,12 +11,12 @@
 #include <gmock/gmock.h>
 
 #include "WindowFixture.h"
+#include "core/Abort.h"
 #include "qt/PageControls.h"
 #include "qt/fmuConnectDevice.h"
 #include "qt/fmuSelectWifiMode.h"
 #include "qt/fmuSelectWorkType.h"
 #include "qt/fmuSetupWifiParams.h"
-#include "core/Abort.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -39,7 +39,7 @@ enum TPageNumber {
 
 enum TClick { ckNext, ckBack, ckHome };
 
-struct TStep {
+struct TWalkStep {
     TClick Click;
     int Expected;
     std::function<void(class Navigation&)> Before = nullptr;
@@ -72,7 +72,7 @@ protected:
         EXPECT_EQ(Caption(), FMain->Pages().GetItem(AIndex)->Caption());
     }
 
-    void Walk(const std::vector<TStep>& ASteps)
+    void Walk(const std::vector<TWalkStep>& ASteps)
     {
         for (std::size_t I = 0; I < ASteps.size(); ++I) {
             SCOPED_TRACE("step " + std::to_string(I + 1));
@@ -113,13 +113,13 @@ TEST_F(Navigation, StartShowsTheFirstPageWithBackDisabledAndTheCaptionWithVersio
     EXPECT_THAT(FMain->windowTitle().toStdString(),
                 ::testing::MatchesRegex("Vantrel orvane [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+ \\(64-bit\\)"));
     EXPECT_EQ(FMain->Pages().Count(), 11);
-    EXPECT_EQ(Controller().CurrentPage, FMain->Pages().GetItem(0));
+    EXPECT_EQ(FMain->Flow().CurrentStep(), TStep::stConnectDevice);
 }
 
 TEST_F(Navigation, RoadsOfThePageFlow)
 {
-    const std::vector<TStep> ToWorkType{{ckNext, pgSearch}, {ckNext, pgWorkType}};
-    auto Road = [&](std::vector<TStep> ATail) {
+    const std::vector<TWalkStep> ToWorkType{{ckNext, pgSearch}, {ckNext, pgWorkType}};
+    auto Road = [&](std::vector<TWalkStep> ATail) {
         auto Steps = ToWorkType;
         Steps.insert(Steps.end(), ATail.begin(), ATail.end());
         return Steps;
@@ -127,7 +127,7 @@ TEST_F(Navigation, RoadsOfThePageFlow)
     const struct {
         const char* Name;
         std::vector<bool> Answers;
-        std::vector<TStep> Steps;
+        std::vector<TWalkStep> Steps;
         std::size_t Questions;
     } Roads[] = {
         {"RNDIS: the proxy check always follows, then the question",
@@ -204,8 +204,7 @@ TEST_F(Navigation, HomeOnTheFirstPageChangesNothingAndHomeElsewhereRunsTheDriver
     ClickHome();
     ExpectBaseState(pgConnect);
     EXPECT_TRUE(FMain->NextButton()->isEnabled());
-    EXPECT_EQ(Controller().CurrentPage, FMain->Pages().GetItem(0));
-    EXPECT_EQ(Controller().NextPageClass, PageClass<TfmConnectDevice>());
+    EXPECT_EQ(FMain->Flow().CurrentStep(), TStep::stConnectDevice);
 }
 
 TEST_F(Navigation, ExitQuestionNoKeepsEverythingYesCloses)
@@ -240,10 +239,10 @@ TEST_F(Navigation, DoubleClickMovesOnlyWhileNextIsEnabled)
     ClickNext();
     auto& List = *Page<TfmSelectWorkType>().List();
     Choose(List, wtEthernet);
-    Controller().EnableNext(false);
+    FMain->Flow().EnableNext(false);
     emit List.itemDoubleClicked(List.currentItem());
     EXPECT_EQ(Index(), pgWorkType);
-    Controller().EnableNext(true);
+    FMain->Flow().EnableNext(true);
     emit List.itemDoubleClicked(List.currentItem());
     ExpectBaseState(pgEthernet);
     EXPECT_EQ(Controller().WorkType, wtEthernet);
@@ -283,14 +282,14 @@ TEST_F(Navigation, PageThatRaisesInNextKeepsPageAndLinks)
     Open({"--family", "w", "--no-wifi-module"});
     ClickNext();
     ClickNext();
-    auto* WorkTypePage = Controller().CurrentPage;
+    const auto WorkTypePage = FMain->Flow().CurrentStep();
     ChooseWorkType(wtWifi);
     ClickNext();
     EXPECT_THAT(FDialogs.Errors, ElementsAre("В данном устройстве отсутствует Wi-Fi модуль"));
     ExpectBaseState(pgWorkType);
-    EXPECT_EQ(Controller().CurrentPage, WorkTypePage);
+    EXPECT_EQ(FMain->Flow().CurrentStep(), WorkTypePage);
     EXPECT_EQ(Controller().WorkType, wtUnknown);
-    EXPECT_EQ(WorkTypePage->PrevPage, FMain->Pages().GetItem(pgSearch));
+    EXPECT_EQ(FMain->Flow().PrevStepOf(WorkTypePage), TStep::stSearchDevice);
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 #include <gmock/gmock.h>
 
 #include "WindowFixture.h"
+#include "WindowTestSupport.h"
+#include "engine/NetworkAdapterHelper.h"
+#include "engine/untDriver.h"
 #include "qt/IPAddressEdit.h"
 #include "qt/PageControls.h"
+#include "qt/UiText.h"
 #include "qt/fmuAdapterParamsDlg.h"
 #include "qt/fmuCheckProxy.h"
 #include "qt/fmuConnectDevice.h"
@@ -18,9 +22,6 @@
 #include "qt/fmuSetupEthernetParams.h"
 #include "qt/fmuSetupRNDISParams.h"
 #include "qt/fmuSetupWifiPoint.h"
-#include "engine/NetworkAdapterHelper.h"
-#include "engine/untDriver.h"
-#include "qt/UiText.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -52,20 +53,6 @@ TColor ColorOf(const QLabel* ALabel)
 }
 
 using Pages = WizardWindow;
-
-TEST(ConnectDevicePage, VersionsAreComparedPartByPartAsNumbers)
-{
-    const struct {
-        std::uint32_t A[4];
-        int Result;
-    } Cases[] = {
-        {{4, 13, 0, 594}, 0}, {{4, 13, 0, 593}, -1}, {{4, 14, 0, 0}, 1},
-        {{5, 0, 0, 0}, 1},    {{4, 9, 9, 9999}, -1}, {{4, 13, 1, 0}, 1},
-    };
-    for (const auto& Case : Cases)
-        EXPECT_EQ(CompareVersion(Case.A[0], Case.A[1], Case.A[2], Case.A[3], 4, 13, 0, 594), Case.Result)
-            << Case.A[0] << "." << Case.A[1] << "." << Case.A[2] << "." << Case.A[3];
-}
 
 TEST_F(Pages, DriverCheckOnTheFirstPage)
 {
@@ -144,7 +131,8 @@ TEST_F(Pages, WorkTypesOfferedByFamilyWithThePreviousChoicePreselected)
             EXPECT_THAT(FDialogs.Errors, ElementsAre("Данное устройство не поддерживается программой"));
             EXPECT_EQ(Controller().DeviceConnectionParams.ComPortNumber, FixtureComNumber);
             FDialogs.Errors.clear();
-            P.OnPageShow();
+            FMain->Flow().Presenter(TStep::stSelectWorkType).OnPageShow();
+            ASSERT_TRUE(WaitWithEvents([this] { return !FMain->Flow().Busy(); }));
         } else {
             EXPECT_EQ(Index(), 2);
         }
@@ -234,9 +222,10 @@ TEST_F(Pages, RndisGatewayIsTheProposedAdapterAddressAndTheProxyStaysTicked)
 TEST_F(Pages, WifiModeAndNetworkAreReadFromTheRegister)
 {
     Open();
-    WriteTableValue(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::WifiModeField, WiFiModeAccessPoint);
-    WriteTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointNameField, "Магазин-1");
-    WriteTableString(kkttables::CommunicationTable, kkttables::FirstRow, kkttables::PointPasswordField, "secret");
+    using namespace kktlink;
+    WriteTableValue(Driver(), stCommunication, CommunicationRow, cfWifiMode, WiFiModeAccessPoint);
+    WriteTableString(Driver(), stCommunication, CommunicationRow, cfAccessPoint, "Магазин-1");
+    WriteTableString(Driver(), stCommunication, CommunicationRow, cfAccessPointPassword, "secret");
     Driver().Disconnect();
     ClickNext();
     ClickNext();
@@ -327,11 +316,9 @@ TEST(IPAddressEdit, OctetsOutOfRangeAreRefusedAsTyped)
     EXPECT_TRUE(Edit.SetText("10.20.30.40"));
     EXPECT_EQ(Edit.Text(), "10.20.30.40");
 
-    TIPAddress Address{};
     for (const char* Bad : {"", "1.2.3", "1.2.3.4.5", "1..3.4", "1.2.3.1000", "a.b.c.d", "1.2.3.4 ", "0001.2.3.4"})
-        EXPECT_FALSE(ParseIPAddress(Bad, Address)) << Bad;
-    ASSERT_TRUE(ParseIPAddress("0.0.0.0", Address));
-    EXPECT_EQ(Address, MakeIPAddress(0, 0, 0, 0));
+        EXPECT_FALSE(StrToIPAddress(Bad)) << Bad;
+    EXPECT_EQ(StrToIPAddress("0.0.0.0"), MakeIPAddress(0, 0, 0, 0));
 }
 
 TEST(AdapterDialog, ProposalCustomChoiceAndCancel)

@@ -15,13 +15,13 @@
 #include "EmulatorProcess.h"
 #include "TestNetns.h"
 #include "WindowTestSupport.h"
-#include "platform/Clock.h"
 #include "engine/AnnouncementPort.h"
 #include "engine/SearchDevice.Serial.h"
-#include "qt/fmuSearchDevice.h"
+#include "platform/Clock.h"
 #include "qt/Images.h"
 #include "qt/UiText.h"
 #include "qt/fmuMain.h"
+#include "qt/fmuSearchDevice.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
         Main = std::make_unique<TfmMain>();
         Main->show();
         EXPECT_TRUE(WaitWithEvents([&] { return Main->PageIndex() == 0; }));
-        Main->NextButton()->click();
+        Click(Main->NextButton());
         auto* Page = dynamic_cast<TfmSearchDevice*>(Main->VisiblePage());
         if (!Page)
             throw std::runtime_error("the search page did not follow the first page");
@@ -82,6 +82,13 @@ protected:
     }
 
     static std::string Status(TfmSearchDevice& APage) { return StdText(APage.StatusLabel()->text()); }
+
+    // A button of the main window, then its reads of the register.
+    void Click(QPushButton* AButton)
+    {
+        AButton->click();
+        EXPECT_TRUE(WaitWithEvents([&] { return !Main->Flow().Busy(); }));
+    }
 
     TTempFolder FFolder;
     std::string FDriverConf = FFolder.Path() + "/kassor.conf";
@@ -123,7 +130,7 @@ TEST_F(SearchPageWindow, SelectsTheSerialRegisterListsTheNetworkOneAndReadsTheId
     EXPECT_FALSE(Page.StartButton()->isEnabled());
 
     const auto SerialNumber = StdText(SerialRow->text(1));
-    Main->NextButton()->click();
+    Click(Main->NextButton());
     EXPECT_EQ(Main->PageIndex(), 2);
     EXPECT_EQ(Controller().DeviceConnectionParams.ComPortNumber, 41);
     EXPECT_EQ(Controller().DeviceParams.SerialNumber, SerialNumber);
@@ -142,7 +149,7 @@ TEST_F(SearchPageWindow, ASecondNextClickWhileTheFirstIsStillWorkingDoesNothing)
     auto* Next = Main->NextButton();
     QMetaObject::invokeMethod(
         Next, [Next] { Next->click(); }, Qt::QueuedConnection);
-    Next->click();
+    Click(Next);
     WaitWithEvents([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(Main->PageIndex(), 2) << "the second click moved on from the work type page";
 }
@@ -234,7 +241,7 @@ TEST_F(SearchPageWindow, ARegisterThatStopsAnsweringGivesTheDriversErrorAndTheWi
     std::ofstream(Control + ".new") << "--mute\n";
     std::rename((Control + ".new").c_str(), Control.c_str());
 
-    Main->NextButton()->click();
+    Click(Main->NextButton());
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     EXPECT_EQ(Dialogs.Shown[0].rfind("error: Ошибка -", 0), 0u) << Dialogs.Shown[0];
     EXPECT_NE(Dialogs.Shown[0].find("Нет связи"), std::string::npos) << Dialogs.Shown[0];
@@ -242,12 +249,12 @@ TEST_F(SearchPageWindow, ARegisterThatStopsAnsweringGivesTheDriversErrorAndTheWi
     EXPECT_FALSE(Page.TimerActive());
 
     std::remove(Control.c_str());
-    Main->HomeButton()->click();
+    Click(Main->HomeButton());
     EXPECT_EQ(Main->PageIndex(), 0);
-    Main->NextButton()->click();
+    Click(Main->NextButton());
     ASSERT_EQ(Main->PageIndex(), 1);
     ASSERT_TRUE(WaitWithEvents([&] { return Page.DeviceList()->topLevelItemCount() == 1; }));
-    Main->NextButton()->click();
+    Click(Main->NextButton());
     EXPECT_EQ(Main->PageIndex(), 2);
     EXPECT_EQ(Dialogs.Shown.size(), 1u);
 }

@@ -18,27 +18,31 @@
 #include "EmulatorProcess.h"
 #include "TestNetns.h"
 #include "WindowTestSupport.h"
-#include "qt/fmuWorkProgress.h"
-#include "platform/Clock.h"
+#include "engine/AnnouncementPort.h"
 #include "engine/SearchDevice.Serial.h"
+#include "engine/SetupEnvironment.h"
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
+#include "flow/StepTable.h"
+#include "platform/Clock.h"
 #include "qt/UiText.h"
+#include "qt/fmuWorkProgress.h"
 
 namespace {
 
-// The main window as the page sees it through the controller.
-class TRecordingWindow final : public IWizardWindow {
+// The main window as the page sees it through its flow.
+class TRecordingWindow final : public IStepHost {
 public:
-    void Next() override {}
-    void Prev() override {}
-    void Home() override { ++HomeCalls; }
+    TController& Controller() override { return ::Controller(); }
+    TKassor& Driver() override { return ::Driver(); }
+    bool DriverAssigned() override { return ::DriverAssigned(); }
+    IFlowDialogs& Dialogs() override { throw std::logic_error("no boxes on this page"); }
     void EnableNext(bool AEnable) override { NextEnabled = AEnable; }
     void EnablePrev(bool AEnable) override { PrevEnabled = AEnable; }
     void EnableHome(bool AEnable) override { HomeEnabled = AEnable; }
     void EnableSettings(bool AEnable) override { SettingsEnabled = AEnable; }
-    void SetNextButtonText(const std::string& AText) override { NextText = AText; }
-    void SetPrevButtonText(const std::string& AText) override { PrevText = AText; }
+    void SetNextText(const std::string& AText) override { NextText = AText; }
+    void SetPrevText(const std::string& AText) override { PrevText = AText; }
     void SetNextAction(TButtonAction AAction) override { NextAction = AAction; }
     void SetPrevAction(TButtonAction AAction) override { PrevAction = AAction; }
     void SetCaption(const std::string& AText, TColor AFontColor) override
@@ -46,7 +50,17 @@ public:
         Caption = AText;
         CaptionColor = AFontColor;
     }
-    bool Query(const std::string&) override { return true; }
+    void Next() override {}
+    void RunTask(std::function<void()> AWork, TTaskDone ADone) override
+    {
+        AWork();
+        ADone(nullptr);
+    }
+    bool RunGuarded(const std::function<void()>& AAction) override
+    {
+        AAction();
+        return true;
+    }
 
     bool AnyNavigation() const { return NextEnabled || PrevEnabled || HomeEnabled || SettingsEnabled; }
 
@@ -54,7 +68,17 @@ public:
     std::string NextText, PrevText, Caption;
     TButtonAction NextAction = baNext, PrevAction = baPrev;
     TColor CaptionColor = clBlack;
-    int HomeCalls = 0;
+};
+
+// The page over its presenter, as the main window puts them together.
+struct TProgressPage {
+    explicit TProgressPage(IStepHost& AHost)
+        : Presenter(AHost, std::make_unique<TSetupEnvironment>(AnnouncementPort())), Page(Presenter)
+    {
+        Presenter.SetOnChange([this] { Page.Render(); });
+    }
+    TWorkProgressPresenter Presenter;
+    TfmWorkProgress Page;
 };
 
 // A manual clock whose first sleeps wait until the test opens it: the task stays in its first
@@ -97,13 +121,11 @@ protected:
     {
         TestApplication();
         std::ofstream(FDriverConf) << "[driver]\n";
-        Controller().SetWindow(&Window);
         CreateDriver();
     }
     void TearDown() override
     {
         FreeDriver();
-        Controller().SetWindow(nullptr);
         platform::SetClock(nullptr);
     }
 
@@ -118,10 +140,11 @@ protected:
 TEST_F(WorkProgress, AFailedRunShowsTheTasksTextAndLeavesTheTwoFinalChoices)
 {
     Controller().WorkType = wtUnknown;
-    TfmWorkProgress Page;
+    TProgressPage Shown(Window);
+    auto& Page = Shown.Page;
     Page.show();
     for (int Visit = 0; Visit < 2; ++Visit) {
-        Page.FormShow();
+        Shown.Presenter.FormShow();
         // A new visit hides the last one's outcome before anything else.
         EXPECT_FALSE(Page.ResultLabel()->isVisible());
         EXPECT_FALSE(Page.FinalLabel()->isVisible());
@@ -144,8 +167,8 @@ TEST_F(WorkProgress, AFailedRunShowsTheTasksTextAndLeavesTheTwoFinalChoices)
         EXPECT_EQ(Window.NextAction, baNext);
         Window = TRecordingWindow();
     }
-    Page.Next();
-    EXPECT_EQ(Window.HomeCalls, 1);
+    // Next ("Настроить новую ККТ") leads to the first page.
+    EXPECT_EQ(NextStepRow(TStep::stWorkProgress, Controller()).To, TStep::stConnectDevice);
 }
 
 TEST_F(WorkProgress, ClosingWhileTheTaskRunsWaitsForItAndLosesNothing)
@@ -165,7 +188,7 @@ TEST_F(WorkProgress, ClosingWhileTheTaskRunsWaitsForItAndLosesNothing)
     D.SetPassword(DevicePassword());
     D.SetTimeout(5000);
     auto& C = Controller();
-    C.DeviceParams.UIN = ReadTableString(kkttables::IdentityTable, kkttables::FirstRow, kkttables::UINField);
+    C.DeviceParams.UIN = ReadTableString(D, kktlink::stIdentity, kktlink::IdentityRow, kktlink::ifUIN);
     C.WorkType = wtEthernet;
     C.EthernetParams.isStatic = true;
     C.EthernetParams.IP = MakeIPAddress(127, 0, 0, 2);
@@ -173,11 +196,12 @@ TEST_F(WorkProgress, ClosingWhileTheTaskRunsWaitsForItAndLosesNothing)
     C.EthernetParams.Gateway = MakeIPAddress(127, 0, 0, 1);
     C.EthernetParams.SocksEnabled = false;
 
-    auto Page = std::make_unique<TfmWorkProgress>();
+    auto Shown = std::make_unique<TProgressPage>(Window);
+    auto* Page = &Shown->Page;
     std::atomic<bool> Succeeded{false};
     Page->Task().SetOnCompleted([&](TWorkThread& ATask) { Succeeded = ATask.State().Succeeded(); });
     Page->show();
-    Page->FormShow();
+    Shown->Presenter.FormShow();
     ASSERT_TRUE(WaitWithEvents([&] { return StdText(Page->StatusEdit()->text()) == "Ожидание устройства"; }));
     EXPECT_TRUE(Clock.Sleeping());
     EXPECT_FALSE(Window.AnyNavigation());
@@ -188,7 +212,7 @@ TEST_F(WorkProgress, ClosingWhileTheTaskRunsWaitsForItAndLosesNothing)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Clock.Open();
     });
-    Page.reset();
+    Shown.reset();
     Opener.join();
     EXPECT_TRUE(Succeeded);
     const auto Journal = Register.Journal();
