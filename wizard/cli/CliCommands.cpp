@@ -9,16 +9,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "log/LogFile.h"
-#include "engine/SearchDevice.Page.h"
+#include "core/untController.h"
 #include "engine/NetworkAdapterHelper.h"
+#include "engine/SearchDevice.Page.h"
 #include "engine/SetupEnvironment.h"
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
-#include "core/untController.h"
+#include "flow/AddressPresenter.h"
+#include "flow/FlowDialogs.h"
+#include "flow/SelectWifiModePresenter.h"
+#include "flow/SelectWorkTypePresenter.h"
+#include "flow/Texts.h"
+#include "flow/WifiPointPresenter.h"
+#include "log/LogFile.h"
 
 using nlohmann::json;
-using namespace kkttables;
+using namespace kktlink;
 
 namespace {
 
@@ -26,11 +32,6 @@ namespace {
 constexpr auto SearchPollInterval = std::chrono::milliseconds(100);
 // How soon a stop signal reaches the setup task.
 constexpr auto InterruptPollInterval = std::chrono::milliseconds(50);
-
-constexpr const char* SearchFinishedText = "Поиск завершен";
-constexpr const char* SetupSucceededText = "Настройка ККТ успешно завершена";
-constexpr const char* SetupFailedText = "Ошибка: ";
-constexpr const char* NoWifiModuleText = "В данном устройстве отсутствует Wi-Fi модуль";
 
 class EDriverMissing : public EOrvaneError {
 public:
@@ -54,19 +55,49 @@ public:
     TDriverInstance& operator=(const TDriverInstance&) = delete;
 };
 
-class TDisconnectOnExit {
+// What the pages ask of their flow, for orvane-cli: the run's controller and driver, slow work run
+// at once and its failure raised to the command, no buttons to set and no boxes to show (the
+// command's own options answered every question already).
+class TCliHost final : public IStepHost, private IFlowDialogs {
 public:
-    TDisconnectOnExit() = default;
-    ~TDisconnectOnExit()
+    TController& Controller() override { return ::Controller(); }
+    TKassor& Driver() override { return ::Driver(); }
+    bool DriverAssigned() override { return ::DriverAssigned(); }
+    IFlowDialogs& Dialogs() override { return *this; }
+    void EnableNext(bool) override {}
+    void EnablePrev(bool) override {}
+    void EnableHome(bool) override {}
+    void EnableSettings(bool) override {}
+    void SetNextText(const std::string&) override {}
+    void SetPrevText(const std::string&) override {}
+    void SetNextAction(TButtonAction) override {}
+    void SetPrevAction(TButtonAction) override {}
+    void SetCaption(const std::string&, TColor) override {}
+    void Next() override {}
+    void RunTask(std::function<void()> AWork, TTaskDone ADone) override
     {
+        std::exception_ptr Failure;
         try {
-            Driver().Disconnect();
+            AWork();
         } catch (...) {
-            // What the command did is reported already; closing the link cannot change it.
+            Failure = std::current_exception();
         }
+        ADone(Failure);
     }
-    TDisconnectOnExit(const TDisconnectOnExit&) = delete;
-    TDisconnectOnExit& operator=(const TDisconnectOnExit&) = delete;
+    bool RunGuarded(const std::function<void()>& AAction) override
+    {
+        AAction();
+        return true;
+    }
+
+private:
+    // Setting up from the command line is the confirmation.
+    bool Query(const std::string&) override { return true; }
+    bool ConfirmExit() override { return true; }
+    void ShowError(const std::string& AMessage) override { throw EOrvaneError(AMessage); }
+    void ShowMessage(const std::string&) override {}
+    void ShowWarning(const std::string&, const std::string&) override {}
+    bool RunAdapterDialog(TAdapterDialogPresenter&) override { return false; }
 };
 
 const char* WorkTypeName(TWorkType AType)
@@ -86,24 +117,6 @@ const char* WorkTypeName(TWorkType AType)
     return "unknown";
 }
 
-// The interface names as the work type page lists them.
-const char* WorkTypeTitle(TWorkType AType)
-{
-    switch (AType) {
-    case wtNCM:
-        return "NCM";
-    case wtRNDIS:
-        return "RNDIS";
-    case wtEthernet:
-        return "Ethernet";
-    case wtWifi:
-        return "Wi-Fi";
-    case wtUnknown:
-        break;
-    }
-    return "";
-}
-
 const char* DeviceTypeName(TDeviceType AType)
 {
     switch (AType) {
@@ -117,30 +130,6 @@ const char* DeviceTypeName(TDeviceType AType)
         break;
     }
     return "unknown";
-}
-
-// The interfaces the work type page offers for a register of AType, in its order.
-std::vector<TWorkType> OfferedWorkTypes(TDeviceType AType)
-{
-    switch (AType) {
-    case dtNXP:
-        return {wtRNDIS, wtEthernet};
-    case dtMH:
-        return {wtNCM, wtRNDIS, wtEthernet};
-    case dtW:
-        return {wtNCM, wtRNDIS, wtEthernet, wtWifi};
-    case dtUnknown:
-        break;
-    }
-    return {};
-}
-
-std::string DateText(const std::chrono::year_month_day& ADate)
-{
-    char Buffer[16];
-    std::snprintf(Buffer, sizeof(Buffer), "%02u.%02u.%04d", static_cast<unsigned>(ADate.day()),
-                  static_cast<unsigned>(ADate.month()), static_cast<int>(ADate.year()));
-    return Buffer;
 }
 
 json DeviceJson(const TSearchDeviceRec& ARecord)
@@ -235,7 +224,7 @@ private:
                         FOut << DeviceLine(Record) << std::endl;
         };
         if (!FOptions.Json)
-            FOut << "Поиск подключенных ККТ ..." << std::endl;
+            FOut << texts::SearchRunning << std::endl;
         Engines.Start();
         for (;;) {
             Collect();
@@ -261,7 +250,7 @@ private:
                 Devices.push_back(DeviceJson(Record));
             FOut << json{{"devices", Devices}, {"adapters", Adapters}, {"stopped", ManualStop}}.dump() << "\n";
         } else {
-            FOut << SearchFinishedText << "\n";
+            FOut << texts::SearchFinished << "\n";
             if (Found.Count() == 0)
                 ReportNothingFound(Adapters, ManualStop);
         }
@@ -271,7 +260,7 @@ private:
     void ReportNothingFound(const std::vector<std::string>& AAdapters, bool AManualStop)
     {
         if (AAdapters.size() > 1)
-            FErr << SeveralAdaptersWarning << "\n";
+            FErr << texts::SeveralAdapters << "\n";
         if (!AAdapters.empty()) {
             // The wizard would offer to give this adapter an address and search again.
             FErr << "USB network adapters of registers without a register found behind them:\n";
@@ -280,7 +269,7 @@ private:
             return;
         }
         if (!AManualStop)
-            FErr << NoDeviceFoundMessage << "\n";
+            FErr << texts::NoDeviceFound << "\n";
     }
 
     // The search page's Next for the register of the options; false when the wizard cannot set it
@@ -288,7 +277,7 @@ private:
     bool Select()
     {
         try {
-            SelectDevice(FOptions.Device);
+            SelectDevice(Driver(), Controller(), FOptions.Device);
         } catch (const EDeviceNotSupported&) {
             return false;
         }
@@ -344,9 +333,9 @@ private:
         const auto Types = FOptions.ReadTypes.empty() ? Offered : FOptions.ReadTypes;
         json Interfaces = json::object();
         for (const auto Type : Types) {
-            TDisconnectOnExit Guard;
+            TDriverDisconnect Guard(Driver());
             Controller().WorkType = Type;
-            ReadInterfaceParams();
+            ReadInterfaceParams(Driver(), Controller());
             const auto& P = CurrentParams();
             json Item{{"dhcp", !P.isStatic},
                       {"address", IPAddressToStr(P.IP)},
@@ -354,18 +343,19 @@ private:
                       {"gateway", IPAddressToStr(P.Gateway)}};
             if (Type == wtWifi) {
                 // What the Wi-Fi pages read besides; the network's password stays in the register.
-                Item["wifi_mode"] = ReadTableInteger(CommunicationTable, FirstRow, WifiModeField);
-                Item["wifi_network"] = ReadTableString(CommunicationTable, FirstRow, PointNameField);
+                Item["wifi_mode"] = ReadTableInteger(Driver(), stCommunication, CommunicationRow, cfWifiMode);
+                Item["wifi_network"] = ReadTableString(Driver(), stCommunication, CommunicationRow, cfAccessPoint);
             }
             if (FOptions.Json) {
                 Interfaces[WorkTypeName(Type)] = Item;
             } else {
-                FOut << WorkTypeTitle(Type) << ": " << (P.isStatic ? "Статический IP адрес" : "Динамический IP (DHCP)")
-                     << "\n  IP адрес: " << IPAddressToStr(P.IP) << "\n  Маска: " << IPAddressToStr(P.Mask)
-                     << "\n  Шлюз: " << IPAddressToStr(P.Gateway) << "\n";
+                FOut << texts::WorkTypeTitle(Type) << ": "
+                     << (P.isStatic ? texts::StaticAddress : texts::DynamicAddress) << "\n  " << texts::AddressLabel
+                     << " " << IPAddressToStr(P.IP) << "\n  " << texts::MaskLabel << " " << IPAddressToStr(P.Mask)
+                     << "\n  " << texts::GatewayLabel << " " << IPAddressToStr(P.Gateway) << "\n";
                 if (Type == wtWifi)
-                    FOut << "  Режим Wi-Fi: " << Item["wifi_mode"].get<int>()
-                         << "\n  Имя точки доступа: " << Item["wifi_network"].get<std::string>() << "\n";
+                    FOut << "  Режим Wi-Fi: " << Item["wifi_mode"].get<int>() << "\n  " << texts::PointNameLabel << " "
+                         << Item["wifi_network"].get<std::string>() << "\n";
             }
         }
         if (FOptions.Json)
@@ -378,62 +368,73 @@ private:
 
     static TInterfaceParams& CurrentParams() { return Controller().WorkTypeParams(); }
 
-    // What the work type page refuses: an interface this register does not offer, Wi-Fi without
-    // its module.
-    void CheckWorkType()
+    // The work type page: an interface this register does not offer is refused, Wi-Fi without its
+    // module too.
+    void ChooseWorkType()
     {
-        const auto Type = FOptions.WorkType;
-        const auto Offered = OfferedWorkTypes(Controller().DeviceParams.GetDeviceType());
-        if (std::find(Offered.begin(), Offered.end(), Type) == Offered.end())
-            throw EOrvaneError(std::string("Этот тип ККТ не предлагает интерфейс ") + WorkTypeTitle(Type));
-        if (Type != wtWifi)
-            return;
-        std::int32_t WifiState = 0;
-        {
-            TDisconnectOnExit Guard;
-            WifiState = ReadTableInteger(CommunicationTable, FirstRow, WifiStateField);
-        }
-        if (WifiState == WifiNoModule)
-            throw EOrvaneError(NoWifiModuleText);
+        TSelectWorkTypePresenter Page(FHost);
+        Page.ShowOffers();
+        Page.Select(FOptions.WorkType);
+        if (Page.View().Selected != FOptions.WorkType)
+            throw EOrvaneError(std::string("Этот тип ККТ не предлагает интерфейс ") +
+                               texts::WorkTypeTitle(FOptions.WorkType));
+        Page.Next();
     }
 
-    // The parameter pages' work: the controller's record of the interface, from the factory
-    // defaults (or, for a Wi-Fi client, the register's current settings) and the options.
-    void FillController()
+    // The Wi-Fi mode page; false for "Выключить Wi-Fi", after which no other page is asked.
+    bool ChooseWifiMode()
     {
-        auto& C = Controller();
-        C.WorkType = FOptions.WorkType;
-        if (FOptions.WorkType == wtWifi) {
-            C.WiFiMode = *FOptions.WifiMode;
-            if (C.WiFiMode == WiFiModeOff)
-                return;
-            TDisconnectOnExit Guard;
-            if (C.WiFiMode != WiFiModeAccessPoint)
-                ReadInterfaceParams();
-            C.WifiParams.PointName = FOptions.WifiNetwork
-                                         ? *FOptions.WifiNetwork
-                                         : ReadTableString(CommunicationTable, FirstRow, PointNameField);
-            C.WifiParams.PointPassword = FOptions.WifiPassword
-                                             ? *FOptions.WifiPassword
-                                             : ReadTableString(CommunicationTable, FirstRow, PointPasswordField);
-        }
-        auto& P = CurrentParams();
+        TSelectWifiModePresenter Page(FHost);
+        Page.ShowModes(*FOptions.WifiMode);
+        Page.Next();
+        return Controller().WiFiMode != WiFiModeOff;
+    }
+
+    // An address page, started as the window shows it and given the options' settings.
+    void FillAddressPage(TAddressPageKind AKind)
+    {
+        TAddressPresenter Page(FHost, AKind);
+        Page.FormShow();
+        Page.SetStatic(!FOptions.Dhcp);
+        Page.SetProxy(FOptions.Proxy.value_or(false));
+        const auto& View = Page.View();
+        Page.SetAddress(FOptions.Address.value_or(View.Address));
+        Page.SetMask(FOptions.Mask.value_or(View.Mask));
+        Page.SetGateway(FOptions.Gateway.value_or(View.Gateway));
+        Page.Next();
+    }
+
+    // The Wi-Fi network page: the register's network unless the options name another.
+    void FillWifiPoint()
+    {
+        TWifiPointPresenter Page(FHost);
+        Page.FormShow();
+        if (FOptions.WifiNetwork)
+            Page.SetName(*FOptions.WifiNetwork);
+        if (FOptions.WifiPassword)
+            Page.SetPassword(*FOptions.WifiPassword);
+        Page.Next();
+    }
+
+    // The pages after the work type, in the order the wizard shows them for the options' choices.
+    void FillPages()
+    {
         switch (FOptions.WorkType) {
         case wtNCM:
+            return FillAddressPage(TAddressPageKind::akNCM);
         case wtRNDIS:
-            P.isStatic = true;
-            P.SocksEnabled = true;
-            if (FOptions.WorkType == wtRNDIS)
-                P.Gateway = *ParseIPAddress(DefaultAdapterAddress());
-            break;
-        default:
-            P.isStatic = !FOptions.Dhcp;
-            P.SocksEnabled = FOptions.Proxy.value_or(false);
+            return FillAddressPage(TAddressPageKind::akRNDIS);
+        case wtEthernet:
+            return FillAddressPage(TAddressPageKind::akEthernet);
+        case wtWifi:
+            if (!ChooseWifiMode())
+                return;
+            if (Controller().WiFiMode != WiFiModeAccessPoint)
+                FillAddressPage(TAddressPageKind::akWifi);
+            return FillWifiPoint();
+        case wtUnknown:
             break;
         }
-        P.IP = FOptions.Address.value_or(P.IP);
-        P.Mask = FOptions.Mask.value_or(P.Mask);
-        P.Gateway = FOptions.Gateway.value_or(P.Gateway);
     }
 
     void PrintStatus(const std::string& AText)
@@ -449,8 +450,8 @@ private:
         TDriverInstance Instance;
         if (!Select())
             throw EDeviceNotSupported();
-        CheckWorkType();
-        FillController();
+        ChooseWorkType();
+        FillPages();
 
         // The task outlives neither: it is destroyed (and its worker waited for) first.
         std::mutex OutputLock;
@@ -464,7 +465,7 @@ private:
             Shown = AText;
             PrintStatus(AText);
         });
-        Task.Execute();
+        Task.Execute(Controller(), Driver());
         while (!Task.State().Completed()) {
             if (FInterrupted) {
                 // As the progress page's "Прервать": returns once the task has ended.
@@ -477,16 +478,18 @@ private:
         std::lock_guard Guard(OutputLock);
         if (FOptions.Json) {
             json Result{{"succeeded", State.Succeeded()}};
-            Result[State.Succeeded() ? "text" : "error"] = State.Succeeded() ? SetupSucceededText : State.FailedInfo();
+            Result[State.Succeeded() ? "text" : "error"] =
+                State.Succeeded() ? std::string(texts::ResultSucceeded) : State.FailedInfo();
             FOut << Result.dump() << "\n";
         } else if (State.Succeeded()) {
-            FOut << SetupSucceededText << "\n";
+            FOut << texts::ResultSucceeded << "\n";
         } else {
-            FOut << SetupFailedText << State.FailedInfo() << "\n";
+            FOut << texts::ResultFailed << State.FailedInfo() << "\n";
         }
         return State.Succeeded() ? ExitSuccess : ExitFailure;
     }
 
+    TCliHost FHost;
     const TCliOptions& FOptions;
     const std::atomic<bool>& FInterrupted;
     std::ostream& FOut;

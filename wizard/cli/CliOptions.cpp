@@ -8,11 +8,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/untDriver.h"
 #include "platform/ProgramVersion.h"
 #include "platform/Utf8Path.h"
-#include "engine/untDriver.h"
 
 namespace {
+
+// An IPv4 address as the wizard's address pages take it: dotted decimal, nothing around it.
+const CLI::Validator IPv4Address(
+    [](std::string& AText) { return StrToIPAddress(AText) ? std::string() : "not an IPv4 address: " + AText; }, "IPV4");
 
 constexpr std::int32_t DefaultBaudrate = 115200;
 constexpr std::int32_t MaxComNumber = 9999;
@@ -31,7 +35,7 @@ struct TRawOptions {
     std::int32_t Com = 0;
     std::int32_t Baud = DefaultBaudrate;
     std::string IP;
-    std::int32_t Port = DeviceTCPPort;
+    std::int32_t Port = kktlink::DefaultTcpPort;
     std::string Address;
     std::string Mask;
     std::string Gateway;
@@ -65,7 +69,7 @@ TLinkOptions AddLinkOptions(CLI::App& ACommand, TRawOptions& ARaw)
                     ->needs(Link.Com)
                     ->group("Register");
     Link.IP = ACommand.add_option("--ip", ARaw.IP, "network address of the register")
-                  ->check(CLI::ValidIPV4)
+                  ->check(IPv4Address)
                   ->excludes(Link.Com)
                   ->group("Register");
     Link.Port = ACommand.add_option("--port", ARaw.Port, "TCP port of the register")
@@ -172,11 +176,11 @@ void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven
     if (ARaw.ProxyOff)
         AOptions.Proxy = false;
     if (AGiven.Address->count() > 0)
-        AOptions.Address = ParseIPAddress(ARaw.Address);
+        AOptions.Address = StrToIPAddress(ARaw.Address);
     if (AGiven.Mask->count() > 0)
-        AOptions.Mask = ParseIPAddress(ARaw.Mask);
+        AOptions.Mask = StrToIPAddress(ARaw.Mask);
     if (AGiven.Gateway->count() > 0)
-        AOptions.Gateway = ParseIPAddress(ARaw.Gateway);
+        AOptions.Gateway = StrToIPAddress(ARaw.Gateway);
     const bool AddressGiven = AOptions.Address || AOptions.Mask || AOptions.Gateway;
     const bool WifiGiven = AGiven.WifiNetwork->count() > 0 || AGiven.WifiPassword->count() > 0;
     CheckSetup(AOptions, AddressGiven, WifiGiven);
@@ -199,23 +203,6 @@ void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArg
 }
 
 } // namespace
-
-std::optional<TIPAddress> ParseIPAddress(const std::string& AText)
-{
-    TIPAddress Result{};
-    std::istringstream In(AText);
-    for (std::size_t I = 0; I < Result.size(); ++I) {
-        unsigned Octet = 0;
-        if (!(In >> Octet) || Octet > 255)
-            return std::nullopt;
-        Result[I] = static_cast<std::uint8_t>(Octet);
-        if (I + 1 < Result.size() && In.get() != '.')
-            return std::nullopt;
-    }
-    if (In.peek() != std::char_traits<char>::eof())
-        return std::nullopt;
-    return Result;
-}
 
 TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istream& AIn, std::ostream& AOut,
                                 std::ostream& AErr)
@@ -264,15 +251,15 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
         ->check(CLI::IsMember({"ncm", "rndis", "ethernet", "wifi"}))
         ->group("Settings");
     auto* Address = Setup->add_option("--address", Raw.Address, "the register's address (192.168.137.111)")
-                        ->check(CLI::ValidIPV4)
+                        ->check(IPv4Address)
                         ->group("Settings");
     auto* Mask =
-        Setup->add_option("--mask", Raw.Mask, "subnet mask (255.255.255.0)")->check(CLI::ValidIPV4)->group("Settings");
+        Setup->add_option("--mask", Raw.Mask, "subnet mask (255.255.255.0)")->check(IPv4Address)->group("Settings");
     auto* Gateway = Setup
                         ->add_option("--gateway", Raw.Gateway,
                                      "gateway; for NCM and RNDIS the address this PC's USB adapter is given "
                                      "(NCM 192.168.137.1; RNDIS the first free 192.168.137.N)")
-                        ->check(CLI::ValidIPV4)
+                        ->check(IPv4Address)
                         ->group("Settings");
     Setup->add_flag("--dhcp", Options.Dhcp, "Ethernet and Wi-Fi: the register takes its address by DHCP")
         ->group("Settings");

@@ -62,6 +62,3 @@ struct TCliParseResult {
 };
 TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istream& AIn, std::ostream& AOut,
                                 std::ostream& AErr);
-
-// "192.168.137.1" → its octets; nothing for any other text.
-std::optional<TIPAddress> ParseIPAddress(const std::string& AText);

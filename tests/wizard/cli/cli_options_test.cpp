@@ -97,6 +97,10 @@ TEST(CliOptions, MistakesEndWithExitStatus2AndSayWhatIsWrong)
         {{"identify", "--com", "0"}, "--com"},
         {{"identify", "--com", "3", "--baud", "14400"}, "14400"},
         {{"identify", "--ip", "10.0.0.256"}, "--ip"},
+        // The address pages' rules: nothing around the address, no sign, no leading zeros.
+        {{"identify", "--ip", " 192.168.0.1"}, "--ip"},
+        {{"setup", "--com", "3", "--type", "ethernet", "--address", "+1.2.3.4"}, "--address"},
+        {{"setup", "--com", "3", "--type", "ethernet", "--gateway", "0001.2.3.4"}, "--gateway"},
         {{"identify", "--ip", "10.0.0.7", "--port", "70000"}, "--port"},
         {{"read", "--com", "3", "--type", "usb"}, "usb"},
         {{"search", "--ports", "3,x"}, "--ports"},
