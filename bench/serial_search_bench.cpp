@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "EmulatorProcess.h"
-#include "platform/FileDescriptor.h"
 #include "engine/SearchDevice.Serial.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 

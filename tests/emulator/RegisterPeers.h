@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "FreePort.h"
-#include "platform/FileDescriptor.h"
 #include "driver/KassorLib_TLB.h"
+#include "platform/FileDescriptor.h"
 
 // The register's peers in end-to-end tests: the fiscal driver as the wizard uses it, and a
 // listener for the register's announcements.

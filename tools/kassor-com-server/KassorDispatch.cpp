@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/WideText_win32.h"
 #include "driver/KassorMemberTable.h"
 #include "driver/KassorVariant_win32.h"
+#include "platform/WideText_win32.h"
 
 namespace {
 
