@@ -256,8 +256,14 @@ void TSocksConnection::ProcessRequest()
         Refuse(request->Code);
         return;
     }
+    std::string host = request->AddressType == SocksAtypIPv4 ? request->Host : platform::AnsiToUtf8(request->Host);
+    // Decoding may lengthen a name past what a lookup takes.
+    if (!IsSocksHostName(host)) {
+        Refuse(SocksReplyHostUnreachable);
+        return;
+    }
     FTargetPort = request->Port;
-    FTargetHost = request->AddressType == SocksAtypIPv4 ? request->Host : platform::AnsiToUtf8(request->Host);
+    FTargetHost = std::move(host);
     FTargetHostLog = LogSafe(FTargetHost);
     // A name written as an IPv4 address (clients that leave every lookup to the relay send
     // those) is that address: it needs no lookup, so it neither waits for nor takes a place in
