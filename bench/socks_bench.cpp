@@ -194,7 +194,7 @@ public:
 
     int Run()
     {
-        fmt::print("socks_bench: loopback; {} round(s), median shown; throughput counted for {} s after {} s "
+        fmt::print("socks_bench: loopback; {} round(s), medians shown (ratios: of each round's ratio); throughput counted for {} s after {} s "
                    "warm-up; {} connection(s) over {} worker(s); memory with {} idle connection(s)\n\n",
                    FOptions.Rounds, FOptions.Seconds, FOptions.WarmupSeconds, FOptions.Connections,
                    FOptions.ConnectionWorkers, FOptions.IdleConnections);
@@ -315,7 +315,7 @@ private:
     // Stores one sample; returns it as text with its unit.
     std::string Keep(TFigureRow AFigure, std::size_t ARoute, double AValue)
     {
-        FTable.Add(AFigure, ARoute, AValue);
+        FTable.Add(AFigure, ARoute, FRound, AValue);
         return fmt::format("{:.{}f} {}", AValue, FFigures[AFigure].Decimals, FFigures[AFigure].Unit);
     }
 
@@ -325,6 +325,7 @@ private:
     {
         const std::string what = fmt::format("round {}/{}  {:<12} {}", ARound + 1, FOptions.Rounds,
                                              FRoutes[ARoute].Name, FFigures[AFigure].Title);
+        FRound = ARound;
         try {
             const std::string found = AMeasurement();
             fmt::print(stderr, "{}: {}\n", what, found);
@@ -338,6 +339,8 @@ private:
     std::vector<TFigure> FFigures;
     TResultTable FTable;
     std::vector<TRouteUnderTest> FRoutes;
+    // The round of the measurement running, for the samples it keeps.
+    int FRound = 0;
     // The first resident-memory reading of each relay, by route.
     std::map<std::size_t, std::uint64_t> FIdleKiB;
 };
