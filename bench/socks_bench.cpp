@@ -195,8 +195,8 @@ public:
     int Run()
     {
         fmt::print(
-            "socks_bench: loopback; {} round(s), medians shown (ratios: of each round's ratio); throughput counted for {} s after {} s "
-            "warm-up; {} connection(s) over {} worker(s); memory with {} idle connection(s)\n\n",
+            "socks_bench: loopback; {} round(s), medians shown (ratios: of each round's ratio); throughput counted "
+            "for {} s after {} s warm-up; {} connection(s) over {} worker(s); memory with {} idle connection(s)\n\n",
             FOptions.Rounds, FOptions.Seconds, FOptions.WarmupSeconds, FOptions.Connections, FOptions.ConnectionWorkers,
             FOptions.IdleConnections);
         std::fflush(stdout);
