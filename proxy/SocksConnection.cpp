@@ -15,6 +15,10 @@
 
 namespace {
 
+// Bytes asked of each negotiation read: a greeting or a request whole, and what the client
+// sends after it at once.
+constexpr std::size_t NegotiationReadSize = 512;
+
 // A name comes from the client: control characters in it must not start lines of their own
 // in the log.
 std::string LogSafe(std::string_view AText)
@@ -196,11 +200,14 @@ void TSocksConnection::DoStart()
     ReadNegotiation();
 }
 
-// Negotiation reads go to the upstream direction's buffer, which is idle until relaying starts.
+// Negotiation reads go straight to the end of the bytes received so far, which are given back
+// once relaying starts.
 void TSocksConnection::ReadNegotiation()
 {
-    FClient.async_read_some(FRelay.IdleBuffer(TRelayDirection::rdUpstream),
-                            [self = Self()](const asio::error_code& AError, std::size_t ASize) {
+    const std::size_t received = FNegotiation.size();
+    FNegotiation.resize(received + NegotiationReadSize);
+    FClient.async_read_some(asio::buffer(FNegotiation.data() + received, NegotiationReadSize),
+                            [self = Self(), received](const asio::error_code& AError, std::size_t ASize) {
                                 self->Guarded([&] {
                                     if (!self->Negotiating())
                                         return;
@@ -208,9 +215,7 @@ void TSocksConnection::ReadNegotiation()
                                         self->CloseAll();
                                         return;
                                     }
-                                    const auto* data = static_cast<const std::uint8_t*>(
-                                        self->FRelay.IdleBuffer(TRelayDirection::rdUpstream).data());
-                                    self->FNegotiation.insert(self->FNegotiation.end(), data, data + ASize);
+                                    self->FNegotiation.resize(received + ASize);
                                     self->ProcessNegotiation();
                                 });
                             });
@@ -541,24 +546,33 @@ void TSocksConnection::LingerRemote()
     Drain();
 }
 
-// Reads and drops what the lingering side still sends, into its direction's idle buffer.
+// Reads and drops what the lingering side still sends, into the thread's buffer: one read per
+// turn, and a wait for readiness only after a read that found nothing.
 void TSocksConnection::Drain()
 {
-    const bool client = FPhase == TPhase::phLingerClient;
-    auto& socket = client ? FClient : FRemote;
-    socket.async_read_some(FRelay.IdleBuffer(client ? TRelayDirection::rdUpstream : TRelayDirection::rdDownstream),
-                           [self = Self(), phase = FPhase](const asio::error_code& AError, std::size_t) {
-                               self->Guarded([&] {
-                                   if (self->FPhase != phase)
-                                       return;
-                                   if (AError) {
-                                       self->CloseAll();
-                                   } else {
-                                       self->Touch();
-                                       self->Drain();
-                                   }
-                               });
-                           });
+    auto& socket = FPhase == TPhase::phLingerClient ? FClient : FRemote;
+    asio::error_code ec;
+    socket.read_some(TSocksRelay::ThreadBuffer(), ec);
+    if (ec && !WouldBlock(ec)) {
+        CloseAll();
+        return;
+    }
+    const auto next = [self = Self(), phase = FPhase](const asio::error_code& AError = {}) {
+        self->Guarded([&] {
+            if (self->FPhase != phase)
+                return;
+            if (AError)
+                self->CloseAll();
+            else
+                self->Drain();
+        });
+    };
+    if (ec) {
+        socket.async_wait(asio::socket_base::wait_read, next);
+        return;
+    }
+    Touch();
+    asio::post(socket.get_executor(), next);
 }
 
 void TSocksConnection::CloseClient(bool AClientEnded)

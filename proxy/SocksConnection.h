@@ -119,7 +119,7 @@ private:
 
     template <class TOwner, class FThen>
     friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
-                         FThen AThen);
+                         FThen AThen, platform::TBytes* AHold);
 
     std::shared_ptr<TSocksConnection> Self() { return shared_from_this(); }
     template <class F>
