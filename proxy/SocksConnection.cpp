@@ -19,21 +19,6 @@ namespace {
 // sends after it at once.
 constexpr std::size_t NegotiationReadSize = 512;
 
-// A name comes from the client: control characters in it must not start lines of their own
-// in the log.
-std::string LogSafe(std::string_view AText)
-{
-    std::string text;
-    for (const char c : AText) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            text += fmt::format("\\x{:02X}", byte);
-        else
-            text += c;
-    }
-    return text;
-}
-
 } // namespace
 
 TSocksConnectionList::TAddResult TSocksConnectionList::Add(const std::shared_ptr<TSocksConnection>& AConnection,
@@ -132,8 +117,8 @@ void TSocksConnection::CloseIdle(std::uint64_t ANowMs)
 {
     if (FPhase < TPhase::phRelaying || FPhase == TPhase::phClosed || !IdleAt(ANowMs))
         return;
-    PostLog(fmt::format("Idle connection closed: {}:{} -> {}: {}", FClientAddress, FClientPort, FTargetHostLog,
-                        FTargetPort));
+    PostLog(
+        fmt::format("Idle connection closed: {}:{} -> {}: {}", FClientAddress, FClientPort, FTargetHost, FTargetPort));
     CloseAll();
 }
 
@@ -204,9 +189,10 @@ void TSocksConnection::DoStart()
 // once relaying starts.
 void TSocksConnection::ReadNegotiation()
 {
-    const std::size_t received = FNegotiation.size();
-    FNegotiation.resize(received + NegotiationReadSize);
-    FClient.async_read_some(asio::buffer(FNegotiation.data() + received, NegotiationReadSize),
+    TBytes& bytes = FNegotiation->Received;
+    const std::size_t received = bytes.size();
+    bytes.resize(received + NegotiationReadSize);
+    FClient.async_read_some(asio::buffer(bytes.data() + received, NegotiationReadSize),
                             [self = Self(), received](const asio::error_code& AError, std::size_t ASize) {
                                 self->Guarded([&] {
                                     if (!self->Negotiating())
@@ -215,7 +201,7 @@ void TSocksConnection::ReadNegotiation()
                                         self->CloseAll();
                                         return;
                                     }
-                                    self->FNegotiation.resize(received + ASize);
+                                    self->FNegotiation->Received.resize(received + ASize);
                                     self->ProcessNegotiation();
                                 });
                             });
@@ -231,7 +217,7 @@ void TSocksConnection::ProcessNegotiation()
 
 void TSocksConnection::ProcessGreeting()
 {
-    const auto greeting = ParseSocksGreeting(std::span<const std::uint8_t>(FNegotiation).subspan(FTaken));
+    const auto greeting = ParseSocksGreeting(Unparsed());
     if (!greeting) {
         ReadNegotiation();
         return;
@@ -251,7 +237,7 @@ void TSocksConnection::ProcessGreeting()
 
 void TSocksConnection::ProcessRequest()
 {
-    auto request = ParseSocksRequest(std::span<const std::uint8_t>(FNegotiation).subspan(FTaken));
+    auto request = ParseSocksRequest(Unparsed());
     if (!request) {
         ReadNegotiation();
         return;
@@ -269,7 +255,6 @@ void TSocksConnection::ProcessRequest()
     }
     FTargetPort = request->Port;
     FTargetHost = std::move(host);
-    FTargetHostLog = LogSafe(FTargetHost);
     // A name written as an IPv4 address (clients that leave every lookup to the relay send
     // those) is that address: it needs no lookup, so it neither waits for nor takes a place in
     // the lookup pool.
@@ -285,7 +270,7 @@ void TSocksConnection::ProcessRequest()
 
     MoveTo(TPhase::phConnecting);
     if (LogWanted())
-        PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
+        PostLog(fmt::format("Remote connect: {}: {}", FTargetHost, FTargetPort));
     try {
         Fire(FEnv.Server.OnConnect);
         if (byAddress) {
@@ -300,11 +285,16 @@ void TSocksConnection::ProcessRequest()
     }
 }
 
+std::span<const std::uint8_t> TSocksConnection::Unparsed() const
+{
+    return std::span<const std::uint8_t>(FNegotiation->Received).subspan(FNegotiation->Taken);
+}
+
 void TSocksConnection::TakeMessage(std::size_t ALength)
 {
-    const auto begin = FNegotiation.begin() + static_cast<std::ptrdiff_t>(FTaken);
+    const auto begin = FNegotiation->Received.begin() + static_cast<std::ptrdiff_t>(FNegotiation->Taken);
     FNetData.assign(begin, begin + static_cast<std::ptrdiff_t>(ALength));
-    FTaken += ALength;
+    FNegotiation->Taken += ALength;
     Fire(FEnv.Server.OnExecute);
     if (LogExWanted())
         PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
@@ -313,20 +303,21 @@ void TSocksConnection::TakeMessage(std::size_t ALength)
 template <class F>
 void TSocksConnection::SendReply(TBytes AReply, F AThen)
 {
-    FReply = std::move(AReply);
-    WriteAll(*this, FClient, FReply.data(), FReply.size(),
-             [then = std::move(AThen)](TSocksConnection& AConnection, const asio::error_code& AError,
-                                       std::size_t ASize) mutable {
-                 if (AConnection.FPhase == TPhase::phClosed)
-                     return;
-                 if (AError) {
-                     AConnection.CloseAll();
-                     return;
-                 }
-                 if (LogExWanted())
-                     PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
-                 then(AConnection);
-             });
+    WriteAll(
+        *this, FClient, AReply.data(), AReply.size(),
+        [then = std::move(AThen)](TSocksConnection& AConnection, const asio::error_code& AError,
+                                  std::size_t ASize) mutable {
+            if (AConnection.FPhase == TPhase::phClosed)
+                return;
+            if (AError) {
+                AConnection.CloseAll();
+                return;
+            }
+            if (LogExWanted())
+                PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
+            then(AConnection);
+        },
+        &FNegotiation->Reply);
 }
 
 void TSocksConnection::Refuse(std::uint8_t ACode)
@@ -353,21 +344,23 @@ void TSocksConnection::OnResolved(TResolveResult AResult)
 
 void TSocksConnection::ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses)
 {
-    FEndpoints.clear();
+    auto& endpoints = FNegotiation->Endpoints;
+    endpoints.clear();
     for (const auto& address : AAddresses)
-        FEndpoints.emplace_back(address, FTargetPort);
-    FNextEndpoint = 0;
+        endpoints.emplace_back(address, FTargetPort);
+    FNegotiation->NextEndpoint = 0;
     ConnectNext(asio::error::host_not_found);
 }
 
 // Tries the addresses in turn; the error of the last one is the one reported.
 void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
 {
-    if (FNextEndpoint == FEndpoints.size()) {
+    auto& endpoints = FNegotiation->Endpoints;
+    if (FNegotiation->NextEndpoint == endpoints.size()) {
         ConnectFailed(ALastError.message());
         return;
     }
-    const auto endpoint = FEndpoints[FNextEndpoint++];
+    const auto endpoint = endpoints[FNegotiation->NextEndpoint++];
     asio::error_code ec;
     FRemote.close(ec);
     FRemote.open(asio::ip::tcp::v4(), ec);
@@ -400,7 +393,6 @@ void TSocksConnection::ConnectFailed(const std::string& AMessage)
 
 void TSocksConnection::OnRemoteConnected()
 {
-    std::vector<asio::ip::tcp::endpoint>().swap(FEndpoints);
     asio::error_code ec;
     FRemote.set_option(asio::ip::tcp::no_delay(true), ec);
     if (ec) {
@@ -427,12 +419,10 @@ void TSocksConnection::StartRelay()
 {
     MoveTo(TPhase::phRelaying);
     Touch();
-    const TBytes negotiation = std::move(FNegotiation);
-    const std::size_t taken = std::exchange(FTaken, 0);
-    TBytes().swap(FReply);
+    const std::unique_ptr<TNegotiationState> negotiation = std::move(FNegotiation);
     TBytes().swap(FNetData);
     // What the client sent after its request goes to the target first.
-    FRelay.Start(std::span<const std::uint8_t>(negotiation).subspan(taken));
+    FRelay.Start(std::span<const std::uint8_t>(negotiation->Received).subspan(negotiation->Taken));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -459,9 +449,9 @@ void TSocksConnection::RelayWritten(TRelayDirection ADirection, std::size_t ASiz
     if (!LogExWanted())
         return;
     if (ADirection == TRelayDirection::rdUpstream)
-        PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHostLog, FTargetPort, ASize));
+        PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHost, FTargetPort, ASize));
     else
-        PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHostLog, FTargetPort, ASize));
+        PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHost, FTargetPort, ASize));
 }
 
 // A side that ends its stream is done sending, not receiving: its end is passed on and the
@@ -513,7 +503,7 @@ void TSocksConnection::RelaySourceFailed(TRelayDirection ADirection)
 
 void TSocksConnection::RemoteDisconnected()
 {
-    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHostLog, FTargetPort));
+    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHost, FTargetPort));
     Fire(FEnv.Server.OnRemoteDisconnect);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -133,6 +134,8 @@ private:
     void ProcessNegotiation();
     void ProcessGreeting();
     void ProcessRequest();
+    // The bytes received that no message has taken yet.
+    std::span<const std::uint8_t> Unparsed() const;
     void TakeMessage(std::size_t ALength);
     // AThen(*this) runs once the client has the reply.
     template <class F>
@@ -180,17 +183,24 @@ private:
 
     std::string FClientAddress;
     std::uint16_t FClientPort = 0;
+    // A host name (no control characters, see IsSocksHostName) or an IPv4 address: fit for log
+    // texts as it is.
     std::string FTargetHost;
-    std::string FTargetHostLog; // as it appears in log texts
     std::uint16_t FTargetPort = 0;
 
     TBytes FNetData;
-    // Bytes received while negotiating and how many of them the messages so far took.
-    TBytes FNegotiation;
-    std::size_t FTaken = 0;
-    TBytes FReply;
-    std::vector<asio::ip::tcp::endpoint> FEndpoints;
-    std::size_t FNextEndpoint = 0;
+    // What only negotiation needs, given back when relaying starts: an idle relayed connection
+    // keeps nothing of it.
+    struct TNegotiationState {
+        // Bytes received while negotiating and how many of them the messages so far took.
+        TBytes Received;
+        std::size_t Taken = 0;
+        // What the client has not taken at once of the reply being sent.
+        TBytes Reply;
+        std::vector<asio::ip::tcp::endpoint> Endpoints;
+        std::size_t NextEndpoint = 0;
+    };
+    std::unique_ptr<TNegotiationState> FNegotiation = std::make_unique<TNegotiationState>();
 
     // When a byte was last read from either side, on the environment's clock; written on the
     // connection's thread, read by the idle sweep.
