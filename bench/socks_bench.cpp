@@ -46,6 +46,8 @@ struct TOptions {
     // Only the idle-connection figures: for holding many connections at once, where the
     // traffic figures would add nothing but time.
     bool MemoryOnly = false;
+    // Only the connection-rate figures: for profiling the connection path.
+    bool ConnectionsOnly = false;
 };
 
 enum TFigureRow : std::size_t {
@@ -70,6 +72,7 @@ enum TFigureRow : std::size_t {
 constexpr const char* Usage =
     "usage: socks_bench [--proxy NAME=HOST:PORT[/PID]]... [--rounds N] [--seconds S] [--warmup S]\n"
     "                   [--streams N] [--connections N] [--conn-workers N] [--idle N] [--memory-only]\n"
+    "                   [--connections-only]\n"
     "       socks_bench --probe HOST:PORT [--probe-timeout MS]\n"
     "       socks_bench --free-port\n";
 
@@ -111,6 +114,10 @@ TOptions ParseOptions(int argc, char** argv)
         }
         if (option == "--memory-only") {
             options.MemoryOnly = true;
+            continue;
+        }
+        if (option == "--connections-only") {
+            options.ConnectionsOnly = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -200,7 +207,7 @@ public:
             FOptions.Rounds, FOptions.Seconds, FOptions.WarmupSeconds, FOptions.Connections, FOptions.ConnectionWorkers,
             FOptions.IdleConnections);
         std::fflush(stdout);
-        for (int round = 0; round < FOptions.Rounds; ++round)
+        for (int round = 0; round < FOptions.Rounds && !FOptions.ConnectionsOnly; ++round)
             RunMemoryRound(round);
         for (int round = 0; round < FOptions.Rounds && !FOptions.MemoryOnly; ++round)
             RunTrafficRound(round);
@@ -246,6 +253,8 @@ private:
         constexpr double MicrosecondsPerMillisecond = 1000.0;
         // Named copies: clang 14 cannot capture a structured binding in a lambda.
         for (const auto& throughput : throughputs) {
+            if (FOptions.ConnectionsOnly)
+                break;
             const auto figure = throughput.first;
             const auto& load = throughput.second;
             for (const std::size_t route : order)

@@ -19,7 +19,8 @@ constexpr int MaxSpliceCalls = 4;
 } // namespace
 
 TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner)
-    : FOwner(AOwner), FUp{AClient, ARemote, nullptr, {}, {}, false}, FDown{ARemote, AClient, nullptr, {}, {}, false}
+    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}, {}, false}, FDown{ARemote, AClient, {},   nullptr,
+                                                                               {},      {},      false}
 {
 }
 
@@ -59,23 +60,41 @@ void TSocksRelay::ReleaseBuffers()
     }
 }
 
-// A read for the next chunk rather than a wait for readiness: when nothing is there both cost one
-// system call (a read that finds nothing, or re-arming the socket), but the read takes what came
-// meanwhile, often the end of the stream, without a turn. Only a read that finds nothing leaves
-// the direction waiting, with no buffer of its own.
+// A read for the next chunk rather than a wait for readiness: the read is tried at once and
+// takes what came meanwhile, often the end of the stream, without a turn; a wait would cost
+// re-arming the socket on top. The read asks only for what the direction's own few bytes hold:
+// a short message is all there in one read, anything longer continues in the thread's buffer.
 void TSocksRelay::WaitData(TRelayDirection ADirection)
 {
-    Pipe(ADirection).Buffer.reset();
-    if (FForwardDepth < MaxForwardDepth) {
-        ReadSmall(ADirection);
+    TPipe& pipe = Pipe(ADirection);
+    pipe.Buffer.reset();
+    pipe.From.async_read_some(asio::buffer(pipe.First),
+                              [self = Self(), ADirection](const asio::error_code& AError, std::size_t ASize) {
+                                  self->Guarded([&] {
+                                      if (!self->FOwner.Relaying())
+                                          return;
+                                      if (AError)
+                                          self->SourceStopped(ADirection, AError);
+                                      else
+                                          self->OnFirstBytes(ADirection, ASize);
+                                  });
+                              });
+}
+
+void TSocksRelay::OnFirstBytes(TRelayDirection ADirection, std::size_t ASize)
+{
+    TPipe& pipe = Pipe(ADirection);
+    if (ASize < pipe.First.size()) {
+        Forward(ADirection, pipe.First.data(), ASize, false, false);
         return;
     }
-    asio::post(FUp.From.get_executor(), [self = Self(), ADirection] {
-        self->Guarded([&] {
-            if (self->FOwner.Relaying())
-                self->ReadSmall(ADirection);
-        });
-    });
+    // Most likely more is there: it joins these bytes in the thread's buffer. A failure, the end
+    // of the stream included, is seen again by the next read, once these bytes are out.
+    const asio::mutable_buffer small = ThreadBuffer();
+    std::memcpy(small.data(), pipe.First.data(), ASize);
+    asio::error_code ec;
+    const std::size_t more = pipe.From.read_some(small + ASize, ec);
+    OnWaitRead(ADirection, ec ? ASize : ASize + more);
 }
 
 void TSocksRelay::ReadSmall(TRelayDirection ADirection)

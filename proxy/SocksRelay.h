@@ -53,9 +53,11 @@ public:
 
 class TSocksRelay {
 public:
-    // An idle direction holds no buffer: it waits for readiness, then reads into a small buffer
-    // of its thread (ThreadBuffer). Only data that fills that takes a pipe or a large buffer of
-    // the direction, given back as soon as the direction is idle again.
+    // An idle direction waits with a read of FirstBytesSize bytes into a few bytes of its own;
+    // what fills those continues in a small buffer of its thread (ThreadBuffer, WaitBufferSize
+    // bytes). Only data that fills that too takes a pipe or a large buffer of the direction, given
+    // back as soon as the direction is idle again.
+    static constexpr std::size_t FirstBytesSize = 64;
     static constexpr std::size_t WaitBufferSize = 512;
 
     TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner);
@@ -76,6 +78,7 @@ private:
     struct TPipe {
         asio::ip::tcp::socket& From;
         asio::ip::tcp::socket& To;
+        std::array<std::uint8_t, FirstBytesSize> First{};
         std::unique_ptr<std::uint8_t[]> Buffer;
         // What To did not take at once of a chunk read into ThreadBuffer, until it has.
         TBytes Held;
@@ -95,6 +98,7 @@ private:
     TPipe& Pipe(TRelayDirection ADirection) { return ADirection == TRelayDirection::rdUpstream ? FUp : FDown; }
 
     void WaitData(TRelayDirection ADirection);
+    void OnFirstBytes(TRelayDirection ADirection, std::size_t ASize);
     void ReadSmall(TRelayDirection ADirection);
     void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
     void ReadBulk(TRelayDirection ADirection);
