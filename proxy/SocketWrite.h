@@ -6,6 +6,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
 
+#include "RelaySocket.h"
 #include "platform/Bytes.h"
 
 // Writing to a non-blocking socket so that what the socket takes at once costs no trip through
@@ -23,7 +24,7 @@ inline bool WouldBlock(const asio::error_code& AError)
 // unless AHold is given: then AData need only last the call, since what the socket does not take
 // at once is first copied into *AHold, which must stay as long (and may be cleared in AThen).
 template <class TOwner, class FThen>
-void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize, FThen AThen,
+void WriteAll(TOwner& AOwner, TRelaySocket& ASocket, const std::uint8_t* AData, std::size_t ASize, FThen AThen,
               platform::TBytes* AHold = nullptr)
 {
     asio::error_code ec;

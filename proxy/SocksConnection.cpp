@@ -66,7 +66,7 @@ std::vector<std::shared_ptr<TSocksConnection>> TSocksConnectionList::Close()
     return alive;
 }
 
-TSocksConnection::TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer,
+TSocksConnection::TSocksConnection(TRelaySocket AClient, const asio::ip::tcp::endpoint& APeer,
                                    TSocksConnectionEnv& AEnv)
     : FEnv(AEnv),
       FClient(std::move(AClient)),

@@ -17,6 +17,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "HostResolver.h"
+#include "RelaySocket.h"
 #include "SocksRelay.h"
 #include "SocksServer.h"
 #include "platform/Clock.h"
@@ -61,7 +62,7 @@ class TSocksConnection final : public TSocksServerContext,
                                private ISocksRelayOwner,
                                public std::enable_shared_from_this<TSocksConnection> {
 public:
-    TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv);
+    TSocksConnection(TRelaySocket AClient, const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv);
     ~TSocksConnection() override;
 
     // On the client socket's executor: the accepting thread serves the client, so the greeting is
@@ -119,7 +120,7 @@ private:
     };
 
     template <class TOwner, class FThen>
-    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
+    friend void WriteAll(TOwner& AOwner, TRelaySocket& ASocket, const std::uint8_t* AData, std::size_t ASize,
                          FThen AThen, platform::TBytes* AHold);
 
     std::shared_ptr<TSocksConnection> Self() { return shared_from_this(); }
@@ -173,8 +174,8 @@ private:
     void CloseAll() noexcept;
 
     TSocksConnectionEnv& FEnv;
-    asio::ip::tcp::socket FClient;
-    asio::ip::tcp::socket FRemote;
+    TRelaySocket FClient;
+    TRelaySocket FRemote;
     TPhase FPhase = TPhase::phGreeting;
     // How far negotiation got, as hooks see it: follows FPhase up to phRelaying and keeps its
     // value while the connection closes.

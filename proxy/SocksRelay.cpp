@@ -18,7 +18,7 @@ constexpr int MaxSpliceCalls = 4;
 
 } // namespace
 
-TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner)
+TSocksRelay::TSocksRelay(TRelaySocket& AClient, TRelaySocket& ARemote, ISocksRelayOwner& AOwner)
     : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}, {}, false}, FDown{ARemote, AClient, {},   nullptr,
                                                                                {},      {},      false}
 {

@@ -9,6 +9,7 @@
 #include <asio/buffer.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include "RelaySocket.h"
 #include "SocketWrite.h"
 #include "SplicePipe.h"
 #include "Utils.Bin.h"
@@ -60,7 +61,7 @@ public:
     static constexpr std::size_t FirstBytesSize = 64;
     static constexpr std::size_t WaitBufferSize = 512;
 
-    TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner);
+    TSocksRelay(TRelaySocket& AClient, TRelaySocket& ARemote, ISocksRelayOwner& AOwner);
     TSocksRelay(const TSocksRelay&) = delete;
     TSocksRelay& operator=(const TSocksRelay&) = delete;
 
@@ -76,8 +77,8 @@ public:
 
 private:
     struct TPipe {
-        asio::ip::tcp::socket& From;
-        asio::ip::tcp::socket& To;
+        TRelaySocket& From;
+        TRelaySocket& To;
         std::array<std::uint8_t, FirstBytesSize> First{};
         std::unique_ptr<std::uint8_t[]> Buffer;
         // What To did not take at once of a chunk read into ThreadBuffer, until it has.
@@ -89,7 +90,7 @@ private:
     };
 
     template <class TOwner, class FThen>
-    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
+    friend void WriteAll(TOwner& AOwner, TRelaySocket& ASocket, const std::uint8_t* AData, std::size_t ASize,
                          FThen AThen, platform::TBytes* AHold);
 
     std::shared_ptr<TSocksRelay> Self() { return {FOwner.KeepAlive(), this}; }
