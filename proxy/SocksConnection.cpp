@@ -27,10 +27,44 @@ TSocksConnectionList::TAddResult TSocksConnectionList::Add(const std::shared_ptr
     std::lock_guard lock(FLock);
     if (FClosed)
         return TAddResult::arClosed;
-    if (AMaximum != 0 && FItems.size() >= AMaximum)
+    if (AMaximum != 0 && FCount >= AMaximum)
         return TAddResult::arFull;
-    FItems.emplace(AConnection.get(), AConnection);
+    TSocksConnection& connection = *AConnection;
+    connection.FListed = true;
+    connection.FListPrev = nullptr;
+    connection.FListNext = FFirst;
+    if (FFirst)
+        FFirst->FListPrev = &connection;
+    FFirst = &connection;
+    ++FCount;
     return TAddResult::arAdded;
+}
+
+void TSocksConnectionList::Remove(TSocksConnection* AConnection)
+{
+    std::lock_guard lock(FLock);
+    if (!AConnection->FListed)
+        return;
+    if (AConnection->FListPrev)
+        AConnection->FListPrev->FListNext = AConnection->FListNext;
+    else
+        FFirst = AConnection->FListNext;
+    if (AConnection->FListNext)
+        AConnection->FListNext->FListPrev = AConnection->FListPrev;
+    AConnection->FListed = false;
+    --FCount;
+}
+
+// A connection whose last owner has let go is still listed until its destructor has unlinked it;
+// it is left out.
+std::vector<std::shared_ptr<TSocksConnection>> TSocksConnectionList::Alive() const
+{
+    std::vector<std::shared_ptr<TSocksConnection>> alive;
+    alive.reserve(FCount);
+    for (TSocksConnection* item = FFirst; item; item = item->FListNext)
+        if (auto connection = item->weak_from_this().lock())
+            alive.push_back(std::move(connection));
+    return alive;
 }
 
 void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit)
@@ -40,30 +74,17 @@ void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AC
     std::vector<std::shared_ptr<TSocksConnection>> alive;
     {
         std::lock_guard lock(FLock);
-        alive.reserve(FItems.size());
-        for (const auto& [key, item] : FItems)
-            if (auto connection = item.lock())
-                alive.push_back(std::move(connection));
+        alive = Alive();
     }
     for (const auto& connection : alive)
         AVisit(*connection);
-}
-
-void TSocksConnectionList::Remove(const TSocksConnection* AConnection)
-{
-    std::lock_guard lock(FLock);
-    FItems.erase(AConnection);
 }
 
 std::vector<std::shared_ptr<TSocksConnection>> TSocksConnectionList::Close()
 {
     std::lock_guard lock(FLock);
     FClosed = true;
-    std::vector<std::shared_ptr<TSocksConnection>> alive;
-    for (const auto& [key, item] : FItems)
-        if (auto connection = item.lock())
-            alive.push_back(std::move(connection));
-    return alive;
+    return Alive();
 }
 
 TSocksConnection::TSocksConnection(TRelaySocket AClient, const asio::ip::tcp::endpoint& APeer,

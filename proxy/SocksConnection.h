@@ -11,7 +11,6 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <asio/ip/tcp.hpp>
@@ -24,7 +23,8 @@
 
 class TSocksConnection;
 
-// The live connections of a running server, so that stopping can close them all.
+// The live connections of a running server, so that stopping can close them all. The links are
+// fields of the connections themselves: being listed costs a connection no allocation of its own.
 class TSocksConnectionList {
 public:
     enum class TAddResult { arAdded, arClosed, arFull };
@@ -32,16 +32,21 @@ public:
     // arClosed once Close has run, arFull when AMaximum (0: no limit) connections are alive:
     // the connection must not start.
     TAddResult Add(const std::shared_ptr<TSocksConnection>& AConnection, std::size_t AMaximum = 0);
-    void Remove(const TSocksConnection* AConnection);
+    // Unlinks AConnection if it is listed; from its destructor.
+    void Remove(TSocksConnection* AConnection);
     // Runs AVisit for every connection alive.
     void ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit);
     // Takes no more connections and returns the ones still alive.
     std::vector<std::shared_ptr<TSocksConnection>> Close();
 
 private:
+    // The listed connections that are still owned; under FLock.
+    std::vector<std::shared_ptr<TSocksConnection>> Alive() const;
+
     std::mutex FLock;
     bool FClosed = false;
-    std::unordered_map<const TSocksConnection*, std::weak_ptr<TSocksConnection>> FItems;
+    TSocksConnection* FFirst = nullptr;
+    std::size_t FCount = 0;
 };
 
 // What a connection shares with its server; outlives every connection.
@@ -208,4 +213,10 @@ private:
     std::atomic<std::uint64_t> FLastActivityMs{0};
 
     TSocksRelay FRelay{FClient, FRemote, *this};
+
+    // Links of the server's TSocksConnectionList, under its lock.
+    friend class TSocksConnectionList;
+    bool FListed = false;
+    TSocksConnection* FListPrev = nullptr;
+    TSocksConnection* FListNext = nullptr;
 };
