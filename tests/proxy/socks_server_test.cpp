@@ -429,7 +429,8 @@ TEST_F(SocksServerTest, PipedAndCopiedBulkDataArriveAlikeAndAreLoggedAlike)
 // bytes: each piece is echoed in full before the next is sent, so both directions run dry in between.
 TEST_F(SocksServerTest, BurstsAndStragglersAfterPausesArriveWholeAndLoggedThroughPipes)
 {
-    const std::size_t pieces[] = {2 * 1024 * 1024 + 1, 3, 1024 * 1024, 1, 600, 512, 2 * 1024 * 1024};
+    // 64 and 65: a waiting read takes 64 bytes; more continue in the thread's buffer.
+    const std::size_t pieces[] = {2 * 1024 * 1024 + 1, 3, 1024 * 1024, 1, 600, 512, 64, 65, 511, 2 * 1024 * 1024};
     TTarget target(TTarget::Echo());
     TSocket client = OpenRelay(Port(), target.Port());
     std::size_t total = 0;
