@@ -21,9 +21,29 @@ TResultTable::TCell& TResultTable::Cell(std::size_t AFigure, std::size_t ARoute)
     return FCells.at(AFigure * FRoutes.size() + ARoute);
 }
 
-void TResultTable::Add(std::size_t AFigure, std::size_t ARoute, double AValue)
+void TResultTable::Add(std::size_t AFigure, std::size_t ARoute, int ARound, double AValue)
 {
-    Cell(AFigure, ARoute).Samples.push_back(AValue);
+    Cell(AFigure, ARoute).Samples.emplace_back(ARound, AValue);
+}
+
+std::vector<double> TResultTable::TCell::Values() const
+{
+    std::vector<double> values;
+    for (const auto& sample : Samples)
+        values.push_back(sample.second);
+    return values;
+}
+
+std::vector<double> TResultTable::RoundRatios(const TCell& ATop, const TCell& ABottom)
+{
+    std::vector<double> ratios;
+    for (const auto& [round, top] : ATop.Samples) {
+        const auto bottom = std::find_if(ABottom.Samples.begin(), ABottom.Samples.end(),
+                                         [round = round](const auto& ASample) { return ASample.first == round; });
+        if (bottom != ABottom.Samples.end() && bottom->second != 0)
+            ratios.push_back(top / bottom->second);
+    }
+    return ratios;
 }
 
 void TResultTable::AddFailure(std::size_t AFigure, std::size_t ARoute)
@@ -62,17 +82,12 @@ std::string TResultTable::Render(const std::vector<std::pair<std::size_t, std::s
                 continue;
             }
             partial = partial || cell.Failures > 0;
-            row.push_back(fmt::format("{:.{}f}{}", Median(cell.Samples), FFigures[figure].Decimals,
+            row.push_back(fmt::format("{:.{}f}{}", Median(cell.Values()), FFigures[figure].Decimals,
                                       cell.Failures > 0 ? "*" : ""));
         }
         for (const auto& [numerator, denominator] : ARatios) {
-            const TCell& top = Cell(figure, numerator);
-            const TCell& bottom = Cell(figure, denominator);
-            const double divisor = bottom.Samples.empty() ? 0 : Median(bottom.Samples);
-            if (top.Samples.empty() || divisor == 0)
-                row.push_back("-");
-            else
-                row.push_back(fmt::format("{:.2f}", Median(top.Samples) / divisor));
+            const std::vector<double> ratios = RoundRatios(Cell(figure, numerator), Cell(figure, denominator));
+            row.push_back(ratios.empty() ? "-" : fmt::format("{:.2f}", Median(ratios)));
         }
         rows.push_back(std::move(row));
     }

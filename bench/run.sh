@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Relay benchmark: builds a Release socks_bench and ferrolink in build-bench/, starts ferrolink,
-# microsocks and Dante on free loopback ports, measures them and a direct connection under the same load
-# and prints the table with the ratios. Extra arguments go to socks_bench (e.g. --rounds 5).
+# Relay benchmark: builds a Release socks_bench, ferrolink and reference_relay in build-bench/,
+# starts ferrolink, the reference relay, microsocks and Dante on free loopback ports, measures them
+# and a direct connection under the same load and prints the table with the ratios. Extra arguments
+# go to socks_bench (e.g. --rounds 5).
 # Everything it starts is stopped when it ends, also on failure or Ctrl+C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${BENCH_BUILD_DIR:-build-bench}
 jobs=${BENCH_JOBS:-$(nproc)}
-time_limit=${BENCH_TIME_LIMIT:-150}
+time_limit=${BENCH_TIME_LIMIT:-300}
 # The relays to start and measure beside the direct route (BENCH_RELAYS="ferrolink", say).
-relays=" ${BENCH_RELAYS:-ferrolink microsocks dante} "
+relays=" ${BENCH_RELAYS:-ferrolink reference microsocks dante} "
 wanted() { [[ $relays == *" $1 "* ]]; }
 
 work_dir=$(mktemp -d /tmp/ferrolink-bench.XXXXXX)
@@ -45,6 +46,14 @@ if wanted ferrolink || [[ -n ${BENCH_BASELINE:-} ]]; then have_ferrolink=1; fi
 if ((have_ferrolink)) && ! cmake --build "$build_dir" -j "$jobs" --target ferrolink; then
   echo "!! ferrolink does not build; measuring without it" >&2
   have_ferrolink=0
+fi
+have_reference=0
+if wanted reference; then
+  if cmake --build "$build_dir" -j "$jobs" --target reference_relay; then
+    have_reference=1
+  else
+    echo "!! reference_relay does not build; measuring without it" >&2
+  fi
 fi
 
 # Each relay gets as many descriptors as the system allows: N idle relayed connections take 2N
@@ -85,6 +94,12 @@ if [[ -n ${BENCH_BASELINE:-} ]]; then
   baseline_port=$("$bench" --free-port)
   printf '[settings]\r\nServerPort=%s\r\nLog=0\r\n' "$baseline_port" >"$work_dir/baseline/ferrolink.ini"
   start_relay baseline "$baseline_port" "$work_dir/baseline.log" "$work_dir/baseline/ferrolink"
+fi
+# The limit reference: the least a splicing relay does, one thread per CPU (bench/README.md).
+if ((have_reference)); then
+  reference_port=$("$bench" --free-port)
+  start_relay reference "$reference_port" "$work_dir/reference.log" \
+    "$build_dir/bench/reference_relay" 127.0.0.1 "$reference_port"
 fi
 if wanted microsocks; then
   microsocks_port=$("$bench" --free-port)

@@ -46,6 +46,8 @@ struct TOptions {
     // Only the idle-connection figures: for holding many connections at once, where the
     // traffic figures would add nothing but time.
     bool MemoryOnly = false;
+    // Only the connection-rate figures: for profiling the connection path.
+    bool ConnectionsOnly = false;
 };
 
 enum TFigureRow : std::size_t {
@@ -70,6 +72,7 @@ enum TFigureRow : std::size_t {
 constexpr const char* Usage =
     "usage: socks_bench [--proxy NAME=HOST:PORT[/PID]]... [--rounds N] [--seconds S] [--warmup S]\n"
     "                   [--streams N] [--connections N] [--conn-workers N] [--idle N] [--memory-only]\n"
+    "                   [--connections-only]\n"
     "       socks_bench --probe HOST:PORT [--probe-timeout MS]\n"
     "       socks_bench --free-port\n";
 
@@ -111,6 +114,10 @@ TOptions ParseOptions(int argc, char** argv)
         }
         if (option == "--memory-only") {
             options.MemoryOnly = true;
+            continue;
+        }
+        if (option == "--connections-only") {
+            options.ConnectionsOnly = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -194,12 +201,13 @@ public:
 
     int Run()
     {
-        fmt::print("socks_bench: loopback; {} round(s), median shown; throughput counted for {} s after {} s "
-                   "warm-up; {} connection(s) over {} worker(s); memory with {} idle connection(s)\n\n",
-                   FOptions.Rounds, FOptions.Seconds, FOptions.WarmupSeconds, FOptions.Connections,
-                   FOptions.ConnectionWorkers, FOptions.IdleConnections);
+        fmt::print(
+            "socks_bench: loopback; {} round(s), medians shown (ratios: of each round's ratio); throughput counted "
+            "for {} s after {} s warm-up; {} connection(s) over {} worker(s); memory with {} idle connection(s)\n\n",
+            FOptions.Rounds, FOptions.Seconds, FOptions.WarmupSeconds, FOptions.Connections, FOptions.ConnectionWorkers,
+            FOptions.IdleConnections);
         std::fflush(stdout);
-        for (int round = 0; round < FOptions.Rounds; ++round)
+        for (int round = 0; round < FOptions.Rounds && !FOptions.ConnectionsOnly; ++round)
             RunMemoryRound(round);
         for (int round = 0; round < FOptions.Rounds && !FOptions.MemoryOnly; ++round)
             RunTrafficRound(round);
@@ -245,6 +253,8 @@ private:
         constexpr double MicrosecondsPerMillisecond = 1000.0;
         // Named copies: clang 14 cannot capture a structured binding in a lambda.
         for (const auto& throughput : throughputs) {
+            if (FOptions.ConnectionsOnly)
+                break;
             const auto figure = throughput.first;
             const auto& load = throughput.second;
             for (const std::size_t route : order)
@@ -315,7 +325,7 @@ private:
     // Stores one sample; returns it as text with its unit.
     std::string Keep(TFigureRow AFigure, std::size_t ARoute, double AValue)
     {
-        FTable.Add(AFigure, ARoute, AValue);
+        FTable.Add(AFigure, ARoute, FRound, AValue);
         return fmt::format("{:.{}f} {}", AValue, FFigures[AFigure].Decimals, FFigures[AFigure].Unit);
     }
 
@@ -325,6 +335,7 @@ private:
     {
         const std::string what = fmt::format("round {}/{}  {:<12} {}", ARound + 1, FOptions.Rounds,
                                              FRoutes[ARoute].Name, FFigures[AFigure].Title);
+        FRound = ARound;
         try {
             const std::string found = AMeasurement();
             fmt::print(stderr, "{}: {}\n", what, found);
@@ -338,6 +349,8 @@ private:
     std::vector<TFigure> FFigures;
     TResultTable FTable;
     std::vector<TRouteUnderTest> FRoutes;
+    // The round of the measurement running, for the samples it keeps.
+    int FRound = 0;
     // The first resident-memory reading of each relay, by route.
     std::map<std::size_t, std::uint64_t> FIdleKiB;
 };

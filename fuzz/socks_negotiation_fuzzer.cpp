@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "SocksNegotiation.h"
 
@@ -47,8 +49,17 @@ void CheckRequest(std::span<const std::uint8_t> AData, const TSocksRequest& AReq
     if (ARequest.Code == SocksReplySucceeded) {
         Require(AData[1] == SocksCmdConnect);
         Require(ARequest.AddressType == SocksAtypIPv4 || ARequest.AddressType == SocksAtypDomain);
+        // A name handed on is whole: nothing in it that a C string would end or a log line split at.
+        Require(IsSocksHostName(ARequest.Host));
+        Require(ARequest.Host.find('\0') == std::string::npos);
+        if (ARequest.AddressType == SocksAtypDomain)
+            Require(ARequest.Host.size() == AData[4]);
         const TBytes reply = SocksSuccessReply({1, 2, 3, 4}, ARequest.Port);
         Require(reply.size() == 10 && reply[8] * 256 + reply[9] == ARequest.Port);
+    } else if (ARequest.Code == SocksReplyHostUnreachable) {
+        Require(AData[1] == SocksCmdConnect && ARequest.AddressType == SocksAtypDomain);
+        Require(!IsSocksHostName(std::string_view(reinterpret_cast<const char*>(AData.data()) + 5, AData[4])));
+        Require(ARequest.Host.empty());
     } else {
         Require(ARequest.Code == SocksReplyCmdNotSupported || ARequest.Code == SocksReplyAtypNotSupported);
         Require(ARequest.Host.empty());

@@ -15,20 +15,9 @@
 
 namespace {
 
-// A name comes from the client: control characters in it must not start lines of their own
-// in the log.
-std::string LogSafe(std::string_view AText)
-{
-    std::string text;
-    for (const char c : AText) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            text += fmt::format("\\x{:02X}", byte);
-        else
-            text += c;
-    }
-    return text;
-}
+// Bytes asked of each negotiation read: a greeting or a request whole, and what the client
+// sends after it at once.
+constexpr std::size_t NegotiationReadSize = 512;
 
 } // namespace
 
@@ -38,10 +27,44 @@ TSocksConnectionList::TAddResult TSocksConnectionList::Add(const std::shared_ptr
     std::lock_guard lock(FLock);
     if (FClosed)
         return TAddResult::arClosed;
-    if (AMaximum != 0 && FItems.size() >= AMaximum)
+    if (AMaximum != 0 && FCount >= AMaximum)
         return TAddResult::arFull;
-    FItems.emplace(AConnection.get(), AConnection);
+    TSocksConnection& connection = *AConnection;
+    connection.FListed = true;
+    connection.FListPrev = nullptr;
+    connection.FListNext = FFirst;
+    if (FFirst)
+        FFirst->FListPrev = &connection;
+    FFirst = &connection;
+    ++FCount;
     return TAddResult::arAdded;
+}
+
+void TSocksConnectionList::Remove(TSocksConnection* AConnection)
+{
+    std::lock_guard lock(FLock);
+    if (!AConnection->FListed)
+        return;
+    if (AConnection->FListPrev)
+        AConnection->FListPrev->FListNext = AConnection->FListNext;
+    else
+        FFirst = AConnection->FListNext;
+    if (AConnection->FListNext)
+        AConnection->FListNext->FListPrev = AConnection->FListPrev;
+    AConnection->FListed = false;
+    --FCount;
+}
+
+// A connection whose last owner has let go is still listed until its destructor has unlinked it;
+// it is left out.
+std::vector<std::shared_ptr<TSocksConnection>> TSocksConnectionList::Alive() const
+{
+    std::vector<std::shared_ptr<TSocksConnection>> alive;
+    alive.reserve(FCount);
+    for (TSocksConnection* item = FFirst; item; item = item->FListNext)
+        if (auto connection = item->weak_from_this().lock())
+            alive.push_back(std::move(connection));
+    return alive;
 }
 
 void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit)
@@ -51,33 +74,20 @@ void TSocksConnectionList::ForEach(const std::function<void(TSocksConnection& AC
     std::vector<std::shared_ptr<TSocksConnection>> alive;
     {
         std::lock_guard lock(FLock);
-        alive.reserve(FItems.size());
-        for (const auto& [key, item] : FItems)
-            if (auto connection = item.lock())
-                alive.push_back(std::move(connection));
+        alive = Alive();
     }
     for (const auto& connection : alive)
         AVisit(*connection);
-}
-
-void TSocksConnectionList::Remove(const TSocksConnection* AConnection)
-{
-    std::lock_guard lock(FLock);
-    FItems.erase(AConnection);
 }
 
 std::vector<std::shared_ptr<TSocksConnection>> TSocksConnectionList::Close()
 {
     std::lock_guard lock(FLock);
     FClosed = true;
-    std::vector<std::shared_ptr<TSocksConnection>> alive;
-    for (const auto& [key, item] : FItems)
-        if (auto connection = item.lock())
-            alive.push_back(std::move(connection));
-    return alive;
+    return Alive();
 }
 
-TSocksConnection::TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer,
+TSocksConnection::TSocksConnection(TRelaySocket AClient, const asio::ip::tcp::endpoint& APeer,
                                    TSocksConnectionEnv& AEnv)
     : FEnv(AEnv),
       FClient(std::move(AClient)),
@@ -128,8 +138,8 @@ void TSocksConnection::CloseIdle(std::uint64_t ANowMs)
 {
     if (FPhase < TPhase::phRelaying || FPhase == TPhase::phClosed || !IdleAt(ANowMs))
         return;
-    PostLog(fmt::format("Idle connection closed: {}:{} -> {}: {}", FClientAddress, FClientPort, FTargetHostLog,
-                        FTargetPort));
+    PostLog(
+        fmt::format("Idle connection closed: {}:{} -> {}: {}", FClientAddress, FClientPort, FTargetHost, FTargetPort));
     CloseAll();
 }
 
@@ -196,11 +206,15 @@ void TSocksConnection::DoStart()
     ReadNegotiation();
 }
 
-// Negotiation reads go to the upstream direction's buffer, which is idle until relaying starts.
+// Negotiation reads go straight to the end of the bytes received so far, which are given back
+// once relaying starts.
 void TSocksConnection::ReadNegotiation()
 {
-    FClient.async_read_some(FRelay.IdleBuffer(TRelayDirection::rdUpstream),
-                            [self = Self()](const asio::error_code& AError, std::size_t ASize) {
+    TBytes& bytes = FNegotiation->Received;
+    const std::size_t received = bytes.size();
+    bytes.resize(received + NegotiationReadSize);
+    FClient.async_read_some(asio::buffer(bytes.data() + received, NegotiationReadSize),
+                            [self = Self(), received](const asio::error_code& AError, std::size_t ASize) {
                                 self->Guarded([&] {
                                     if (!self->Negotiating())
                                         return;
@@ -208,9 +222,7 @@ void TSocksConnection::ReadNegotiation()
                                         self->CloseAll();
                                         return;
                                     }
-                                    const auto* data = static_cast<const std::uint8_t*>(
-                                        self->FRelay.IdleBuffer(TRelayDirection::rdUpstream).data());
-                                    self->FNegotiation.insert(self->FNegotiation.end(), data, data + ASize);
+                                    self->FNegotiation->Received.resize(received + ASize);
                                     self->ProcessNegotiation();
                                 });
                             });
@@ -226,7 +238,7 @@ void TSocksConnection::ProcessNegotiation()
 
 void TSocksConnection::ProcessGreeting()
 {
-    const auto greeting = ParseSocksGreeting(std::span<const std::uint8_t>(FNegotiation).subspan(FTaken));
+    const auto greeting = ParseSocksGreeting(Unparsed());
     if (!greeting) {
         ReadNegotiation();
         return;
@@ -246,7 +258,7 @@ void TSocksConnection::ProcessGreeting()
 
 void TSocksConnection::ProcessRequest()
 {
-    auto request = ParseSocksRequest(std::span<const std::uint8_t>(FNegotiation).subspan(FTaken));
+    auto request = ParseSocksRequest(Unparsed());
     if (!request) {
         ReadNegotiation();
         return;
@@ -256,9 +268,14 @@ void TSocksConnection::ProcessRequest()
         Refuse(request->Code);
         return;
     }
+    std::string host = request->AddressType == SocksAtypIPv4 ? request->Host : platform::AnsiToUtf8(request->Host);
+    // Decoding may lengthen a name past what a lookup takes.
+    if (!IsSocksHostName(host)) {
+        Refuse(SocksReplyHostUnreachable);
+        return;
+    }
     FTargetPort = request->Port;
-    FTargetHost = request->AddressType == SocksAtypIPv4 ? request->Host : platform::AnsiToUtf8(request->Host);
-    FTargetHostLog = LogSafe(FTargetHost);
+    FTargetHost = std::move(host);
     // A name written as an IPv4 address (clients that leave every lookup to the relay send
     // those) is that address: it needs no lookup, so it neither waits for nor takes a place in
     // the lookup pool.
@@ -274,7 +291,7 @@ void TSocksConnection::ProcessRequest()
 
     MoveTo(TPhase::phConnecting);
     if (LogWanted())
-        PostLog(fmt::format("Remote connect: {}: {}", FTargetHostLog, FTargetPort));
+        PostLog(fmt::format("Remote connect: {}: {}", FTargetHost, FTargetPort));
     try {
         Fire(FEnv.Server.OnConnect);
         if (byAddress) {
@@ -289,11 +306,16 @@ void TSocksConnection::ProcessRequest()
     }
 }
 
+std::span<const std::uint8_t> TSocksConnection::Unparsed() const
+{
+    return std::span<const std::uint8_t>(FNegotiation->Received).subspan(FNegotiation->Taken);
+}
+
 void TSocksConnection::TakeMessage(std::size_t ALength)
 {
-    const auto begin = FNegotiation.begin() + static_cast<std::ptrdiff_t>(FTaken);
+    const auto begin = FNegotiation->Received.begin() + static_cast<std::ptrdiff_t>(FNegotiation->Taken);
     FNetData.assign(begin, begin + static_cast<std::ptrdiff_t>(ALength));
-    FTaken += ALength;
+    FNegotiation->Taken += ALength;
     Fire(FEnv.Server.OnExecute);
     if (LogExWanted())
         PostLogEx(fmt::format("KKT -> Proxy: {}b", ALength));
@@ -302,20 +324,21 @@ void TSocksConnection::TakeMessage(std::size_t ALength)
 template <class F>
 void TSocksConnection::SendReply(TBytes AReply, F AThen)
 {
-    FReply = std::move(AReply);
-    WriteAll(*this, FClient, FReply.data(), FReply.size(),
-             [then = std::move(AThen)](TSocksConnection& AConnection, const asio::error_code& AError,
-                                       std::size_t ASize) mutable {
-                 if (AConnection.FPhase == TPhase::phClosed)
-                     return;
-                 if (AError) {
-                     AConnection.CloseAll();
-                     return;
-                 }
-                 if (LogExWanted())
-                     PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
-                 then(AConnection);
-             });
+    WriteAll(
+        *this, FClient, AReply.data(), AReply.size(),
+        [then = std::move(AThen)](TSocksConnection& AConnection, const asio::error_code& AError,
+                                  std::size_t ASize) mutable {
+            if (AConnection.FPhase == TPhase::phClosed)
+                return;
+            if (AError) {
+                AConnection.CloseAll();
+                return;
+            }
+            if (LogExWanted())
+                PostLogEx(fmt::format("KKT <- Proxy: {}b", ASize));
+            then(AConnection);
+        },
+        &FNegotiation->Reply);
 }
 
 void TSocksConnection::Refuse(std::uint8_t ACode)
@@ -342,21 +365,23 @@ void TSocksConnection::OnResolved(TResolveResult AResult)
 
 void TSocksConnection::ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses)
 {
-    FEndpoints.clear();
+    auto& endpoints = FNegotiation->Endpoints;
+    endpoints.clear();
     for (const auto& address : AAddresses)
-        FEndpoints.emplace_back(address, FTargetPort);
-    FNextEndpoint = 0;
+        endpoints.emplace_back(address, FTargetPort);
+    FNegotiation->NextEndpoint = 0;
     ConnectNext(asio::error::host_not_found);
 }
 
 // Tries the addresses in turn; the error of the last one is the one reported.
 void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
 {
-    if (FNextEndpoint == FEndpoints.size()) {
+    auto& endpoints = FNegotiation->Endpoints;
+    if (FNegotiation->NextEndpoint == endpoints.size()) {
         ConnectFailed(ALastError.message());
         return;
     }
-    const auto endpoint = FEndpoints[FNextEndpoint++];
+    const auto endpoint = endpoints[FNegotiation->NextEndpoint++];
     asio::error_code ec;
     FRemote.close(ec);
     FRemote.open(asio::ip::tcp::v4(), ec);
@@ -389,7 +414,6 @@ void TSocksConnection::ConnectFailed(const std::string& AMessage)
 
 void TSocksConnection::OnRemoteConnected()
 {
-    std::vector<asio::ip::tcp::endpoint>().swap(FEndpoints);
     asio::error_code ec;
     FRemote.set_option(asio::ip::tcp::no_delay(true), ec);
     if (ec) {
@@ -416,12 +440,10 @@ void TSocksConnection::StartRelay()
 {
     MoveTo(TPhase::phRelaying);
     Touch();
-    const TBytes negotiation = std::move(FNegotiation);
-    const std::size_t taken = std::exchange(FTaken, 0);
-    TBytes().swap(FReply);
+    const std::unique_ptr<TNegotiationState> negotiation = std::move(FNegotiation);
     TBytes().swap(FNetData);
     // What the client sent after its request goes to the target first.
-    FRelay.Start(std::span<const std::uint8_t>(negotiation).subspan(taken));
+    FRelay.Start(std::span<const std::uint8_t>(negotiation->Received).subspan(negotiation->Taken));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,9 +470,9 @@ void TSocksConnection::RelayWritten(TRelayDirection ADirection, std::size_t ASiz
     if (!LogExWanted())
         return;
     if (ADirection == TRelayDirection::rdUpstream)
-        PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHostLog, FTargetPort, ASize));
+        PostLogEx(fmt::format("KKT -> ({}:{}): {}b", FTargetHost, FTargetPort, ASize));
     else
-        PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHostLog, FTargetPort, ASize));
+        PostLogEx(fmt::format("KKT <- ({}:{}): {}b ", FTargetHost, FTargetPort, ASize));
 }
 
 // A side that ends its stream is done sending, not receiving: its end is passed on and the
@@ -502,7 +524,7 @@ void TSocksConnection::RelaySourceFailed(TRelayDirection ADirection)
 
 void TSocksConnection::RemoteDisconnected()
 {
-    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHostLog, FTargetPort));
+    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHost, FTargetPort));
     Fire(FEnv.Server.OnRemoteDisconnect);
 }
 
@@ -535,24 +557,33 @@ void TSocksConnection::LingerRemote()
     Drain();
 }
 
-// Reads and drops what the lingering side still sends, into its direction's idle buffer.
+// Reads and drops what the lingering side still sends, into the thread's buffer: one read per
+// turn, and a wait for readiness only after a read that found nothing.
 void TSocksConnection::Drain()
 {
-    const bool client = FPhase == TPhase::phLingerClient;
-    auto& socket = client ? FClient : FRemote;
-    socket.async_read_some(FRelay.IdleBuffer(client ? TRelayDirection::rdUpstream : TRelayDirection::rdDownstream),
-                           [self = Self(), phase = FPhase](const asio::error_code& AError, std::size_t) {
-                               self->Guarded([&] {
-                                   if (self->FPhase != phase)
-                                       return;
-                                   if (AError) {
-                                       self->CloseAll();
-                                   } else {
-                                       self->Touch();
-                                       self->Drain();
-                                   }
-                               });
-                           });
+    auto& socket = FPhase == TPhase::phLingerClient ? FClient : FRemote;
+    asio::error_code ec;
+    socket.read_some(TSocksRelay::ThreadBuffer(), ec);
+    if (ec && !WouldBlock(ec)) {
+        CloseAll();
+        return;
+    }
+    const auto next = [self = Self(), phase = FPhase](const asio::error_code& AError = {}) {
+        self->Guarded([&] {
+            if (self->FPhase != phase)
+                return;
+            if (AError)
+                self->CloseAll();
+            else
+                self->Drain();
+        });
+    };
+    if (ec) {
+        socket.async_wait(asio::socket_base::wait_read, next);
+        return;
+    }
+    Touch();
+    asio::post(socket.get_executor(), next);
 }
 
 void TSocksConnection::CloseClient(bool AClientEnded)

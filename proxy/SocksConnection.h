@@ -9,20 +9,22 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <asio/ip/tcp.hpp>
 
 #include "HostResolver.h"
+#include "RelaySocket.h"
 #include "SocksRelay.h"
 #include "SocksServer.h"
 #include "platform/Clock.h"
 
 class TSocksConnection;
 
-// The live connections of a running server, so that stopping can close them all.
+// The live connections of a running server, so that stopping can close them all. The links are
+// fields of the connections themselves: being listed costs a connection no allocation of its own.
 class TSocksConnectionList {
 public:
     enum class TAddResult { arAdded, arClosed, arFull };
@@ -30,16 +32,21 @@ public:
     // arClosed once Close has run, arFull when AMaximum (0: no limit) connections are alive:
     // the connection must not start.
     TAddResult Add(const std::shared_ptr<TSocksConnection>& AConnection, std::size_t AMaximum = 0);
-    void Remove(const TSocksConnection* AConnection);
+    // Unlinks AConnection if it is listed; from its destructor.
+    void Remove(TSocksConnection* AConnection);
     // Runs AVisit for every connection alive.
     void ForEach(const std::function<void(TSocksConnection& AConnection)>& AVisit);
     // Takes no more connections and returns the ones still alive.
     std::vector<std::shared_ptr<TSocksConnection>> Close();
 
 private:
+    // The listed connections that are still owned; under FLock.
+    std::vector<std::shared_ptr<TSocksConnection>> Alive() const;
+
     std::mutex FLock;
     bool FClosed = false;
-    std::unordered_map<const TSocksConnection*, std::weak_ptr<TSocksConnection>> FItems;
+    TSocksConnection* FFirst = nullptr;
+    std::size_t FCount = 0;
 };
 
 // What a connection shares with its server; outlives every connection.
@@ -60,7 +67,7 @@ class TSocksConnection final : public TSocksServerContext,
                                private ISocksRelayOwner,
                                public std::enable_shared_from_this<TSocksConnection> {
 public:
-    TSocksConnection(asio::ip::tcp::socket AClient, const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv);
+    TSocksConnection(TRelaySocket AClient, const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv);
     ~TSocksConnection() override;
 
     // On the client socket's executor: the accepting thread serves the client, so the greeting is
@@ -118,8 +125,8 @@ private:
     };
 
     template <class TOwner, class FThen>
-    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
-                         FThen AThen);
+    friend void WriteAll(TOwner& AOwner, TRelaySocket& ASocket, const std::uint8_t* AData, std::size_t ASize,
+                         FThen AThen, platform::TBytes* AHold);
 
     std::shared_ptr<TSocksConnection> Self() { return shared_from_this(); }
     template <class F>
@@ -133,6 +140,8 @@ private:
     void ProcessNegotiation();
     void ProcessGreeting();
     void ProcessRequest();
+    // The bytes received that no message has taken yet.
+    std::span<const std::uint8_t> Unparsed() const;
     void TakeMessage(std::size_t ALength);
     // AThen(*this) runs once the client has the reply.
     template <class F>
@@ -170,8 +179,8 @@ private:
     void CloseAll() noexcept;
 
     TSocksConnectionEnv& FEnv;
-    asio::ip::tcp::socket FClient;
-    asio::ip::tcp::socket FRemote;
+    TRelaySocket FClient;
+    TRelaySocket FRemote;
     TPhase FPhase = TPhase::phGreeting;
     // How far negotiation got, as hooks see it: follows FPhase up to phRelaying and keeps its
     // value while the connection closes.
@@ -180,21 +189,34 @@ private:
 
     std::string FClientAddress;
     std::uint16_t FClientPort = 0;
+    // A host name (no control characters, see IsSocksHostName) or an IPv4 address: fit for log
+    // texts as it is.
     std::string FTargetHost;
-    std::string FTargetHostLog; // as it appears in log texts
     std::uint16_t FTargetPort = 0;
 
     TBytes FNetData;
-    // Bytes received while negotiating and how many of them the messages so far took.
-    TBytes FNegotiation;
-    std::size_t FTaken = 0;
-    TBytes FReply;
-    std::vector<asio::ip::tcp::endpoint> FEndpoints;
-    std::size_t FNextEndpoint = 0;
+    // What only negotiation needs, given back when relaying starts: an idle relayed connection
+    // keeps nothing of it.
+    struct TNegotiationState {
+        // Bytes received while negotiating and how many of them the messages so far took.
+        TBytes Received;
+        std::size_t Taken = 0;
+        // What the client has not taken at once of the reply being sent.
+        TBytes Reply;
+        std::vector<asio::ip::tcp::endpoint> Endpoints;
+        std::size_t NextEndpoint = 0;
+    };
+    std::unique_ptr<TNegotiationState> FNegotiation = std::make_unique<TNegotiationState>();
 
     // When a byte was last read from either side, on the environment's clock; written on the
     // connection's thread, read by the idle sweep.
     std::atomic<std::uint64_t> FLastActivityMs{0};
 
     TSocksRelay FRelay{FClient, FRemote, *this};
+
+    // Links of the server's TSocksConnectionList, under its lock.
+    friend class TSocksConnectionList;
+    bool FListed = false;
+    TSocksConnection* FListPrev = nullptr;
+    TSocksConnection* FListNext = nullptr;
 };

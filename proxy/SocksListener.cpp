@@ -120,12 +120,12 @@ void TSocksListener::Stop()
 void TSocksListener::Accept(TAcceptor& AAcceptor)
 {
     AAcceptor.Acceptor.async_accept(AAcceptor.Peer,
-                                    [this, &AAcceptor](const asio::error_code& AError, asio::ip::tcp::socket APeer) {
+                                    [this, &AAcceptor](const asio::error_code& AError, TRelaySocket APeer) {
                                         OnAccepted(AAcceptor, AError, std::move(APeer));
                                     });
 }
 
-void TSocksListener::OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, asio::ip::tcp::socket APeer)
+void TSocksListener::OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, TRelaySocket APeer)
 {
     if (!AAcceptor.Acceptor.is_open() || AError == asio::error::operation_aborted)
         return;

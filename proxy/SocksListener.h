@@ -20,10 +20,12 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "RelaySocket.h"
+
 class TSocksListener {
 public:
     // Gets each accepted socket, on the thread of its io_context, and the client's address.
-    using TAcceptHandler = std::function<void(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress)>;
+    using TAcceptHandler = std::function<void(TRelaySocket APeer, const asio::ip::tcp::endpoint& AAddress)>;
 
     // Acceptors (per address family) on AContexts: one for each where the system shares a port
     // between them, on the first one only otherwise.
@@ -41,7 +43,7 @@ public:
 private:
     struct TAcceptor {
         explicit TAcceptor(asio::io_context& AContext) : Acceptor(AContext), Pause(AContext) {}
-        asio::ip::tcp::acceptor Acceptor;
+        TRelayAcceptor Acceptor;
         asio::steady_timer Pause;
         asio::ip::tcp::endpoint Peer;
     };
@@ -52,10 +54,10 @@ private:
     // Acceptors per address family for AThreads I/O threads on this system.
     static std::size_t AcceptorsPerFamily(std::size_t AThreads);
     // What a listening socket needs between open and bind on this system.
-    static void SetSharingOptions(asio::ip::tcp::acceptor& AAcceptor, asio::error_code& AError);
+    static void SetSharingOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError);
     static void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
     void Accept(TAcceptor& AAcceptor);
-    void OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, asio::ip::tcp::socket APeer);
+    void OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, TRelaySocket APeer);
 
     std::vector<asio::io_context*> FContexts;
     TAcceptHandler FOnAccept;

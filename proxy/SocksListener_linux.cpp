@@ -13,7 +13,7 @@ std::size_t TSocksListener::AcceptorsPerFamily(std::size_t AThreads)
     return AThreads;
 }
 
-void TSocksListener::SetSharingOptions(asio::ip::tcp::acceptor& AAcceptor, asio::error_code& AError)
+void TSocksListener::SetSharingOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError)
 {
     AAcceptor.set_option(asio::socket_base::reuse_address(true), AError);
     if (!AError)

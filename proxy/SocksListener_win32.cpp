@@ -9,7 +9,7 @@ std::size_t TSocksListener::AcceptorsPerFamily(std::size_t)
     return 1;
 }
 
-void TSocksListener::SetSharingOptions(asio::ip::tcp::acceptor&, asio::error_code& AError)
+void TSocksListener::SetSharingOptions(TRelayAcceptor&, asio::error_code& AError)
 {
     AError.clear();
 }

@@ -8,7 +8,35 @@ namespace {
 constexpr std::size_t RequestHeaderLength = 4; // VER CMD RSV ATYP
 constexpr std::size_t PortLength = 2;
 
+bool IsHostNameByte(unsigned char AByte)
+{
+    constexpr unsigned char FirstNonAscii = 0x80;
+    return (AByte >= '0' && AByte <= '9') || (AByte >= 'a' && AByte <= 'z') || (AByte >= 'A' && AByte <= 'Z') ||
+           AByte == '-' || AByte == '_' || AByte >= FirstNonAscii;
+}
+
 } // namespace
+
+bool IsSocksHostName(std::string_view AName)
+{
+    if (AName.size() > SocksMaxHostNameLength)
+        return false;
+    if (AName.ends_with('.'))
+        AName.remove_suffix(1);
+    std::size_t labelLength = 0;
+    for (const char c : AName) {
+        if (c == '.') {
+            if (labelLength == 0)
+                return false;
+            labelLength = 0;
+        } else if (IsHostNameByte(static_cast<unsigned char>(c))) {
+            ++labelLength;
+        } else {
+            return false;
+        }
+    }
+    return labelLength != 0;
+}
 
 std::optional<TSocksGreeting> ParseSocksGreeting(std::span<const std::uint8_t> AData)
 {
@@ -58,10 +86,16 @@ std::optional<TSocksRequest> ParseSocksRequest(std::span<const std::uint8_t> ADa
     }
 
     const auto address = AData.subspan(RequestHeaderLength, addressLength);
-    if (request.AddressType == SocksAtypIPv4)
+    if (request.AddressType == SocksAtypIPv4) {
         request.Host = fmt::format("{}.{}.{}.{}", address[0], address[1], address[2], address[3]);
-    else
-        request.Host.assign(address.begin() + 1, address.end());
+    } else {
+        const std::string_view name(reinterpret_cast<const char*>(address.data()) + 1, address.size() - 1);
+        if (!IsSocksHostName(name)) {
+            request.Code = SocksReplyHostUnreachable;
+            return request;
+        }
+        request.Host = name;
+    }
     const std::size_t portAt = RequestHeaderLength + addressLength;
     request.Port = static_cast<std::uint16_t>((AData[portAt] << 8) | AData[portAt + 1]);
     return request;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "Utils.Bin.h"
 
@@ -37,13 +38,24 @@ struct TSocksGreeting {
 
 std::optional<TSocksGreeting> ParseSocksGreeting(std::span<const std::uint8_t> AData);
 
+// The longest name a CONNECT may carry, as the lookup will be given it.
+inline constexpr std::size_t SocksMaxHostNameLength = 255;
+
+// Whether AName can be looked up as it stands: 1 to SocksMaxHostNameLength bytes of labels
+// separated by dots (none of them empty; one dot may end the name), made of ASCII letters,
+// digits, '-', '_' and non-ASCII bytes (a name in a national code page or in UTF-8). A zero byte,
+// a control character, a blank or other punctuation makes it no host name: the C string given to
+// a resolver or an address parser would mean another host, or nothing at all.
+bool IsSocksHostName(std::string_view AName);
+
 // Request: VER, CMD, RSV, ATYP, DST.ADDR, DST.PORT. Any VER is accepted.
 struct TSocksRequest {
     // The bytes that make up the message. With an unknown ATYP its length cannot be known, so
     // the message is the four header bytes.
     std::size_t Length = 0;
     // SocksReplySucceeded, or the refusal: an unknown ATYP gives SocksReplyAtypNotSupported
-    // (whatever CMD says), a known ATYP with a CMD other than CONNECT SocksReplyCmdNotSupported.
+    // (whatever CMD says), a known ATYP with a CMD other than CONNECT SocksReplyCmdNotSupported,
+    // a CONNECT to a name that is no host name (IsSocksHostName) SocksReplyHostUnreachable.
     std::uint8_t Code = SocksReplySucceeded;
     std::uint8_t AddressType = 0;
     // ATYP 1: "a.b.c.d"; ATYP 3: the name's bytes as sent. Empty for a refusal.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include <asio/post.hpp>
@@ -19,14 +18,16 @@ constexpr int MaxSpliceCalls = 4;
 
 } // namespace
 
-TSocksRelay::TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner)
-    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}, false}, FDown{ARemote, AClient, {}, nullptr, {}, false}
+TSocksRelay::TSocksRelay(TRelaySocket& AClient, TRelaySocket& ARemote, ISocksRelayOwner& AOwner)
+    : FOwner(AOwner), FUp{AClient, ARemote, {}, nullptr, {}, {}, false}, FDown{ARemote, AClient, {},   nullptr,
+                                                                               {},      {},      false}
 {
 }
 
-asio::mutable_buffer TSocksRelay::IdleBuffer(TRelayDirection ADirection)
+asio::mutable_buffer TSocksRelay::ThreadBuffer()
 {
-    return asio::buffer(Pipe(ADirection).Small);
+    thread_local std::array<std::uint8_t, WaitBufferSize> buffer;
+    return asio::buffer(buffer);
 }
 
 // A failure inside a step, a hook's included, ends the connection.
@@ -42,13 +43,10 @@ void TSocksRelay::Guarded(F&& AWork) noexcept
 
 void TSocksRelay::Start(std::span<const std::uint8_t> AFirstUpstream)
 {
-    if (AFirstUpstream.size() > FUp.Small.size())
-        throw std::logic_error("negotiation read past its buffer");
-    std::memcpy(FUp.Small.data(), AFirstUpstream.data(), AFirstUpstream.size());
     WaitData(TRelayDirection::rdDownstream);
     // More of it may be waiting in the socket since negotiation read: the next read must look.
     if (!AFirstUpstream.empty())
-        Forward(TRelayDirection::rdUpstream, FUp.Small.data(), AFirstUpstream.size(), true);
+        Forward(TRelayDirection::rdUpstream, AFirstUpstream.data(), AFirstUpstream.size(), true, true);
     else
         WaitData(TRelayDirection::rdUpstream);
 }
@@ -57,15 +55,20 @@ void TSocksRelay::ReleaseBuffers()
 {
     for (TPipe* pipe : {&FUp, &FDown}) {
         pipe->Buffer.reset();
+        TBytes().swap(pipe->Held);
         pipe->Splice.GiveBack();
     }
 }
 
+// A read for the next chunk rather than a wait for readiness: the read is tried at once and
+// takes what came meanwhile, often the end of the stream, without a turn; a wait would cost
+// re-arming the socket on top. The read asks only for what the direction's own few bytes hold:
+// a short message is all there in one read, anything longer continues in the thread's buffer.
 void TSocksRelay::WaitData(TRelayDirection ADirection)
 {
     TPipe& pipe = Pipe(ADirection);
     pipe.Buffer.reset();
-    pipe.From.async_read_some(asio::buffer(pipe.Small),
+    pipe.From.async_read_some(asio::buffer(pipe.First),
                               [self = Self(), ADirection](const asio::error_code& AError, std::size_t ASize) {
                                   self->Guarded([&] {
                                       if (!self->FOwner.Relaying())
@@ -73,31 +76,61 @@ void TSocksRelay::WaitData(TRelayDirection ADirection)
                                       if (AError)
                                           self->SourceStopped(ADirection, AError);
                                       else
-                                          self->OnWaitRead(ADirection, ASize);
+                                          self->OnFirstBytes(ADirection, ASize);
                                   });
                               });
 }
 
+void TSocksRelay::OnFirstBytes(TRelayDirection ADirection, std::size_t ASize)
+{
+    TPipe& pipe = Pipe(ADirection);
+    if (ASize < pipe.First.size()) {
+        Forward(ADirection, pipe.First.data(), ASize, false, false);
+        return;
+    }
+    // Most likely more is there: it joins these bytes in the thread's buffer. A failure, the end
+    // of the stream included, is seen again by the next read, once these bytes are out.
+    const asio::mutable_buffer small = ThreadBuffer();
+    std::memcpy(small.data(), pipe.First.data(), ASize);
+    asio::error_code ec;
+    const std::size_t more = pipe.From.read_some(small + ASize, ec);
+    OnWaitRead(ADirection, ec ? ASize : ASize + more);
+}
+
+void TSocksRelay::ReadSmall(TRelayDirection ADirection)
+{
+    asio::error_code ec;
+    const std::size_t count = Pipe(ADirection).From.read_some(ThreadBuffer(), ec);
+    if (WouldBlock(ec))
+        WaitReadable(ADirection);
+    else if (ec)
+        SourceStopped(ADirection, ec);
+    else
+        OnWaitRead(ADirection, count);
+}
+
+// ASize bytes have been read into ThreadBuffer.
 void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
 {
     TPipe& pipe = Pipe(ADirection);
-    if (ASize < pipe.Small.size()) {
-        Forward(ADirection, pipe.Small.data(), ASize, false);
+    const auto* small = static_cast<const std::uint8_t*>(ThreadBuffer().data());
+    if (ASize < WaitBufferSize) {
+        Forward(ADirection, small, ASize, false, true);
         return;
     }
     // A burst: the rest goes through a pipe once these bytes are out, or else the same write
     // takes what else is there.
     if (!FOwner.RelayNeedsBytes(ADirection) && pipe.Splice.Take()) {
-        Forward(ADirection, pipe.Small.data(), ASize, true);
+        Forward(ADirection, small, ASize, true, true);
         return;
     }
     pipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
-    std::memcpy(pipe.Buffer.get(), pipe.Small.data(), ASize);
+    std::memcpy(pipe.Buffer.get(), small, ASize);
     asio::error_code ec;
     const std::size_t more = pipe.From.read_some(asio::buffer(pipe.Buffer.get() + ASize, RelayBufferSize - ASize), ec);
     // An end of stream is seen again by the next read, after these bytes have gone out.
     const bool full = !ec && ASize + more == RelayBufferSize;
-    Forward(ADirection, pipe.Buffer.get(), ASize + more, full || (ec && !WouldBlock(ec)));
+    Forward(ADirection, pipe.Buffer.get(), ASize + more, full || (ec && !WouldBlock(ec)), false);
 }
 
 // Moves bytes through the direction's pipe until the source has nothing more for now, then gives
@@ -192,14 +225,7 @@ void TSocksRelay::OnReadable(TRelayDirection ADirection)
         SpliceStep(ADirection);
         return;
     }
-    asio::error_code ec;
-    const std::size_t count = pipe.From.read_some(asio::buffer(pipe.Small), ec);
-    if (WouldBlock(ec))
-        WaitReadable(ADirection);
-    else if (ec)
-        SourceStopped(ADirection, ec);
-    else
-        OnWaitRead(ADirection, count);
+    ReadSmall(ADirection);
 }
 
 void TSocksRelay::WriteFailed(TRelayDirection ADirection)
@@ -221,7 +247,7 @@ void TSocksRelay::ReadBulk(TRelayDirection ADirection)
     } else if (ec)
         SourceStopped(ADirection, ec);
     else
-        Forward(ADirection, pipe.Buffer.get(), count, count == RelayBufferSize);
+        Forward(ADirection, pipe.Buffer.get(), count, count == RelayBufferSize, false);
 }
 
 void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_code& AError)
@@ -234,7 +260,8 @@ void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_co
 }
 
 // AMore: more is probably waiting, so the next read goes straight into the large buffer.
-void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore)
+void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore,
+                          bool ABorrowed)
 {
     FOwner.RelayRead(ADirection);
     if (FOwner.RelayNeedsBytes(ADirection))
@@ -244,15 +271,19 @@ void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData,
         explicit TDepth(int& AValue) : Value(++AValue) {}
         ~TDepth() { --Value; }
     } depth(FForwardDepth);
-    WriteAll(*this, Pipe(ADirection).To, AData, ASize,
-             [ADirection, AMore](TSocksRelay& ARelay, const asio::error_code& AError, std::size_t AWritten) {
-                 if (!ARelay.FOwner.Relaying())
-                     return;
-                 if (!AError)
-                     ARelay.Forwarded(ADirection, AWritten, AMore);
-                 else
-                     ARelay.WriteFailed(ADirection);
-             });
+    TPipe& pipe = Pipe(ADirection);
+    WriteAll(
+        *this, pipe.To, AData, ASize,
+        [ADirection, AMore](TSocksRelay& ARelay, const asio::error_code& AError, std::size_t AWritten) {
+            TBytes().swap(ARelay.Pipe(ADirection).Held);
+            if (!ARelay.FOwner.Relaying())
+                return;
+            if (!AError)
+                ARelay.Forwarded(ADirection, AWritten, AMore);
+            else
+                ARelay.WriteFailed(ADirection);
+        },
+        ABorrowed ? &pipe.Held : nullptr);
 }
 
 void TSocksRelay::Forwarded(TRelayDirection ADirection, std::size_t ASize, bool AMore)
@@ -262,9 +293,6 @@ void TSocksRelay::Forwarded(TRelayDirection ADirection, std::size_t ASize, bool 
     if (AMore && pipe.Splice.Held()) {
         SpliceStep(ADirection);
     } else if (!AMore || !pipe.Buffer) {
-        // A read for the next chunk rather than a wait for readiness: when nothing is there
-        // both cost one system call (a read that finds nothing, or re-arming the socket), but
-        // the read takes what came meanwhile, often the end of the stream, without a turn.
         WaitData(ADirection);
     } else if (FForwardDepth < MaxForwardDepth) {
         ReadBulk(ADirection);

@@ -9,8 +9,10 @@
 #include <asio/buffer.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include "RelaySocket.h"
 #include "SocketWrite.h"
 #include "SplicePipe.h"
+#include "Utils.Bin.h"
 
 // The relay of one client connection once negotiation is done: each direction reads what one side
 // sends and writes it to the other before it reads again. A direction that carries bulk data
@@ -52,39 +54,44 @@ public:
 
 class TSocksRelay {
 public:
-    // Waiting for data reads into a small buffer of each direction; only data that fills it
-    // takes a large buffer, which is given back as soon as the direction is idle again.
+    // An idle direction waits with a read of FirstBytesSize bytes into a few bytes of its own;
+    // what fills those continues in a small buffer of its thread (ThreadBuffer, WaitBufferSize
+    // bytes). Only data that fills that too takes a pipe or a large buffer of the direction, given
+    // back as soon as the direction is idle again.
+    static constexpr std::size_t FirstBytesSize = 64;
     static constexpr std::size_t WaitBufferSize = 512;
 
-    TSocksRelay(asio::ip::tcp::socket& AClient, asio::ip::tcp::socket& ARemote, ISocksRelayOwner& AOwner);
+    TSocksRelay(TRelaySocket& AClient, TRelaySocket& ARemote, ISocksRelayOwner& AOwner);
     TSocksRelay(const TSocksRelay&) = delete;
     TSocksRelay& operator=(const TSocksRelay&) = delete;
 
-    // The small buffer of a direction, free for the owner's own reads while the direction does
-    // not relay: before Start and once relaying has ended.
-    asio::mutable_buffer IdleBuffer(TRelayDirection ADirection);
+    // The small buffer of the calling thread, shared by all its connections: for synchronous
+    // reads whose bytes are used up (written on, or copied) before the handler returns.
+    static asio::mutable_buffer ThreadBuffer();
 
-    // Starts both directions. AFirstUpstream, at most WaitBufferSize bytes that the client sent
-    // with the end of its negotiation, goes to the target first.
+    // Starts both directions. AFirstUpstream, bytes that the client sent with the end of its
+    // negotiation, goes to the target first; it need only last the call.
     void Start(std::span<const std::uint8_t> AFirstUpstream);
     // Gives the large buffers back; for when relaying has ended.
     void ReleaseBuffers();
 
 private:
     struct TPipe {
-        asio::ip::tcp::socket& From;
-        asio::ip::tcp::socket& To;
-        std::array<std::uint8_t, WaitBufferSize> Small{};
+        TRelaySocket& From;
+        TRelaySocket& To;
+        std::array<std::uint8_t, FirstBytesSize> First{};
         std::unique_ptr<std::uint8_t[]> Buffer;
+        // What To did not take at once of a chunk read into ThreadBuffer, until it has.
+        TBytes Held;
         TSplicePipe Splice;
         // The last wait began when a spliced burst ran dry: the next data most likely continues
-        // it, so it goes straight into a pipe instead of through Small first.
+        // it, so it goes straight into a pipe instead of through ThreadBuffer first.
         bool SplicedBurst = false;
     };
 
     template <class TOwner, class FThen>
-    friend void WriteAll(TOwner& AOwner, asio::ip::tcp::socket& ASocket, const std::uint8_t* AData, std::size_t ASize,
-                         FThen AThen);
+    friend void WriteAll(TOwner& AOwner, TRelaySocket& ASocket, const std::uint8_t* AData, std::size_t ASize,
+                         FThen AThen, platform::TBytes* AHold);
 
     std::shared_ptr<TSocksRelay> Self() { return {FOwner.KeepAlive(), this}; }
     template <class F>
@@ -92,6 +99,8 @@ private:
     TPipe& Pipe(TRelayDirection ADirection) { return ADirection == TRelayDirection::rdUpstream ? FUp : FDown; }
 
     void WaitData(TRelayDirection ADirection);
+    void OnFirstBytes(TRelayDirection ADirection, std::size_t ASize);
+    void ReadSmall(TRelayDirection ADirection);
     void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
     void ReadBulk(TRelayDirection ADirection);
     void SourceStopped(TRelayDirection ADirection, const asio::error_code& AError);
@@ -101,7 +110,8 @@ private:
     void SourceDrained(TRelayDirection ADirection, ssize_t AFillResult, std::size_t AMovedThisStep);
     void WaitReadable(TRelayDirection ADirection);
     void OnReadable(TRelayDirection ADirection);
-    void Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore);
+    // ABorrowed: AData lasts only the call (ThreadBuffer, say).
+    void Forward(TRelayDirection ADirection, const std::uint8_t* AData, std::size_t ASize, bool AMore, bool ABorrowed);
     void Forwarded(TRelayDirection ADirection, std::size_t ASize, bool AMore);
 
     ISocksRelayOwner& FOwner;

@@ -188,7 +188,7 @@ public:
           FRefusals(AOptions.MaxConnections, platform::Clock()),
           FEnv{AServer, FResolver, FConnections, platform::Clock(), AOptions.IdleTimeoutSeconds * MsPerSecond},
           FListener(FIo.Contexts(),
-                    [this](asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& AAddress) {
+                    [this](TRelaySocket APeer, const asio::ip::tcp::endpoint& AAddress) {
                         OnAccept(std::move(APeer), AAddress);
                     }),
           FIdleSweep(*FIo.Contexts().front(), FConnections, platform::Clock())
@@ -218,7 +218,7 @@ public:
     std::uint16_t Port() const { return FListener.Port(); }
 
 private:
-    void OnAccept(asio::ip::tcp::socket APeer, const asio::ip::tcp::endpoint& APeerAddress)
+    void OnAccept(TRelaySocket APeer, const asio::ip::tcp::endpoint& APeerAddress)
     {
         if (!FAdmission.Get()->Allows(APeerAddress.address())) {
             asio::error_code ec;

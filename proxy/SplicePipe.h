@@ -10,6 +10,7 @@
 
 #include <asio/ip/tcp.hpp>
 
+#include "RelaySocket.h"
 #include "platform/FileDescriptor.h"
 
 class TSplicePipe {
@@ -31,9 +32,9 @@ public:
 
     // Moves what the socket AFrom has (up to the pipe's room) into the pipe. Returns the bytes
     // moved, 0 at the end of the socket's stream, or -errno (-EAGAIN: nothing there now).
-    ssize_t Fill(asio::ip::tcp::socket& AFrom);
+    ssize_t Fill(TRelaySocket& AFrom);
     // Moves the pipe's content on to the socket ATo; returns the bytes moved or -errno.
-    ssize_t Drain(asio::ip::tcp::socket& ATo);
+    ssize_t Drain(TRelaySocket& ATo);
 
 private:
     platform::TFileDescriptor FReadEnd;

@@ -88,7 +88,7 @@ void TSplicePipe::GiveBack()
         ThreadPool().GiveBack(std::move(ends));
 }
 
-ssize_t TSplicePipe::Fill(asio::ip::tcp::socket& AFrom)
+ssize_t TSplicePipe::Fill(TRelaySocket& AFrom)
 {
     const ssize_t moved = Result(::splice(AFrom.native_handle(), nullptr, FWriteEnd.Get(), nullptr, PipeCapacity,
                                           SPLICE_F_MOVE | SPLICE_F_NONBLOCK));
@@ -97,7 +97,7 @@ ssize_t TSplicePipe::Fill(asio::ip::tcp::socket& AFrom)
     return moved;
 }
 
-ssize_t TSplicePipe::Drain(asio::ip::tcp::socket& ATo)
+ssize_t TSplicePipe::Drain(TRelaySocket& ATo)
 {
     const ssize_t moved = Result(
         ::splice(FReadEnd.Get(), nullptr, ATo.native_handle(), nullptr, FContent, SPLICE_F_MOVE | SPLICE_F_NONBLOCK));

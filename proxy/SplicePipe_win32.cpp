@@ -11,12 +11,12 @@ void TSplicePipe::GiveBack()
 {
 }
 
-ssize_t TSplicePipe::Fill(asio::ip::tcp::socket&)
+ssize_t TSplicePipe::Fill(TRelaySocket&)
 {
     return -1;
 }
 
-ssize_t TSplicePipe::Drain(asio::ip::tcp::socket&)
+ssize_t TSplicePipe::Drain(TRelaySocket&)
 {
     return -1;
 }

@@ -157,18 +157,15 @@ TEST(SocksIsolated, UnresolvableNameGets0504)
         TSocksServer server;
         server.SetDefaultPort(0);
         server.SetActive(true);
-        const std::pair<std::string, std::string> names[] = {
-            {"no-such-host.invalid", "no-such-host.invalid"},
-            // Control characters from the client cannot start a log line of their own.
-            {"forged\r\nKKT disconnected.invalid", "forged\\x0D\\x0AKKT disconnected.invalid"},
-        };
-        for (const auto& [name, logged] : names) {
-            SCOPED_TRACE(logged);
+        // A name with control characters in it is refused before any lookup (socks_server_test).
+        const std::string names[] = {"no-such-host.invalid", "no-such-host_1.invalid."};
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
             TSocket client = TSocket::Connect(server.ListeningPort());
             client.Send(GreetingNoAuth() + ConnectName(name, 443));
             EXPECT_EQ(client.Receive(4), Bytes({0x05, 0x00, 0x05, 0x04}));
             EXPECT_TRUE(client.AtEof());
-            EXPECT_TRUE(logs.WaitLog("Remote connect: " + logged + ": 443"));
+            EXPECT_TRUE(logs.WaitLog("Remote connect: " + name + ": 443"));
         }
         EXPECT_TRUE(logs.WaitLogPrefix("Error remote connect: ", 2));
         EXPECT_TRUE(logs.WaitLog("KKT disconnected", 2));

@@ -87,7 +87,8 @@ TEST(SocksNegotiation, Requests)
          "example.com", 80},
         {"any version and reserved byte", B({0x00, 0x01, 0x7F, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 10, 0,
          "255.255.255.255", 65535},
-        {"empty name", B({0x05, 0x01, 0x00, 0x03, 0x00, 0x00, 0x16}), 7, 0, "", 22},
+        {"empty name", B({0x05, 0x01, 0x00, 0x03, 0x00, 0x00, 0x16}), 7, 4, "", 0},
+        {"bind to a name that is none", B({0x05, 0x02, 0x00, 0x03, 0x01, 0x00, 0x00, 0x50}), 8, 7, "", 0},
         {"bytes that follow are not part of it",
          B({0x05, 0x01, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50, 'G', 'E', 'T'}), 10, 0, "127.0.0.1", 80},
         {"bind", B({0x05, 0x02, 0x00, 0x01, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x50}), 10, 7, "", 0},
@@ -119,13 +120,96 @@ TEST(SocksNegotiation, Requests)
 
 TEST(SocksNegotiation, NameBytesAreKeptAsSent)
 {
-    const TBytes data = B({0x05, 0x01, 0x00, 0x03, 0x04, 'a', 0x00, 0xC9, 'b', 0x01, 0x00});
+    const TBytes data = B({0x05, 0x01, 0x00, 0x03, 0x04, 'a', '-', 0xC9, 'b', 0x01, 0x00});
     const auto request = ParseSocksRequest(data);
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->Host, std::string("a\0\xC9"
-                                         "b",
-                                         4));
+    EXPECT_EQ(request->Code, SocksReplySucceeded);
+    EXPECT_EQ(request->Host, "a-\xC9"
+                             "b");
     EXPECT_EQ(request->Port, 256);
+}
+
+// A CONNECT by name as a client sends it: 05 01 00 03, the length, the name, port 80.
+TBytes ConnectTo(const std::string& AName)
+{
+    TBytes data = B({0x05, 0x01, 0x00, 0x03, static_cast<int>(AName.size())});
+    data.insert(data.end(), AName.begin(), AName.end());
+    data.push_back(0x00);
+    data.push_back(0x50);
+    return data;
+}
+
+struct TNameCase {
+    const char* Why;
+    std::string Name;
+    bool HostName;
+};
+
+// What a lookup could be handed. A name that is refused is answered with 04 before anything is
+// looked up or connected: a resolver or address parser reading it as a C string would be asked
+// for another host than the client named (127.0.0.1 for "127.0.0.1\0.invalid").
+TEST(SocksNegotiation, NamesThatAreNoHostNamesAreRefusedAsUnreachable)
+{
+    const TNameCase cases[] = {
+        {"plain name", "example.com", true},
+        {"address written as a name", "127.0.0.1", true},
+        {"single label", "localhost", true},
+        {"digits, hyphen, underscore, capitals", "_srv-1.Host-2.example", true},
+        {"ends with the root's dot", "example.com.", true},
+        {"national letters in the code page", "\xEF\xF0\xEE\xEA\xF1\xE8.\xF0\xF4", true},
+        {"the longest name", std::string(SocksMaxHostNameLength, 'a'), true},
+        {"the longest name with its root's dot", std::string(SocksMaxHostNameLength - 1, 'a') + ".", true},
+        {"zero byte before more of the name", std::string("127.0.0.1\0.invalid", 19), false},
+        {"zero byte at the end", std::string("localhost\0", 10), false},
+        {"zero byte alone", std::string(1, '\0'), false},
+        {"empty", "", false},
+        {"root's dot alone", ".", false},
+        {"empty label", "example..com", false},
+        {"leading dot", ".example.com", false},
+        {"two dots at the end", "example.com..", false},
+        {"line break", "forged\r\nKKT disconnected.invalid", false},
+        {"tab", "a\tb", false},
+        {"delete",
+         "a\x7F"
+         "b",
+         false},
+        {"blank", "a b", false},
+        {"port written into the name", "example.com:80", false},
+        {"user written into the name", "user@example.com", false},
+        {"percent", "fe80%eth0", false},
+        {"slash", "example.com/path", false},
+        {"IPv6 address as a name", "::1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(IsSocksHostName(c.Name), c.HostName);
+        if (c.Name.size() > SocksMaxHostNameLength)
+            continue;
+        const TBytes data = ConnectTo(c.Name);
+        const auto request = ParseSocksRequest(data);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->Length, data.size());
+        if (c.HostName) {
+            EXPECT_EQ(request->Code, SocksReplySucceeded);
+            EXPECT_EQ(request->Host, c.Name);
+            EXPECT_EQ(request->Port, 80);
+        } else {
+            EXPECT_EQ(request->Code, SocksReplyHostUnreachable);
+            EXPECT_TRUE(request->Host.empty());
+        }
+    }
+}
+
+// Decoding from the code page may lengthen a name; what the lookup would get is judged again.
+TEST(SocksNegotiation, NameLongerThanALookupTakesOnceDecodedIsNone)
+{
+    EXPECT_TRUE(IsSocksHostName(std::string(SocksMaxHostNameLength, '\xC9')));
+    EXPECT_FALSE(IsSocksHostName(std::string(SocksMaxHostNameLength + 1, 'a')));
+    EXPECT_FALSE(IsSocksHostName(std::string(SocksMaxHostNameLength, 'a') + "."));
+    std::string decoded;
+    for (std::size_t i = 0; i < SocksMaxHostNameLength; ++i)
+        decoded += "\xD0\xB9"; // one letter of the code page, two bytes in UTF-8
+    EXPECT_FALSE(IsSocksHostName(decoded));
 }
 
 TEST(SocksNegotiation, Replies)
@@ -180,7 +264,14 @@ TEST(SocksNegotiation, RandomInputKeepsTheFramingRules)
                     ASSERT_EQ(data[1], SocksCmdConnect);
                     if (data[3] == SocksAtypDomain) {
                         ASSERT_EQ(request->Host.size(), data[4]);
+                        ASSERT_TRUE(IsSocksHostName(request->Host));
                     }
+                } else if (request->Code == SocksReplyHostUnreachable) {
+                    ASSERT_EQ(data[1], SocksCmdConnect);
+                    ASSERT_EQ(data[3], SocksAtypDomain);
+                    ASSERT_FALSE(
+                        IsSocksHostName(std::string_view(reinterpret_cast<const char*>(data.data()) + 5, data[4])));
+                    ASSERT_TRUE(request->Host.empty());
                 } else {
                     ASSERT_TRUE(request->Code == SocksReplyCmdNotSupported ||
                                 request->Code == SocksReplyAtypNotSupported);

@@ -14,6 +14,7 @@
 #include "FerrolinkError.h"
 #include "FreePort.h"
 #include "SocksServer.h"
+#include "Utils.Bin.h"
 #include "socks_fixture.h"
 
 using namespace sockstest;
@@ -208,6 +209,44 @@ TEST_F(SocksServerTest, RefusedTargetGets0504)
     EXPECT_TRUE(Logs.WaitLog("KKT disconnected"));
 }
 
+// A name is refused before anything is looked up or connected, and logged as a refusal whose
+// bytes are shown in hex: "127.0.0.1\0.invalid" must not reach 127.0.0.1, where an address parser
+// reading it as a C string would send it, and a line break in a name cannot start a log line.
+TEST_F(SocksServerTest, NamesThatAreNoHostNamesGet0504WithoutAnyConnect)
+{
+    std::atomic<int> accepted{0};
+    TTarget target([&](TSocket& AConnection) {
+        ++accepted;
+        TTarget::Echo()(AConnection);
+    });
+    const std::string names[] = {
+        std::string("127.0.0.1\0.invalid", 19),
+        std::string("localhost\0", 10),
+        "",
+        "forged\r\nKKT disconnected.invalid",
+        "127.0.0.1 ",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(BytesToHex(Bytes(name)));
+        TSocket client = Greeted();
+        const TBytes request = ConnectName(name, target.Port());
+        client.Send(request);
+        EXPECT_EQ(client.Receive(2), Bytes({0x05, 0x04}));
+        EXPECT_TRUE(client.AtEof());
+        EXPECT_TRUE(Logs.WaitLog("SocksError: (4) " + BytesToHex(request)));
+    }
+    EXPECT_TRUE(Logs.WaitLog("KKT disconnected", static_cast<int>(std::size(names))));
+    for (const std::string& line : Logs.Log())
+        EXPECT_FALSE(line.starts_with("Remote connect") || line.starts_with("KKT disconnected.")) << line;
+
+    // Accepted in the order they connected: had a refused name been connected, the target would
+    // count it before this one.
+    TSocket relayed = OpenRelay(Port(), target.Port());
+    relayed.Send(Bytes("ping"));
+    EXPECT_EQ(relayed.Receive(4), Bytes("ping"));
+    EXPECT_EQ(accepted.load(), 1);
+}
+
 TEST_F(SocksServerTest, TargetClosingDeliversEverythingThenClosesTheClient)
 {
     const TBytes data = Pattern(3 * 1024 * 1024 + 17, 11);
@@ -390,7 +429,8 @@ TEST_F(SocksServerTest, PipedAndCopiedBulkDataArriveAlikeAndAreLoggedAlike)
 // bytes: each piece is echoed in full before the next is sent, so both directions run dry in between.
 TEST_F(SocksServerTest, BurstsAndStragglersAfterPausesArriveWholeAndLoggedThroughPipes)
 {
-    const std::size_t pieces[] = {2 * 1024 * 1024 + 1, 3, 1024 * 1024, 1, 600, 512, 2 * 1024 * 1024};
+    // 64 and 65: a waiting read takes 64 bytes; more continue in the thread's buffer.
+    const std::size_t pieces[] = {2 * 1024 * 1024 + 1, 3, 1024 * 1024, 1, 600, 512, 64, 65, 511, 2 * 1024 * 1024};
     TTarget target(TTarget::Echo());
     TSocket client = OpenRelay(Port(), target.Port());
     std::size_t total = 0;
