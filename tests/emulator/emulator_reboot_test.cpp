@@ -2,11 +2,13 @@
 // announces itself there; the faults of its network and of its control file reach the driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,58 @@ TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
     TDriverSession wifi;
     wifi.UseTcp("127.0.0.6", emulator.Port());
     EXPECT_TRUE(wifi.Answers());
+}
+
+struct TListenerOrderCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::vector<TWrite> Writes;
+    TWrite Field; // the field that says the Wi-Fi link is there, with the value that says so
+    std::string Address;
+};
+
+TEST(EmulatorReboot, AFieldSaysTheWifiLinkIsThereOnlyOnceItTakesConnections)
+{
+    // Joining and DHCP take times out of step with any poll of the emulator's own; the field is
+    // read as fast as the link allows, and the Wi-Fi link tried once, at once.
+    constexpr int Rounds = 3;
+    const std::string ssid = "Касса";
+    const std::vector<TListenerOrderCase> cases{
+        {"by DHCP: the address state",
+         {"--wifi-connect-time", "130", "--wifi-address-time", "110", "--wifi-address", "127.0.0.14"},
+         {{21, 1, 6, 2}, {21, 1, 7, ssid}, {16, 3, 1, 0}},
+         {16, 3, 2, 10},
+         "127.0.0.14"},
+        {"static: the Wi-Fi state",
+         {"--wifi-connect-time", "230"},
+         std::vector<TWrite>{{21, 1, 6, 2}, {21, 1, 7, ssid}, {16, 3, 1, 1}} + AddressWrites(3, "127.0.0.15"),
+         {21, 1, 5, 2},
+         "127.0.0.15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto arguments = c.Arguments;
+        arguments.insert(arguments.end(), {"--reboot-time", "100"});
+        TEmulatorProcess emulator(arguments);
+        TDriverSession session;
+        session.UseTcp("127.0.0.1", emulator.Port());
+        WriteAll(session, c.Writes);
+        const auto wanted = std::get<std::int32_t>(c.Field.Value);
+        for (int round = 1; round <= Rounds; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(session.Driver().RebootKKT(), 0);
+            ASSERT_TRUE(session.Answers());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            std::optional<std::int32_t> value;
+            while (value != wanted && std::chrono::steady_clock::now() < deadline)
+                value = session.ReadInteger(c.Field.Table, c.Field.Row, c.Field.Field);
+            ASSERT_EQ(value, wanted);
+            TDriverSession wifi;
+            wifi.Driver().SetTimeout(10000);
+            wifi.UseTcp(c.Address, emulator.Port());
+            EXPECT_EQ(wifi.Status(), 0) << wifi.Driver().ResultCodeDescription();
+        }
+    }
 }
 
 TEST(EmulatorReboot, EveryLinkBesideAnEthernetOnEveryAddressListensAndIsAnnounced)
