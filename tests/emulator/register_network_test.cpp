@@ -455,7 +455,8 @@ TEST(FaultControl, TheControlFileReplacesTheCommandLineWhileItExists)
     const auto file = folder.Path() + "/control";
     TFaultPlan commandLine;
     commandLine.AnswerDelayMs = 40;
-    TFaultControl control(commandLine, file);
+    std::vector<std::string> told;
+    TFaultControl control(commandLine, file, [&told](std::string_view AWhat) { told.emplace_back(AWhat); });
     EXPECT_EQ(control.Current().AnswerDelayMs, 40u);
     const auto start = control.Generation();
 
@@ -483,6 +484,12 @@ TEST(FaultControl, TheControlFileReplacesTheCommandLineWhileItExists)
     std::filesystem::remove(file);
     EXPECT_EQ(control.Current().AnswerDelayMs, 40u) << "without the file, the command line's faults again";
     EXPECT_FALSE(control.Current().WifiNeverConnects);
+
+    ASSERT_EQ(told.size(), 4u) << "each change told once";
+    EXPECT_EQ(told[0], "read: --mute --answer-speed 9600 --fail GetECRStatus=116:2");
+    EXPECT_EQ(told[1], "read: --wifi-never-connects --no-wifi-module --wifi-no-address");
+    EXPECT_EQ(told[2].rfind("ignored: ", 0), 0u) << told[2];
+    EXPECT_EQ(told[3], "removed");
 }
 
 TEST(FaultControl, ControlTextIsCheckedLikeTheCommandLine)
