@@ -115,6 +115,17 @@ std::vector<std::string> TEmulatorProcess::Journal() const
     return lines;
 }
 
+std::vector<std::string> TEmulatorProcess::WaitForJournal(std::size_t ALines) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto lines = Journal();
+    while (lines.size() < ALines && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lines = Journal();
+    }
+    return lines;
+}
+
 void TEmulatorProcess::SetFaults(const std::string& AText)
 {
     const auto before = ControlLines();

@@ -25,6 +25,9 @@ public:
     std::uint16_t Port() const { return FPort; }
     // The journal's lines so far.
     std::vector<std::string> Journal() const;
+    // The journal once it has at least ALines lines, or as it is when a generous deadline has
+    // passed: a request the register did not answer is journalled on its own time.
+    std::vector<std::string> WaitForJournal(std::size_t ALines) const;
     // Still running (has not exited or crashed).
     bool Alive();
     // The emulator's private folder (journal, port file); a test may put its control file there.

@@ -34,6 +34,28 @@ std::string FreeUdpPort()
     return std::to_string(FreePort(TPortKind::pkUdp));
 }
 
+// Whether the register takes a connection on APort of loopback again within ALimit: it is back
+// from its restart.
+bool TakesConnections(std::uint16_t APort, std::chrono::seconds ALimit)
+{
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_port = htons(APort);
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto Deadline = std::chrono::steady_clock::now() + ALimit;
+    do {
+        const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool Connected =
+            Socket >= 0 && ::connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0;
+        if (Socket >= 0)
+            ::close(Socket);
+        if (Connected)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < Deadline);
+    return false;
+}
+
 class CliProcess : public ::testing::Test {
 protected:
     std::vector<std::string> Tcp(const TEmulatorProcess& AEmulator) const
@@ -147,7 +169,7 @@ TEST_F(CliProcess, WifiOffAndAccessPointEndRightAfterTheReboot)
                                         Succeeded}),
               RunOff.OutLines());
 
-    std::this_thread::sleep_for(1s); // the register restarts
+    ASSERT_TRUE(TakesConnections(Register.Port(), QuickLimit)) << "the register is back from its restart";
     auto Point = Tcp(Register);
     Point.insert(Point.begin(), {"--json", "setup", "--type", "wifi", "--wifi-mode", "3", "--wifi-network", "Касса 2",
                                  "--wifi-password-file", FEnvironment.Folder() + "/pw"});
