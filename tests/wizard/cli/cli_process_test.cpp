@@ -244,6 +244,36 @@ TEST_F(CliProcess, AStopSignalEndsTheSetupWithTheCancelText)
     EXPECT_EQ("Ошибка: Операция отменена", Run.LastLine()) << Run.Out;
 }
 
+TEST_F(CliProcess, AWifiSettingTheRegisterCannotTakeIsRefusedBeforeItIsAskedAnything)
+{
+    TEmulatorProcess Register({"--family", "w"});
+    const auto Folder = FEnvironment.Folder();
+    std::ofstream(Folder + "/long") << std::string(65, 'p') << "\n";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Wifi;
+        const char* Said;
+    };
+    const std::vector<TCase> Cases{
+        {"a name of 33 bytes", {"--wifi-network", std::string(33, 'n')}, "--wifi-network: the name has 33 bytes"},
+        {"a password of 65 bytes", {"--wifi-password-file", Folder + "/long"}, "the password has 65 bytes"},
+        {"a folder as the password file", {"--wifi-password-file", Folder}, "is not a regular file"},
+        {"a missing password file", {"--wifi-password-file", Folder + "/none"}, "cannot read"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::vector<std::string> Args{"setup", "--type", "wifi", "--wifi-mode", "2"};
+        Args.insert(Args.end(), Case.Wifi.begin(), Case.Wifi.end());
+        const auto Link = Tcp(Register);
+        Args.insert(Args.end(), Link.begin(), Link.end());
+        const auto Run = RunCli(Args, QuickLimit);
+        EXPECT_EQ(ExitUsage, Run.ExitCode);
+        EXPECT_TRUE(Run.Out.empty()) << Run.Out;
+        EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Run.Err;
+    }
+    EXPECT_TRUE(Register.Journal().empty()) << "the register was asked something";
+}
+
 TEST_F(CliProcess, BadOptionsExitWith2BeforeAnythingIsTouched)
 {
     const auto Run = RunCli({"setup", "--com", "3", "--type", "wifi"}, QuickLimit);
