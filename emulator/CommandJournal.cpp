@@ -103,4 +103,11 @@ void TCommandJournal::Record(const kktlink::TFrame& ARequest, std::optional<std:
     std::fflush(FFile.get());
 }
 
+void TCommandJournal::RecordControl(std::string_view AWhat)
+{
+    const auto line = fmt::format("control {}\n", AWhat);
+    std::fputs(line.c_str(), FFile.get());
+    std::fflush(FFile.get());
+}
+
 } // namespace kktemu

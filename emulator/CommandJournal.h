@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kktlink/LinkProtocol.h"
 
@@ -14,7 +15,8 @@
 // written value (a string in double quotes with \", \\, \n and \r escaped and a byte that is not
 // part of a UTF-8 character written as \xNN), "param=N", "date=YYYY-MM-DD",
 // "time=HH:MM:SS"; result=none marks a command left unanswered. An unknown command appears as
-// "Unknown(0xNNNN)".
+// "Unknown(0xNNNN)". A line "control <what>" between them, not counted, says when a change of
+// the control file was taken up.
 namespace kktemu {
 
 // The command and its arguments as they appear in a journal line.
@@ -27,6 +29,8 @@ public:
 
     // AResult empty: the command got no answer.
     void Record(const kktlink::TFrame& ARequest, std::optional<std::int32_t> AResult);
+    // "control <AWhat>": a change of the control file has been taken up (TFaultControl).
+    void RecordControl(std::string_view AWhat);
 
 private:
     struct TCloser {

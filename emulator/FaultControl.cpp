@@ -10,8 +10,8 @@
 
 namespace kktemu {
 
-TFaultControl::TFaultControl(TFaultPlan ACommandLine, std::string AControlFile)
-    : FCommandLine(std::move(ACommandLine)), FFile(std::move(AControlFile))
+TFaultControl::TFaultControl(TFaultPlan ACommandLine, std::string AControlFile, TChangeHandler AOnChange)
+    : FCommandLine(std::move(ACommandLine)), FFile(std::move(AControlFile)), FOnChange(std::move(AOnChange))
 {
     Check();
 }
@@ -44,6 +44,7 @@ void TFaultControl::Check()
     if (!stamp) {
         FFromFile.reset();
         ++FGeneration;
+        Tell("removed");
         return;
     }
     std::ifstream in(FFile);
@@ -52,9 +53,17 @@ void TFaultControl::Check()
     try {
         FFromFile = ParseFaultText(text.str());
         ++FGeneration;
+        Tell("read: " + FaultArguments(text.str()));
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "kkt-emulator: control file %s ignored: %s\n", FFile.c_str(), e.what());
+        Tell(std::string("ignored: ") + e.what());
     }
+}
+
+void TFaultControl::Tell(std::string_view AWhat) const
+{
+    if (FOnChange)
+        FOnChange(AWhat);
 }
 
 } // namespace kktemu

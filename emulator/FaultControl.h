@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "FaultPlan.h"
 
@@ -13,8 +15,13 @@ namespace kktemu {
 
 class TFaultControl final : public IFaultSource {
 public:
+    // Hears of each change of the control file once it has been taken up: "read: <its options on
+    // one line>" (they are in force now), "removed" (the command line's are again) or
+    // "ignored: <why>" (it did not parse; nothing changed).
+    using TChangeHandler = std::function<void(std::string_view AWhat)>;
+
     // AControlFile empty: the command line's faults only.
-    explicit TFaultControl(TFaultPlan ACommandLine = {}, std::string AControlFile = {});
+    explicit TFaultControl(TFaultPlan ACommandLine = {}, std::string AControlFile = {}, TChangeHandler AOnChange = {});
 
     // The faults in force now. A control file that does not parse is reported on stderr once and
     // leaves the faults as they were.
@@ -30,9 +37,11 @@ private:
     };
 
     void Check();
+    void Tell(std::string_view AWhat) const;
 
     TFaultPlan FCommandLine;
     std::string FFile;
+    TChangeHandler FOnChange;
     std::optional<TFileStamp> FStamp; // of the file as last read; empty: no file
     std::optional<TFaultPlan> FFromFile;
     std::uint64_t FGeneration = 0;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -43,22 +44,30 @@ TFaultPlan TFaultOptions::Plan() const
     return plan;
 }
 
-TFaultPlan ParseFaultText(const std::string& AText)
+std::string FaultArguments(const std::string& AText)
 {
+    constexpr std::string_view Blanks = " \t\r";
     std::string arguments;
     std::istringstream lines(AText);
     for (std::string line; std::getline(lines, line);) {
-        const auto first = line.find_first_not_of(" \t\r");
+        const auto first = line.find_first_not_of(Blanks);
         if (first == std::string::npos || line[first] == '#')
             continue;
-        arguments += line + ' ';
+        const auto last = line.find_last_not_of(Blanks);
+        if (!arguments.empty())
+            arguments += ' ';
+        arguments += line.substr(first, last - first + 1);
     }
+    return arguments;
+}
 
+TFaultPlan ParseFaultText(const std::string& AText)
+{
     CLI::App app{"kkt-emulator control file"};
     app.set_help_flag();
     TFaultOptions options(app);
     try {
-        app.parse(arguments, false);
+        app.parse(FaultArguments(AText), false);
         return options.Plan();
     } catch (const CLI::ParseError& e) {
         throw std::invalid_argument(e.what());

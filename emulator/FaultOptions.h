@@ -32,6 +32,10 @@ private:
     std::optional<std::uint32_t> FAnswerSpeed;
 };
 
+// The options of a control file's text on one line, apart by single blanks: its lines without
+// the blank lines and the comment lines (below).
+std::string FaultArguments(const std::string& AText);
+
 // The faults that a control file's text gives: fault options as on the command line, any number
 // on a line; a line whose first non-blank character is '#' is a comment. Throws
 // std::invalid_argument with the reason when the text does not parse.

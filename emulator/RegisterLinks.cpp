@@ -62,6 +62,7 @@ TRegisterLinks::TRegisterLinks(asio::io_context& AIo, TRegisterModel& AModel, TC
       FRebootTimer(AIo),
       FUpdateTimer(AIo)
 {
+    FModel.WaitForListeners();
 }
 
 TRegisterLinks::~TRegisterLinks()
@@ -182,13 +183,17 @@ void TRegisterLinks::Update()
     // Two links on one address and port share a listener and are announced once.
     std::vector<std::pair<TListenPoint, TActiveLink>> up;
     std::vector<TListenPoint> upPoints;
+    std::vector<TNetworkKind> listened;
     FUnbound.clear();
     for (const auto& entry : wanted) {
         const auto& point = entry.first;
+        const auto listener = ListenerFor(point, wanted);
+        const bool isBound = std::find(bound.begin(), bound.end(), listener) != bound.end();
+        if (isBound)
+            listened.push_back(entry.second.Kind);
         if (std::find(upPoints.begin(), upPoints.end(), point) != upPoints.end())
             continue;
-        const auto listener = ListenerFor(point, wanted);
-        if (std::find(bound.begin(), bound.end(), listener) == bound.end()) {
+        if (!isBound) {
             if (std::find(FUnbound.begin(), FUnbound.end(), listener) == FUnbound.end())
                 FUnbound.push_back(listener);
             notListening.push_back(entry.second.Kind);
@@ -203,7 +208,8 @@ void TRegisterLinks::Update()
     std::fflush(stdout);
     FListening = bound;
     FServed = std::move(upPoints);
-    FModel.SetNotListening(std::move(notListening));
+    // Only now, with the listeners there, do the register's fields say that it listens.
+    FModel.SetListening(std::move(listened), std::move(notListening));
     Announce(up);
 
     if (!FUnbound.empty())

@@ -132,9 +132,28 @@ std::optional<TActiveLink> TRegisterModel::Active(const TNetworkLink& ALink, con
     return TActiveLink{ALink.Kind, network.AccessPointAddress, TIPv4{255, 255, 255, 0}, ALink.Port};
 }
 
+TRegisterModel::TWifiNow TRegisterModel::Shown(TWifiNow AWifi) const
+{
+    const auto known = [this](TNetworkKind AKind) {
+        return std::find(FListened.begin(), FListened.end(), AKind) != FListened.end() ||
+               std::find(FNotListening.begin(), FNotListening.end(), AKind) != FNotListening.end();
+    };
+    if (!FWaitForListeners || !AWifi.Address || known(TNetworkKind::nkWifiClient))
+        return AWifi;
+    const auto* client = FPlan.Find(TNetworkKind::nkWifiClient);
+    return {client && client->Static ? wsConnecting : wsConnected, std::nullopt};
+}
+
+bool TRegisterModel::Listened(TNetworkKind AKind) const
+{
+    if (FWaitForListeners)
+        return std::find(FListened.begin(), FListened.end(), AKind) != FListened.end();
+    return std::find(FNotListening.begin(), FNotListening.end(), AKind) == FNotListening.end();
+}
+
 void TRegisterModel::Refresh()
 {
-    const auto wifi = Wifi(platform::Clock().NowMs());
+    const auto wifi = Shown(Wifi(platform::Clock().NowMs()));
     FTables.Set(stCommunication, CommunicationRow, cfWifiState, wifi.State);
     std::array<bool, NetworkRows + 1> rowUp{};
     if (!Rebooting())
@@ -143,7 +162,7 @@ void TRegisterModel::Refresh()
             if (!active || link.Kind == TNetworkKind::nkWifiAccessPoint)
                 continue;
             const auto row = static_cast<std::size_t>(link.Row);
-            rowUp[row] = std::find(FNotListening.begin(), FNotListening.end(), link.Kind) == FNotListening.end();
+            rowUp[row] = Listened(link.Kind);
             // An address from DHCP is shown in the row once, when it comes; what is written into
             // the row afterwards is the next start's business.
             if (!link.Static && !FDhcpShown[row]) {
@@ -169,9 +188,16 @@ std::vector<TActiveLink> TRegisterModel::ActiveLinks()
     return links;
 }
 
-void TRegisterModel::SetNotListening(std::vector<TNetworkKind> AKinds)
+void TRegisterModel::WaitForListeners()
 {
-    FNotListening = std::move(AKinds);
+    FWaitForListeners = true;
+    Refresh();
+}
+
+void TRegisterModel::SetListening(std::vector<TNetworkKind> AListened, std::vector<TNetworkKind> ANotListening)
+{
+    FListened = std::move(AListened);
+    FNotListening = std::move(ANotListening);
     Refresh();
 }
 
@@ -396,6 +422,7 @@ TOutcome TRegisterModel::Reboot()
     FBootMs = FRebootEndsMs;
     FPlan = SelectLinks(FTables, FSettings.Identity.Family);
     FDhcpShown = {};
+    FListened.clear();
     FNotListening.clear();
     auto outcome = Success();
     outcome.Reboot = true;

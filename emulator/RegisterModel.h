@@ -100,9 +100,16 @@ public:
     // A link of the plan is not up yet but may still come up (Wi-Fi joining or waiting for its
     // address, or held back by a fault that may go).
     bool LinksPending();
-    // The links of these kinds are up but could not be listened on: their rows do not show the
-    // address as obtained. Holds until the next call or the next restart.
-    void SetNotListening(std::vector<TNetworkKind> AKinds);
+    // From now on a link counts as up in the fields the register keeps itself only once
+    // SetListening names it: no field says the register listens before its listener is there.
+    // Without this (a register reached without listeners, such as the Windows test driver's),
+    // every link up on the clock counts as listened on unless named as not listening.
+    void WaitForListeners();
+    // Of the links up on the clock, those listened on now and those that could not be: the rows
+    // of the latter do not show the address as obtained. A link named in neither (only after
+    // WaitForListeners) shows as it was before it came up; a Wi-Fi client with a static address
+    // as not joined yet. Holds until the next call or the next restart.
+    void SetListening(std::vector<TNetworkKind> AListened, std::vector<TNetworkKind> ANotListening);
     // The first start took APort for a factory port of 0; the tables keep it, resets included.
     void AdoptPort(std::uint16_t APort);
 
@@ -124,6 +131,10 @@ private:
         std::optional<TIPv4> Address;
     };
     TWifiNow Wifi(std::uint64_t ANowMs);
+    // What the fields show of AWifi: the state before the client had its address, until the
+    // client's link is listened on or known not to be.
+    TWifiNow Shown(TWifiNow AWifi) const;
+    bool Listened(TNetworkKind AKind) const;
     std::optional<TActiveLink> Active(const TNetworkLink& ALink, const TWifiNow& AWifi) const;
     void Refresh();
 
@@ -133,6 +144,8 @@ private:
     TLinkPlan FPlan;
     std::uint64_t FBootMs = 0;
     std::array<bool, kktlink::NetworkRows + 1> FDhcpShown{}; // per row of the network table, from 1
+    bool FWaitForListeners = false;
+    std::vector<TNetworkKind> FListened;
     std::vector<TNetworkKind> FNotListening;
     TCondition FCondition;
     std::optional<kktlink::TDate> FEnteredDate;

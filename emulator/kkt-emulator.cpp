@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 
 #include <asio.hpp>
 
 #include "CommandJournal.h"
 #include "CommandProcessor.h"
+#include "ControlFileWatch.h"
 #include "EmulatorOptions.h"
 #include "FaultControl.h"
 #include "PtySerialPort.h"
@@ -45,7 +47,10 @@ int main(int argc, char** argv)
         if (!options->JournalFile.empty())
             journal = std::make_unique<kktemu::TCommandJournal>(options->JournalFile);
 
-        kktemu::TFaultControl faults(options->Faults, options->ControlFile);
+        kktemu::TFaultControl faults(options->Faults, options->ControlFile, [&journal](std::string_view AWhat) {
+            if (journal)
+                journal->RecordControl(AWhat);
+        });
         kktemu::TRegisterModel model(options->Register, &faults);
         kktemu::TCommandProcessor processor(model, faults, journal.get());
 
@@ -84,8 +89,13 @@ int main(int argc, char** argv)
         links.Start();
         std::fflush(stdout);
 
+        kktemu::TControlFileWatch controlWatch(io, faults);
+        if (!options->ControlFile.empty())
+            controlWatch.Start();
+
         asio::signal_set signals(io, SIGINT, SIGTERM);
         signals.async_wait([&](const asio::error_code&, int) {
+            controlWatch.Stop();
             links.Stop();
             if (serial)
                 serial->Stop();

@@ -18,6 +18,8 @@ packages=(
   clang clang-format clang-tidy libclang-rt-dev ccache
   # The Debian packages: manual pages from --help, and their checks (scripts/test-packages.sh).
   help2man lintian
+  # The check that the suite holds on a busy machine (README, "Test").
+  stress-ng
 )
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi

@@ -2,7 +2,8 @@
 # The second build: Debug with AddressSanitizer and UndefinedBehaviorSanitizer (clang), in
 # build-asan/. Runs the tests that stay inside their own process (those labelled process, root,
 # e2e or gui are left to the main build) and every libFuzzer target for a fixed time each.
-# FUZZ_SECONDS sets that time (default 30).
+# FUZZ_SECONDS sets that time (default 30). It builds only what it runs (target
+# inprocess_checks): the programs, tools and labelled tests would be compiled for nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,11 +12,16 @@ fuzz_seconds=${FUZZ_SECONDS:-30}
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # A clone in another folder finds what an earlier one compiled: paths count from the clone, and
+  # the folder the compiler runs in (written into the debug information) is left out of the key.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
-  -DVANTREL_FUZZ=ON "${launcher[@]}"
-cmake --build "$build"
+  -DVANTREL_FUZZ=ON -DVANTREL_INPROCESS_TESTS_ONLY=ON "${launcher[@]}"
+cmake --build "$build" --target inprocess_checks
 
 # A finding ends the process with an error, so that ctest sees a failure.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1

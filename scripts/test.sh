@@ -7,13 +7,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-
 stage() { printf '\n==== %s (%ds so far)\n' "$1" "$SECONDS"; }
 
 stage "dependencies"
 bash scripts/install-deps.sh
+
+# After the dependencies, which bring ccache to a fresh machine.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # A clone in another folder finds what an earlier one compiled (see scripts/sanitize.sh).
+  export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=true
+fi
 
 stage "main build, warnings as errors"
 rm -rf build

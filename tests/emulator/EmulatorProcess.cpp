@@ -1,11 +1,13 @@
 #include "EmulatorProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -27,6 +29,13 @@ TEmulatorProcess::TEmulatorProcess(const std::vector<std::string>& AArguments, c
         args.insert(args.end(), {"--address", "127.0.0.1"});
     if (!given("--port"))
         args.insert(args.end(), {"--port", "0"});
+    if (const auto control = std::find(AArguments.begin(), AArguments.end(), "--control");
+        control != AArguments.end() && std::next(control) != AArguments.end()) {
+        FControlFile = *std::next(control);
+    } else {
+        FControlFile = FFolder.Path() + "/control";
+        args.insert(args.end(), {"--control", FControlFile});
+    }
     args.insert(args.end(), AArguments.begin(), AArguments.end());
     std::vector<char*> argv;
     for (auto& arg : args)
@@ -104,4 +113,53 @@ std::vector<std::string> TEmulatorProcess::Journal() const
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> TEmulatorProcess::WaitForJournal(std::size_t ALines) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto lines = Journal();
+    while (lines.size() < ALines && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lines = Journal();
+    }
+    return lines;
+}
+
+void TEmulatorProcess::SetFaults(const std::string& AText)
+{
+    const auto before = ControlLines();
+    const auto temp = FControlFile + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << AText;
+    }
+    fs::rename(temp, FControlFile);
+    WaitForControlLine(before);
+}
+
+void TEmulatorProcess::ClearFaults()
+{
+    const auto before = ControlLines();
+    if (fs::remove(FControlFile))
+        WaitForControlLine(before);
+}
+
+std::size_t TEmulatorProcess::ControlLines() const
+{
+    const auto lines = Journal();
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [](const std::string& ALine) { return ALine.rfind("control ", 0) == 0; }));
+}
+
+void TEmulatorProcess::WaitForControlLine(std::size_t ABefore)
+{
+    // The emulator looks at the file every few milliseconds; the deadline is for a machine under
+    // heavy load, and for an emulator that has died.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ControlLines() <= ABefore) {
+        if (std::chrono::steady_clock::now() > deadline || !Alive())
+            throw std::runtime_error("kkt-emulator did not take up its control file " + FControlFile);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }

@@ -114,6 +114,18 @@ std::optional<std::int32_t> TDriverSession::ReadInteger(int ATable, int ARow, in
     return FDriver->ValueOfFieldInteger();
 }
 
+std::optional<std::int32_t> TDriverSession::WaitForField(int ATable, int ARow, int AField, std::int32_t AValue,
+                                                         std::chrono::milliseconds ALimit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ALimit;
+    auto value = ReadInteger(ATable, ARow, AField);
+    while (value != AValue && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        value = ReadInteger(ATable, ARow, AField);
+    }
+    return value;
+}
+
 TAnnouncementListener::TAnnouncementListener(const std::string& AAddress)
 {
     auto addr = Endpoint(AAddress, 0);

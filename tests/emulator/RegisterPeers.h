@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,6 +42,10 @@ public:
     std::int32_t Write(int ATable, int ARow, int AField, const std::variant<std::int32_t, std::string>& AValue);
     // An integer field's value, or std::nullopt when the read fails.
     std::optional<std::int32_t> ReadInteger(int ATable, int ARow, int AField);
+    // Reads the field again and again until it holds AValue or ALimit has passed; the last value
+    // read.
+    std::optional<std::int32_t> WaitForField(int ATable, int ARow, int AField, std::int32_t AValue,
+                                             std::chrono::milliseconds ALimit = std::chrono::seconds(10));
 
 private:
     std::unique_ptr<TKassor> FDriver;

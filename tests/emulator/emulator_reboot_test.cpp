@@ -2,12 +2,14 @@
 // announces itself there; the faults of its network and of its control file reach the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EmulatorProcess.h"
@@ -59,12 +61,10 @@ void WriteAll(TDriverSession& ASession, const std::vector<TWrite>& AWrites)
             << w.Table << "." << w.Row << "." << w.Field << ": " << ASession.Driver().ResultCodeDescription();
 }
 
-// A control file written whole and renamed into place, as the README asks.
-void WriteControl(const std::string& AFile, const std::string& AText)
-{
-    std::ofstream(AFile + ".new") << AText;
-    std::filesystem::rename(AFile + ".new", AFile);
-}
+// How long a driver waits where the register is not to answer, and where it is: a register that
+// does not hear is silent however long one waits, and an answer may be slow on a busy machine.
+constexpr std::int32_t SilenceMs = 150;
+constexpr std::int32_t AnswerMs = 10000;
 
 } // namespace
 
@@ -150,19 +150,15 @@ TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
 
     // Ethernet stays on a W register; the wizard polls field 5, then the address state.
     ASSERT_TRUE(session.Answers());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::optional<std::int32_t> state;
-    for (int i = 0; i < 200 && state != 2; ++i) {
+    while (state != 2 && std::chrono::steady_clock::now() < deadline) {
         state = session.ReadInteger(21, 1, 5);
         ASSERT_TRUE(state == 1 || state == 2) << state.value_or(-1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(state, 2);
-    std::optional<std::int32_t> address;
-    for (int i = 0; i < 200 && address != 10; ++i) {
-        address = session.ReadInteger(16, 3, 2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(address, 10);
+    ASSERT_EQ(session.WaitForField(16, 3, 2, 10), 10);
     std::vector<std::int32_t> octets;
     for (int field = 3; field <= 6; ++field)
         octets.push_back(session.ReadInteger(16, 3, field).value_or(-1));
@@ -171,6 +167,55 @@ TEST(EmulatorReboot, AWifiClientIsWatchedTheWizardsWayOverTheLinkItWasFoundOn)
     TDriverSession wifi;
     wifi.UseTcp("127.0.0.6", emulator.Port());
     EXPECT_TRUE(wifi.Answers());
+}
+
+struct TListenerOrderCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::vector<TWrite> Writes;
+    TWrite Field; // the field that says the Wi-Fi link is there, with the value that says so
+    std::string Address;
+};
+
+TEST(EmulatorReboot, AFieldSaysTheWifiLinkIsThereOnlyOnceItTakesConnections)
+{
+    // Joining and DHCP take times out of step with any poll of the emulator's own; the field is
+    // read as fast as the link allows, and the Wi-Fi link tried once, at once.
+    constexpr int Rounds = 3;
+    const std::string ssid = "Касса";
+    const std::vector<TListenerOrderCase> cases{
+        {"by DHCP: the address state",
+         {"--wifi-connect-time", "130", "--wifi-address-time", "110", "--wifi-address", "127.0.0.14"},
+         {{21, 1, 6, 2}, {21, 1, 7, ssid}, {16, 3, 1, 0}},
+         {16, 3, 2, 10},
+         "127.0.0.14"},
+        {"static: the Wi-Fi state",
+         {"--wifi-connect-time", "230"},
+         std::vector<TWrite>{{21, 1, 6, 2}, {21, 1, 7, ssid}, {16, 3, 1, 1}} + AddressWrites(3, "127.0.0.15"),
+         {21, 1, 5, 2},
+         "127.0.0.15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto arguments = c.Arguments;
+        arguments.insert(arguments.end(), {"--reboot-time", "100"});
+        TEmulatorProcess emulator(arguments);
+        TDriverSession session;
+        session.UseTcp("127.0.0.1", emulator.Port());
+        WriteAll(session, c.Writes);
+        const auto wanted = std::get<std::int32_t>(c.Field.Value);
+        for (int round = 1; round <= Rounds; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(session.Driver().RebootKKT(), 0);
+            ASSERT_TRUE(session.Answers());
+            ASSERT_EQ(session.WaitForField(c.Field.Table, c.Field.Row, c.Field.Field, wanted, std::chrono::seconds(10)),
+                      wanted);
+            TDriverSession wifi;
+            wifi.Driver().SetTimeout(10000);
+            wifi.UseTcp(c.Address, emulator.Port());
+            EXPECT_EQ(wifi.Status(), 0) << wifi.Driver().ResultCodeDescription();
+        }
+    }
 }
 
 TEST(EmulatorReboot, EveryLinkBesideAnEthernetOnEveryAddressListensAndIsAnnounced)
@@ -222,12 +267,7 @@ TEST(EmulatorReboot, ALinkThatCannotListenIsNotReportedAsHavingItsAddress)
     EXPECT_EQ(session.ReadInteger(16, 3, 2), 0) << "but not listening on its address";
 
     blocker.reset();
-    std::optional<std::int32_t> state;
-    for (int i = 0; i < 500 && state != 10; ++i) {
-        state = session.ReadInteger(16, 3, 2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(state, 10) << "the register keeps trying";
+    EXPECT_EQ(session.WaitForField(16, 3, 2, 10), 10) << "the register keeps trying";
     TDriverSession wifi;
     wifi.UseTcp("127.0.0.13", emulator.Port());
     EXPECT_TRUE(wifi.Answers());
@@ -290,25 +330,24 @@ TEST_F(EmulatorRebootSerial, ADroppedSerialLineHangsUpAndTheNextOpenReachesTheRe
 
 TEST_F(EmulatorRebootSerial, TheAnswerSpeedFaultMovesTheLineWhileItRuns)
 {
-    TTempFolder control;
-    const auto file = control.Path() + "/control";
-    TEmulatorProcess emulator({"--com", "7", "--baud", "9600", "--answer-speed", "19200", "--control", file});
+    TEmulatorProcess emulator({"--com", "7", "--baud", "9600", "--answer-speed", "19200"});
     TDriverSession serial;
-    serial.Driver().SetTimeout(150);
-    serial.UseSerial(7, 2);
-    EXPECT_EQ(serial.Status(), -1) << "9600 is the register's own speed, but not the one it answers at";
-    serial.UseSerial(7, 3);
-    EXPECT_EQ(serial.Status(), 0);
+    // A line that hears nothing is silent however long one waits; an answer may take long on a
+    // busy machine.
+    auto status = [&serial](int ABaudCode, std::int32_t ATimeoutMs) {
+        serial.UseSerial(7, ABaudCode);
+        serial.Driver().SetTimeout(ATimeoutMs);
+        return serial.Status();
+    };
+    EXPECT_EQ(status(2, SilenceMs), -1) << "9600 is the register's own speed, but not the one it answers at";
+    EXPECT_EQ(status(3, AnswerMs), 0);
 
-    WriteControl(file, "--answer-speed 57600\n");
-    serial.UseSerial(7, 3);
-    EXPECT_EQ(serial.Status(), -1);
-    serial.UseSerial(7, 5);
-    EXPECT_EQ(serial.Status(), 0);
+    emulator.SetFaults("--answer-speed 57600\n");
+    EXPECT_EQ(status(3, SilenceMs), -1);
+    EXPECT_EQ(status(5, AnswerMs), 0);
 
-    WriteControl(file, "");
-    serial.UseSerial(7, 2);
-    EXPECT_EQ(serial.Status(), 0) << "without the fault, the register's own speed";
+    emulator.SetFaults("");
+    EXPECT_EQ(status(2, AnswerMs), 0) << "without the fault, the register's own speed";
 }
 
 struct TWifiFaultCase {
@@ -345,34 +384,49 @@ TEST(EmulatorFaults, WifiFaultsGiveTheStatesTheWizardReads)
 
 TEST(EmulatorFaults, AControlFileChangesTheFaultsWhileTheRegisterRuns)
 {
-    TTempFolder control;
-    const auto file = control.Path() + "/control";
-    TEmulatorProcess emulator({"--control", file, "--reboot-time", "100", "--wifi-connect-time", "0",
-                               "--wifi-address-time", "0", "--wifi-address", "127.0.0.10"});
+    TEmulatorProcess emulator({"--reboot-time", "100", "--wifi-connect-time", "0", "--wifi-address-time", "0",
+                               "--wifi-address", "127.0.0.10"});
     TDriverSession session;
     session.UseTcp("127.0.0.1", emulator.Port());
-    session.Driver().SetTimeout(200);
+    session.Driver().SetTimeout(AnswerMs);
     EXPECT_EQ(session.Status(), 0);
 
-    WriteControl(file, "--mute");
+    emulator.SetFaults("--mute");
+    session.Driver().SetTimeout(SilenceMs);
     EXPECT_EQ(session.Status(), -1);
-    WriteControl(file, "# settings damaged, twice\n--fail GetECRStatus=116:2\n");
+    session.Driver().SetTimeout(AnswerMs);
+    emulator.SetFaults("# settings damaged, twice\n--fail GetECRStatus=116:2\n");
     EXPECT_EQ(session.Status(), 116);
     EXPECT_EQ(session.Status(), 116);
     EXPECT_EQ(session.Status(), 0);
 
     // A Wi-Fi client held back by a fault joins once the fault is gone.
-    WriteControl(file, "--wifi-never-connects");
+    emulator.SetFaults("--wifi-never-connects");
     WriteAll(session, {{21, 1, 6, 2}, {21, 1, 7, std::string("Касса")}, {16, 3, 1, 0}});
     ASSERT_EQ(session.Driver().RebootKKT(), 0);
     ASSERT_TRUE(session.Answers());
     EXPECT_EQ(session.ReadInteger(21, 1, 5), 1);
     TDriverSession wifi;
     wifi.UseTcp("127.0.0.10", emulator.Port());
-    wifi.Driver().SetTimeout(200);
     EXPECT_EQ(wifi.Status(), -3);
 
-    std::filesystem::remove(file);
+    emulator.ClearFaults();
     EXPECT_EQ(session.ReadInteger(21, 1, 5), 2);
     EXPECT_TRUE(wifi.Answers());
+    const auto journal = emulator.Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "control read: --mute"), 1);
+}
+
+TEST(EmulatorFaults, TheJournalConfirmsEachControlFileChangeWithoutACommand)
+{
+    TEmulatorProcess emulator;
+    emulator.SetFaults("# the register goes quiet\n  --mute  \n\n--delay 5\n");
+    emulator.SetFaults("--no-such-option");
+    emulator.ClearFaults();
+    const auto journal = emulator.Journal();
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[0], "control read: --mute --delay 5") << "its options on one line";
+    EXPECT_EQ(journal[1].rfind("control ignored: ", 0), 0u) << journal[1];
+    EXPECT_NE(journal[1].find("--no-such-option"), std::string::npos) << journal[1];
+    EXPECT_EQ(journal[2], "control removed");
 }

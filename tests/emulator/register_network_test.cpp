@@ -306,6 +306,57 @@ TEST_F(RegisterNetwork, AStaticWifiAddressIsThereAsSoonAsTheRegisterHasJoined)
     EXPECT_EQ(model.ActiveLinks().back().Address, (TIPv4{192, 168, 1, 50}));
 }
 
+struct TListenerCase {
+    const char* Name;
+    bool Static;
+    std::int32_t StateBefore; // table 21 field 5 while the Wi-Fi link is not listened on yet
+};
+
+TEST_F(RegisterNetwork, WithListenersTheFieldsWaitForTheWifiLinksListener)
+{
+    const std::vector<TListenerCase> cases{
+        {"by DHCP: joined, no address yet", false, kktlink::wsConnected},
+        {"static: not joined yet", true, kktlink::wsConnecting},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRegisterSettings settings;
+        settings.Network.WifiConnectMs = 300;
+        settings.Network.WifiAddressMs = 200;
+        settings.Network.WifiDhcpAddress = {10, 1, 2, 3};
+        TRegisterModel model(settings);
+        model.WaitForListeners();
+        WriteAsTheWizard(model.Tables(), TDeviceFamily::dfW, TWork::wkWifi, 2, c.Static, {10, 1, 2, 3});
+        Reboot(model);
+        FClock.Advance(settings.RebootTimeMs);
+        EXPECT_EQ(ReadInteger(model, 16, 1, 2), 0) << "Ethernet is up, but its listener is not there yet";
+        EXPECT_EQ(ActiveKinds(model), (std::vector<TNetworkKind>{TNetworkKind::nkEthernet}));
+        model.SetListening({TNetworkKind::nkEthernet}, {});
+        EXPECT_EQ(ReadInteger(model, 16, 1, 2), kktlink::asObtained);
+
+        FClock.Advance(500);
+        ASSERT_EQ(ActiveKinds(model), (std::vector<TNetworkKind>{TNetworkKind::nkEthernet, TNetworkKind::nkWifiClient}))
+            << "the client has its address on the clock";
+        EXPECT_EQ(ReadInteger(model, 21, 1, 5), c.StateBefore);
+        EXPECT_EQ(ReadInteger(model, 16, 3, 2), 0);
+
+        model.SetListening({TNetworkKind::nkEthernet, TNetworkKind::nkWifiClient}, {});
+        EXPECT_EQ(ReadInteger(model, 21, 1, 5), kktlink::wsConnected);
+        EXPECT_EQ(ReadInteger(model, 16, 3, 2), kktlink::asObtained);
+        EXPECT_EQ(ReadAddress(model, 3), (TIPv4{10, 1, 2, 3}));
+
+        // A link that could not be listened on has joined all the same, without its address.
+        model.SetListening({TNetworkKind::nkEthernet}, {TNetworkKind::nkWifiClient});
+        EXPECT_EQ(ReadInteger(model, 21, 1, 5), kktlink::wsConnected);
+        EXPECT_EQ(ReadInteger(model, 16, 3, 2), 0);
+
+        Reboot(model);
+        FClock.Advance(settings.RebootTimeMs + 500);
+        EXPECT_EQ(ReadInteger(model, 16, 3, 2), 0) << "a restart forgets the listeners";
+        EXPECT_EQ(ReadInteger(model, 16, 1, 2), 0);
+    }
+}
+
 struct TWifiFaultCase {
     const char* Name;
     TFaultPlan Faults;
@@ -404,7 +455,8 @@ TEST(FaultControl, TheControlFileReplacesTheCommandLineWhileItExists)
     const auto file = folder.Path() + "/control";
     TFaultPlan commandLine;
     commandLine.AnswerDelayMs = 40;
-    TFaultControl control(commandLine, file);
+    std::vector<std::string> told;
+    TFaultControl control(commandLine, file, [&told](std::string_view AWhat) { told.emplace_back(AWhat); });
     EXPECT_EQ(control.Current().AnswerDelayMs, 40u);
     const auto start = control.Generation();
 
@@ -432,6 +484,12 @@ TEST(FaultControl, TheControlFileReplacesTheCommandLineWhileItExists)
     std::filesystem::remove(file);
     EXPECT_EQ(control.Current().AnswerDelayMs, 40u) << "without the file, the command line's faults again";
     EXPECT_FALSE(control.Current().WifiNeverConnects);
+
+    ASSERT_EQ(told.size(), 4u) << "each change told once";
+    EXPECT_EQ(told[0], "read: --mute --answer-speed 9600 --fail GetECRStatus=116:2");
+    EXPECT_EQ(told[1], "read: --wifi-never-connects --no-wifi-module --wifi-no-address");
+    EXPECT_EQ(told[2].rfind("ignored: ", 0), 0u) << told[2];
+    EXPECT_EQ(told[3], "removed");
 }
 
 TEST(FaultControl, ControlTextIsCheckedLikeTheCommandLine)

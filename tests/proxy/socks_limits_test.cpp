@@ -164,6 +164,12 @@ TEST_F(RelayLimitsTest, IdleTimeoutClosesRelayedConnectionsWithoutBytesForThatLo
     TSocket negotiating = TSocket::Connect(Port()); // not relayed: not timed out
     negotiating.Send(GreetingNoAuth());
     ASSERT_EQ(negotiating.Receive(2), Bytes({0x05, 0x00}));
+    // A byte each way before the clock moves: a relay starts once its reply is out, which may be
+    // after the client has read that reply; so both have started, and their last bytes are at 0 s.
+    for (auto* client : {&quiet, &talking}) {
+        client->Send(Bytes("x"));
+        ASSERT_EQ(client->Receive(1), Bytes("x"));
+    }
 
     Advance(std::chrono::seconds(3));
     talking.Send(Bytes("ping"));

@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -21,6 +22,10 @@ const CLI::Validator IPv4Address(
 constexpr std::int32_t DefaultBaudrate = 115200;
 constexpr std::int32_t MaxComNumber = 9999;
 constexpr std::uint16_t MaxPort = 65535;
+// What the register keeps of a Wi-Fi network's name and password (table 21 fields 7 and 8), in
+// bytes of UTF-8: a longer text would be refused by the register halfway through the writes.
+constexpr std::size_t MaxWifiNetworkBytes = 32;
+constexpr std::size_t MaxWifiPasswordBytes = 64;
 
 const std::map<std::string, TWorkType> WorkTypeNames{
     {"ncm", wtNCM}, {"rndis", wtRNDIS}, {"ethernet", wtEthernet}, {"wifi", wtWifi}};
@@ -97,7 +102,13 @@ std::string ReadSecret(const std::string& AFileName, std::istream& AIn)
     if (AFileName == "-") {
         std::getline(AIn, Text);
     } else {
-        std::ifstream File(platform::PathFromUtf8(AFileName), std::ios::binary);
+        const auto Path = platform::PathFromUtf8(AFileName);
+        std::error_code Error;
+        const auto Status = std::filesystem::status(Path, Error);
+        // A directory opens like a file and reads as empty: it would pass for an empty password.
+        if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+            throw EUsage("--wifi-password-file: " + AFileName + " is not a regular file (- reads standard input)");
+        std::ifstream File(Path, std::ios::binary);
         if (!File)
             throw EUsage("--wifi-password-file: cannot read " + AFileName);
         std::getline(File, Text);
@@ -131,6 +142,13 @@ void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven
         throw EUsage("--wifi-mode 0 switches Wi-Fi off and takes no other settings");
     if (*AOptions.WifiMode == WiFiModeAccessPoint && ClientSettings)
         throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
+}
+
+void CheckWifiLength(const std::optional<std::string>& AText, std::size_t AMaxBytes, const std::string& AWhat)
+{
+    if (AText && AText->size() > AMaxBytes)
+        throw EUsage(AWhat + " has " + std::to_string(AText->size()) + " bytes (UTF-8); the register keeps at most " +
+                     std::to_string(AMaxBytes));
 }
 
 // The first argument that is neither an option nor the value of --log: what was meant as the command.
@@ -187,6 +205,8 @@ void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven
     // Read only once the settings hold together, so that a wrong line does not swallow standard input.
     if (AGiven.WifiPassword->count() > 0)
         AOptions.WifiPassword = ReadSecret(ARaw.WifiPasswordFile, AIn);
+    CheckWifiLength(AOptions.WifiNetwork, MaxWifiNetworkBytes, "--wifi-network: the name");
+    CheckWifiLength(AOptions.WifiPassword, MaxWifiPasswordBytes, "--wifi-password-file: the password");
 }
 
 void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArgs, const std::exception& AError,
@@ -275,14 +295,18 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
                                       "3 access point")
                          ->check(CLI::Range(0, 3))
                          ->group("Wi-Fi");
-    auto* WifiNetwork = Setup
-                            ->add_option("--wifi-network", Options.WifiNetwork,
-                                         "Wi-Fi: name of the network to join or to offer (default: the register's)")
-                            ->group("Wi-Fi");
+    auto* WifiNetwork =
+        Setup
+            ->add_option("--wifi-network", Options.WifiNetwork,
+                         "Wi-Fi: name of the network to join or to offer, at most " +
+                             std::to_string(MaxWifiNetworkBytes) + " bytes in UTF-8 (default: the register's)")
+            ->group("Wi-Fi");
     auto* WifiPassword = Setup
                              ->add_option("--wifi-password-file", Raw.WifiPasswordFile,
-                                          "Wi-Fi: file whose first line is the network's password, - for "
-                                          "standard input (default: the register's)")
+                                          "Wi-Fi: regular file whose first line is the network's password "
+                                          "(at most " +
+                                              std::to_string(MaxWifiPasswordBytes) +
+                                              " bytes in UTF-8), - for standard input (default: the register's)")
                              ->group("Wi-Fi");
     Setup
         ->add_option("--announce-port", Options.AnnouncePort,

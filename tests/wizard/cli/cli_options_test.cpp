@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/CliOptions.h"
 
@@ -118,6 +120,10 @@ TEST(CliOptions, MistakesEndWithExitStatus2AndSayWhatIsWrong)
         {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "3", "--dhcp"}, "access point"},
         {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "1", "--wifi-password-file", "/nonexistent/pw"},
          "cannot read /nonexistent/pw"},
+        {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "1", "--wifi-password-file", "/"},
+         "/ is not a regular file"},
+        {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "1", "--wifi-password-file", "/dev/null"},
+         "/dev/null is not a regular file"},
     };
     for (const auto& Case : Cases) {
         const auto Parsed = Parse(Case.Args);
@@ -128,6 +134,53 @@ TEST(CliOptions, MistakesEndWithExitStatus2AndSayWhatIsWrong)
         EXPECT_EQ(ExitUsage, Parsed.Result.ExitCode) << Line;
         EXPECT_NE(Parsed.Err.find(Case.Said), std::string::npos) << Line << "\n" << Parsed.Err;
         EXPECT_NE(Parsed.Err.find("--help"), std::string::npos) << Line;
+    }
+}
+
+std::string Times(int ACount, const std::string& AText)
+{
+    std::string Result;
+    for (int I = 0; I < ACount; ++I)
+        Result += AText;
+    return Result;
+}
+
+TEST(CliOptions, AWifiNameOrPasswordLongerThanTheRegisterKeepsIsRefused)
+{
+    struct TCase {
+        const char* Name;
+        std::string Network;
+        std::string Password;
+        const char* Said; // nullptr: taken
+    };
+    // Counted in bytes of UTF-8: a Cyrillic letter takes two.
+    const std::vector<TCase> Cases{
+        {"a name of 32 bytes", Times(32, "n"), "secret", nullptr},
+        {"a name of 33 bytes", Times(33, "n"), "secret", "--wifi-network: the name has 33 bytes"},
+        {"16 Cyrillic letters", Times(16, "к"), "secret", nullptr},
+        {"17 Cyrillic letters", Times(17, "к"), "secret", "--wifi-network: the name has 34 bytes"},
+        {"a password of 64 bytes", "Касса", Times(64, "p"), nullptr},
+        {"a password of 65 bytes", "Касса", Times(65, "p"), "--wifi-password-file: the password has 65 bytes"},
+        {"32 Cyrillic letters", "Касса", Times(32, "п"), nullptr},
+        {"33 Cyrillic letters", "Касса", Times(33, "п"), "--wifi-password-file: the password has 66 bytes"},
+    };
+    for (const auto& Case : Cases) {
+        for (const auto* Mode : {"1", "3"}) {
+            SCOPED_TRACE(std::string(Case.Name) + ", --wifi-mode " + Mode);
+            const auto Parsed = Parse({"setup", "--com", "3", "--type", "wifi", "--wifi-mode", Mode, "--wifi-network",
+                                       Case.Network, "--wifi-password-file", "-"},
+                                      Case.Password + "\n");
+            if (!Case.Said) {
+                ASSERT_TRUE(Parsed.Result.Options) << Parsed.Err;
+                EXPECT_EQ(Parsed.Result.Options->WifiNetwork, Case.Network);
+                EXPECT_EQ(Parsed.Result.Options->WifiPassword, Case.Password);
+                continue;
+            }
+            EXPECT_FALSE(Parsed.Result.Options);
+            EXPECT_EQ(ExitUsage, Parsed.Result.ExitCode);
+            EXPECT_NE(Parsed.Err.find(Case.Said), std::string::npos) << Parsed.Err;
+            EXPECT_NE(Parsed.Err.find("at most"), std::string::npos) << Parsed.Err;
+        }
     }
 }
 

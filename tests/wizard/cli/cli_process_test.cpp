@@ -34,6 +34,28 @@ std::string FreeUdpPort()
     return std::to_string(FreePort(TPortKind::pkUdp));
 }
 
+// Whether the register takes a connection on APort of loopback again within ALimit: it is back
+// from its restart.
+bool TakesConnections(std::uint16_t APort, std::chrono::seconds ALimit)
+{
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_port = htons(APort);
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto Deadline = std::chrono::steady_clock::now() + ALimit;
+    do {
+        const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool Connected =
+            Socket >= 0 && ::connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0;
+        if (Socket >= 0)
+            ::close(Socket);
+        if (Connected)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < Deadline);
+    return false;
+}
+
 class CliProcess : public ::testing::Test {
 protected:
     std::vector<std::string> Tcp(const TEmulatorProcess& AEmulator) const
@@ -147,7 +169,7 @@ TEST_F(CliProcess, WifiOffAndAccessPointEndRightAfterTheReboot)
                                         Succeeded}),
               RunOff.OutLines());
 
-    std::this_thread::sleep_for(1s); // the register restarts
+    ASSERT_TRUE(TakesConnections(Register.Port(), QuickLimit)) << "the register is back from its restart";
     auto Point = Tcp(Register);
     Point.insert(Point.begin(), {"--json", "setup", "--type", "wifi", "--wifi-mode", "3", "--wifi-network", "Касса 2",
                                  "--wifi-password-file", FEnvironment.Folder() + "/pw"});
@@ -220,6 +242,36 @@ TEST_F(CliProcess, AStopSignalEndsTheSetupWithTheCancelText)
     const auto Run = Setup.Wait(QuickLimit);
     EXPECT_EQ(ExitFailure, Run.ExitCode);
     EXPECT_EQ("Ошибка: Операция отменена", Run.LastLine()) << Run.Out;
+}
+
+TEST_F(CliProcess, AWifiSettingTheRegisterCannotTakeIsRefusedBeforeItIsAskedAnything)
+{
+    TEmulatorProcess Register({"--family", "w"});
+    const auto Folder = FEnvironment.Folder();
+    std::ofstream(Folder + "/long") << std::string(65, 'p') << "\n";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Wifi;
+        const char* Said;
+    };
+    const std::vector<TCase> Cases{
+        {"a name of 33 bytes", {"--wifi-network", std::string(33, 'n')}, "--wifi-network: the name has 33 bytes"},
+        {"a password of 65 bytes", {"--wifi-password-file", Folder + "/long"}, "the password has 65 bytes"},
+        {"a folder as the password file", {"--wifi-password-file", Folder}, "is not a regular file"},
+        {"a missing password file", {"--wifi-password-file", Folder + "/none"}, "cannot read"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::vector<std::string> Args{"setup", "--type", "wifi", "--wifi-mode", "2"};
+        Args.insert(Args.end(), Case.Wifi.begin(), Case.Wifi.end());
+        const auto Link = Tcp(Register);
+        Args.insert(Args.end(), Link.begin(), Link.end());
+        const auto Run = RunCli(Args, QuickLimit);
+        EXPECT_EQ(ExitUsage, Run.ExitCode);
+        EXPECT_TRUE(Run.Out.empty()) << Run.Out;
+        EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Run.Err;
+    }
+    EXPECT_TRUE(Register.Journal().empty()) << "the register was asked something";
 }
 
 TEST_F(CliProcess, BadOptionsExitWith2BeforeAnythingIsTouched)

@@ -348,7 +348,7 @@ TEST_F(KassorDriver, ASilentRegisterGivesNoLinkWithinTheTimeout)
     EXPECT_EQ(driver.ResultCodeDescription(), "Нет связи: ККТ не отвечает");
     driver.SetCommandRetryCount(2);
     EXPECT_EQ(driver.ReadSerialNumber(), -1);
-    EXPECT_EQ(FEmulator->Journal(),
+    EXPECT_EQ(FEmulator->WaitForJournal(3),
               (std::vector<std::string>{"1 GetDeviceMetrics result=none", "2 ReadSerialNumber result=none",
                                         "3 ReadSerialNumber result=none"}));
 }
@@ -511,6 +511,10 @@ TEST_F(KassorDriver, JournalShowsExactlyWhatWasWrittenInOrder)
 namespace {
 
 // The line speeds the wizard's serial probe tries, in its order, with the driver's codes.
+// How long the driver waits for an answer that is to come, and at each speed of a probe.
+constexpr std::int32_t AnswerMs = 5000;
+constexpr std::int32_t ProbeMs = 1000;
+
 const std::vector<std::pair<int, int>> ProbeSpeeds{{115200, 6}, {4800, 1},  {230400, 7}, {460800, 8}, {921600, 9},
                                                    {57600, 5},  {19200, 3}, {9600, 2},   {38400, 4},  {2400, 0}};
 
@@ -560,13 +564,15 @@ TEST_F(KassorDriverSerial, AWrongLineSpeedGetsNoAnswer)
     EXPECT_TRUE(FEmulator->Journal().empty()) << "nothing was heard at the wrong speed";
     driver.Disconnect();
     driver.SetBaudRate(2);
+    driver.SetTimeout(AnswerMs);
     EXPECT_EQ(driver.GetDeviceMetrics(), 0);
 }
 
 TEST_F(KassorDriverSerial, AProbeOverTheTenSpeedsFindsTheRegistersSpeed)
 {
     auto& driver = StartSerial(9600, 6);
-    driver.SetTimeout(100);
+    // Every speed gets the time an answer may take on a busy machine, the wrong ones included.
+    driver.SetTimeout(ProbeMs);
     int found = 0;
     int misses = 0;
     for (const auto& [speed, code] : ProbeSpeeds) {

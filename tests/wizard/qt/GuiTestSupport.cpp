@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/untController.h"
 #include "driver/KassorDriverConfig.h"
@@ -129,6 +130,27 @@ TEmulatedRegister::TEmulatedRegister(const std::vector<std::string>& AArguments)
 TEmulatedRegister::~TEmulatedRegister()
 {
     FreeDriver();
+}
+
+bool TEmulatedRegister::AnswersOnLine(int AComNumber, std::chrono::milliseconds ALimit)
+{
+    constexpr std::int32_t BaudCode115200 = 6;
+    constexpr std::int32_t AttemptMs = 1000;
+    TKassor D(std::make_unique<TKassorEmulatorBackend>(TKassorDriverConfig{}));
+    D.SetConnectionType(ConnectionTypeSerial);
+    D.SetComNumber(AComNumber);
+    D.SetBaudRate(BaudCode115200);
+    D.SetTimeout(AttemptMs);
+    D.SetPassword(30);
+    const auto Deadline = std::chrono::steady_clock::now() + ALimit;
+    while (D.GetECRStatus() != 0) {
+        D.Disconnect();
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    D.Disconnect();
+    return true;
 }
 
 TDriverConfigFile::TDriverConfigFile(const std::string& AVersion)

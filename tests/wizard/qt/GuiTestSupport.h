@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     TEmulatedRegister& operator=(const TEmulatedRegister&) = delete;
 
     TEmulatorProcess& Process() { return *FProcess; }
+    // Whether the register answers on its serial line COM<AComNumber> at 115200 bit/s within
+    // ALimit: after a restart, which ends on the emulator's own timer.
+    static bool AnswersOnLine(int AComNumber, std::chrono::milliseconds ALimit);
 
 private:
     std::unique_ptr<TEmulatorProcess> FProcess;

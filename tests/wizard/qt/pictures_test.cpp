@@ -1,6 +1,7 @@
 // Renders the main window on every page and the adapter dialog to PNG files, in the order a user
 // meets them, with an index page; ORVANE_PICTURES_DIR names the folder (default: pictures/ in the
 // build folder). The pictures are for people to look at; the test only checks they were written.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +101,9 @@ TEST_F(WindowPictures, EveryPageAndTheAdapterDialog)
     SaveWindow("06-progress");
 
     ClickNext();
+    // The register restarts after the setup on a timer of its own, and the next search probes its
+    // line only once.
+    ASSERT_TRUE(TEmulatedRegister::AnswersOnLine(FixtureComNumber, std::chrono::seconds(60)));
     ClickNext();
     ClickNext();
     Choose(*Page<TfmSelectWorkType>().List(), wtWifi);
