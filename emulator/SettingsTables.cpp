@@ -127,8 +127,8 @@ void TSettingsTables::ResetToDefaults()
 
 TResultCode TSettingsTables::Locate(int ATable, int ARow, int AField, const TFieldDef*& ADef) const
 {
-    const auto table =
-        std::find_if(FTables.begin(), FTables.end(), [&](const TTableDef& t) { return t.Number == ATable; });
+    const auto table = std::find_if(FTables.begin(), FTables.end(),
+                                    [&](const TTableDef& ATableDef) { return ATableDef.Number == ATable; });
     if (table == FTables.end())
         return rcBadTable;
     if (ARow < 1 || ARow > table->Rows)

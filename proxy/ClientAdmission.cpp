@@ -21,16 +21,17 @@ unsigned MaxPrefix(const asio::ip::address& AAddress)
 }
 
 template <std::size_t N>
-bool SamePrefix(const std::array<unsigned char, N>& A, const std::array<unsigned char, N>& B, unsigned APrefixLength)
+bool SamePrefix(const std::array<unsigned char, N>& AFirst, const std::array<unsigned char, N>& ASecond,
+                unsigned APrefixLength)
 {
     std::size_t i = 0;
     for (; APrefixLength >= 8; APrefixLength -= 8, ++i)
-        if (A[i] != B[i])
+        if (AFirst[i] != ASecond[i])
             return false;
     if (APrefixLength == 0)
         return true;
     const auto mask = static_cast<unsigned char>(0xFF << (8 - APrefixLength));
-    return (A[i] & mask) == (B[i] & mask);
+    return (AFirst[i] & mask) == (ASecond[i] & mask);
 }
 
 bool InRange(const asio::ip::address& AAddress, const asio::ip::address& ANetwork, unsigned APrefix)
@@ -42,15 +43,15 @@ bool InRange(const asio::ip::address& AAddress, const asio::ip::address& ANetwor
     return false;
 }
 
-bool IsSeparator(char C)
+bool IsSeparator(char AChar)
 {
-    return C == ',' || C == ';' || std::isspace(static_cast<unsigned char>(C));
+    return AChar == ',' || AChar == ';' || std::isspace(static_cast<unsigned char>(AChar));
 }
 
 bool IsAny(std::string_view AText)
 {
-    return AText.size() == 3 && std::equal(AText.begin(), AText.end(), "any", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
+    return AText.size() == 3 && std::equal(AText.begin(), AText.end(), "any", [](char AGiven, char AWord) {
+               return std::tolower(static_cast<unsigned char>(AGiven)) == AWord;
            });
 }
 
@@ -69,7 +70,7 @@ bool IsPlainIPv4OrIPv6(std::string_view AText)
         const std::size_t dot = std::min(AText.find('.', start), AText.size());
         const std::string_view part = AText.substr(start, dot - start);
         if (part.empty() || part.size() > MaxDigits || (part.size() > 1 && part[0] == '0') ||
-            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            !std::all_of(part.begin(), part.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; }))
             return false;
         ++parts;
         if (dot == AText.size())
@@ -141,7 +142,7 @@ bool TClientAdmission::Allows(const asio::ip::address& AClient) const
         return true;
     const auto client = Normalized(AClient);
     return std::any_of(FRanges.begin(), FRanges.end(),
-                       [&](const TRange& range) { return InRange(client, range.Network, range.PrefixLength); });
+                       [&](const TRange& ARange) { return InRange(client, ARange.Network, ARange.PrefixLength); });
 }
 
 bool TClientAdmission::IsLoopback(const asio::ip::address& AAddress)

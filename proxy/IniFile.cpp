@@ -367,8 +367,8 @@ void TIniFile::WriteText(const TIniText& AText) const
     std::error_code error;
     const auto old = fs::status(target, error);
     const bool replacing = fs::exists(old);
-    constexpr auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (replacing && (old.permissions() & writable) == fs::perms::none)
+    constexpr auto Writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (replacing && (old.permissions() & Writable) == fs::perms::none)
         fail("the file is read-only");
 
     const auto temp = TempPathBeside(target);

@@ -86,7 +86,7 @@ std::string SwitchName(const std::string& AArg)
     else if (name.starts_with('-') || name.starts_with('/'))
         name.erase(0, 1);
     std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                   [](unsigned char AChar) { return static_cast<char>(std::toupper(AChar)); });
     return name;
 }
 

@@ -356,7 +356,7 @@ void TSocksConnection::OnResolved(TResolveResult AResult)
         return;
     }
     if (!FClientLoopback && std::any_of(AResult.Addresses.begin(), AResult.Addresses.end(),
-                                        [](const auto& a) { return TClientAdmission::IsLoopback(a); })) {
+                                        [](const auto& AAddress) { return TClientAdmission::IsLoopback(AAddress); })) {
         Refuse(SocksReplyNotAllowed);
         return;
     }

@@ -24,19 +24,19 @@ TLogFile::TLogFile() = default;
 
 TLogFile::~TLogFile()
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     CloseFile();
 }
 
 bool TLogFile::Enabled() const
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     return FEnabled;
 }
 
 void TLogFile::SetEnabled(bool AValue)
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     if (AValue == FEnabled)
         return;
     FEnabled = AValue;
@@ -46,13 +46,13 @@ void TLogFile::SetEnabled(bool AValue)
 
 std::string TLogFile::FileName() const
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     return FFileName;
 }
 
 void TLogFile::SetFileName(const std::string& AValue)
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     if (AValue == FFileName)
         return;
     CloseFile();
@@ -61,33 +61,33 @@ void TLogFile::SetFileName(const std::string& AValue)
 
 std::int32_t TLogFile::MaxFileSize() const
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     return FMaxFileSize;
 }
 
 void TLogFile::SetMaxFileSize(std::int32_t AValue)
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     FMaxFileSize = AValue;
 }
 
 std::int32_t TLogFile::MaxFileCount() const
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     return FMaxFileCount;
 }
 
 void TLogFile::SetMaxFileCount(std::int32_t AValue)
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     FMaxFileCount = AValue;
 }
 
 std::string TLogFile::GetTimeStamp()
 {
-    const platform::TLocalTimeStamp Now = platform::LocalTimeStamp();
-    return fmt::format("{:02d}.{:02d}.{:04d} {:02d}:{:02d}:{:02d}.{:03d}", Now.Day, Now.Month, Now.Year, Now.Hour,
-                       Now.Minute, Now.Second, Now.Millisecond);
+    const platform::TLocalTimeStamp now = platform::LocalTimeStamp();
+    return fmt::format("{:02d}.{:02d}.{:04d} {:02d}:{:02d}:{:02d}.{:03d}", now.Day, now.Month, now.Year, now.Hour,
+                       now.Minute, now.Second, now.Millisecond);
 }
 
 std::string TLogFile::GetLineHeader()
@@ -95,190 +95,189 @@ std::string TLogFile::GetLineHeader()
     return fmt::format("[{}] [{:08d}] ", GetTimeStamp(), platform::CurrentThreadId());
 }
 
-void TLogFile::Trace(std::string_view Data)
+void TLogFile::Trace(std::string_view AData)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[TRACE] {}", Data));
+        WriteLine(fmt::format("[TRACE] {}", AData));
 }
 
-void TLogFile::Debug(std::string_view Data)
+void TLogFile::Debug(std::string_view AData)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[DEBUG] {}", Data));
+        WriteLine(fmt::format("[DEBUG] {}", AData));
 }
 
-void TLogFile::Info(std::string_view Data)
+void TLogFile::Info(std::string_view AData)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ INFO] {}", Data));
+        WriteLine(fmt::format("[ INFO] {}", AData));
 }
 
-void TLogFile::Warning(std::string_view Data)
+void TLogFile::Warning(std::string_view AData)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ WARN] {}", Data));
+        WriteLine(fmt::format("[ WARN] {}", AData));
 }
 
-void TLogFile::Error(std::string_view Data)
+void TLogFile::Error(std::string_view AData)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ERROR] {}", Data));
+        WriteLine(fmt::format("[ERROR] {}", AData));
 }
 
-void TLogFile::Critical(std::string_view Data)
+void TLogFile::Critical(std::string_view AData)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ CRIT] {}", Data));
+        WriteLine(fmt::format("[ CRIT] {}", AData));
 }
 
-void TLogFile::Error(std::string_view Data, const std::exception& E)
+void TLogFile::Error(std::string_view AData, const std::exception& AE)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ERROR] {} {}", Data, E.what()));
+        WriteLine(fmt::format("[ERROR] {} {}", AData, AE.what()));
 }
 
-void TLogFile::Info(std::string_view Data, const TVariantArray& Params)
+void TLogFile::Info(std::string_view AData, const TVariantArray& AParams)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ INFO] {}{}", Data, FormatParams(Params)));
+        WriteLine(fmt::format("[ INFO] {}{}", AData, FormatParams(AParams)));
 }
 
-void TLogFile::Trace(std::string_view Data, const TVariantArray& Params)
+void TLogFile::Trace(std::string_view AData, const TVariantArray& AParams)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[TRACE] {}{}", Data, FormatParams(Params)));
+        WriteLine(fmt::format("[TRACE] {}{}", AData, FormatParams(AParams)));
 }
 
-void TLogFile::Error(std::string_view Data, const TVariantArray& Params)
+void TLogFile::Error(std::string_view AData, const TVariantArray& AParams)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ERROR] {}{}", Data, FormatParams(Params)));
+        WriteLine(fmt::format("[ERROR] {}{}", AData, FormatParams(AParams)));
 }
 
-void TLogFile::Debug(std::string_view Data, const TVariantArray& Params)
+void TLogFile::Debug(std::string_view AData, const TVariantArray& AParams)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[DEBUG] {}{}", Data, FormatParams(Params)));
+        WriteLine(fmt::format("[DEBUG] {}{}", AData, FormatParams(AParams)));
 }
 
-void TLogFile::Debug(std::string_view Data, const TLogValue& Result)
+void TLogFile::Debug(std::string_view AData, const TLogValue& AResult)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[DEBUG] {}={}", Data, FormatValue(Result)));
+        WriteLine(fmt::format("[DEBUG] {}={}", AData, FormatValue(AResult)));
 }
 
-void TLogFile::Debug(std::string_view Data, const TVariantArray& Params, const TLogValue& Result)
+void TLogFile::Debug(std::string_view AData, const TVariantArray& AParams, const TLogValue& AResult)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[DEBUG] {}{}={}", Data, FormatParams(Params), FormatValue(Result)));
+        WriteLine(fmt::format("[DEBUG] {}{}={}", AData, FormatParams(AParams), FormatValue(AResult)));
 }
 
-void TLogFile::Info(std::string_view Data, std::initializer_list<TLogValue> Params)
+void TLogFile::Info(std::string_view AData, std::initializer_list<TLogValue> AParams)
 {
-    Info(Data, TVariantArray(Params));
+    Info(AData, TVariantArray(AParams));
 }
 
-void TLogFile::Trace(std::string_view Data, std::initializer_list<TLogValue> Params)
+void TLogFile::Trace(std::string_view AData, std::initializer_list<TLogValue> AParams)
 {
-    Trace(Data, TVariantArray(Params));
+    Trace(AData, TVariantArray(AParams));
 }
 
-void TLogFile::Error(std::string_view Data, std::initializer_list<TLogValue> Params)
+void TLogFile::Error(std::string_view AData, std::initializer_list<TLogValue> AParams)
 {
-    Error(Data, TVariantArray(Params));
+    Error(AData, TVariantArray(AParams));
 }
 
-void TLogFile::Debug(std::string_view Data, std::initializer_list<TLogValue> Params)
+void TLogFile::Debug(std::string_view AData, std::initializer_list<TLogValue> AParams)
 {
-    Debug(Data, TVariantArray(Params));
+    Debug(AData, TVariantArray(AParams));
 }
 
-void TLogFile::Debug(std::string_view Data, std::initializer_list<TLogValue> Params, const TLogValue& Result)
+void TLogFile::Debug(std::string_view AData, std::initializer_list<TLogValue> AParams, const TLogValue& AResult)
 {
-    Debug(Data, TVariantArray(Params), Result);
+    Debug(AData, TVariantArray(AParams), AResult);
 }
 
-std::string TLogFile::FormatParams(const TVariantArray& Params)
+std::string TLogFile::FormatParams(const TVariantArray& AParams)
 {
-    std::string Result = "(";
-    for (std::size_t I = 0; I < Params.size(); ++I) {
-        if (I > 0)
-            Result += ", ";
-        Result += FormatValue(Params[I]);
+    std::string result = "(";
+    for (std::size_t i = 0; i < AParams.size(); ++i) {
+        if (i > 0)
+            result += ", ";
+        result += FormatValue(AParams[i]);
     }
-    Result += ')';
-    return Result;
+    result += ')';
+    return result;
 }
 
-std::string TLogFile::FormatValue(const TLogValue& Value)
+std::string TLogFile::FormatValue(const TLogValue& AValue)
 {
-    return std::visit(
-        TOverloaded{
-            [](TLogNull) -> std::string { return "NULL"; },
-            [](bool AValue) -> std::string { return AValue ? "True" : "False"; },
-            [](std::int64_t AValue) { return fmt::format("{}", AValue); },
-            [](std::uint64_t AValue) { return fmt::format("{}", AValue); },
-            [](double AValue) { return fmt::format("{}", AValue); },
-            [](const std::string& AValue) { return QuoteText(AValue); },
-            [](const void* AValue) { return fmt::format("{}", reinterpret_cast<std::uintptr_t>(AValue)); },
-        },
-        Value.AsVariant());
+    return std::visit(TOverloaded{
+                          [](TLogNull) -> std::string { return "NULL"; },
+                          [](bool AItem) -> std::string { return AItem ? "True" : "False"; },
+                          [](std::int64_t AItem) { return fmt::format("{}", AItem); },
+                          [](std::uint64_t AItem) { return fmt::format("{}", AItem); },
+                          [](double AItem) { return fmt::format("{}", AItem); },
+                          [](const std::string& AItem) { return QuoteText(AItem); },
+                          [](const void* AItem) { return fmt::format("{}", reinterpret_cast<std::uintptr_t>(AItem)); },
+                      },
+                      AValue.AsVariant());
 }
 
-std::string TLogFile::QuoteText(std::string_view Text)
+std::string TLogFile::QuoteText(std::string_view AText)
 {
-    if (Text.empty())
+    if (AText.empty())
         return "''";
-    std::string Result;
-    Result.reserve(Text.size() + 2);
-    bool Quoted = false;
-    for (const char C : Text) {
-        const auto Code = static_cast<unsigned char>(C);
-        if (Code >= 32) {
-            if (!Quoted)
-                Result += '\'';
-            Quoted = true;
-            Result += C;
+    std::string result;
+    result.reserve(AText.size() + 2);
+    bool quoted = false;
+    for (const char c : AText) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 32) {
+            if (!quoted)
+                result += '\'';
+            quoted = true;
+            result += c;
         } else {
-            if (Quoted)
-                Result += '\'';
-            Quoted = false;
-            Result += fmt::format("#${:02X}", Code);
+            if (quoted)
+                result += '\'';
+            quoted = false;
+            result += fmt::format("#${:02X}", code);
         }
     }
-    if (Quoted)
-        Result += '\'';
-    return Result;
+    if (quoted)
+        result += '\'';
+    return result;
 }
 
 void TLogFile::WriteLine(std::string_view ALevelAndText)
 {
-    std::string Line = GetLineHeader();
-    Line.append(ALevelAndText);
-    Line.append("\r\n");
-    WriteText(Line);
+    std::string line = GetLineHeader();
+    line.append(ALevelAndText);
+    line.append("\r\n");
+    WriteText(line);
 }
 
 void TLogFile::WriteText(const std::string& ALine)
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     if (!FEnabled)
         return;
-    const std::string Bytes = platform::Utf8ToAnsi(ALine);
+    const std::string bytes = platform::Utf8ToAnsi(ALine);
     if (FHandle == logfile_io::InvalidHandle)
         OpenFile();
     if (FHandle == logfile_io::InvalidHandle)
         return;                           // the line is lost; the next one tries to open the file again
-    logfile_io::WriteLog(FHandle, Bytes); // a failed write loses the line, nothing more
+    logfile_io::WriteLog(FHandle, bytes); // a failed write loses the line, nothing more
     if (FMaxFileSize > 0 && logfile_io::LogSize(FHandle) > FMaxFileSize * Mebibyte)
         Rotate();
 }
 
 void TLogFile::OpenFile()
 {
-    const std::string Folder = logfile_io::ExtractFileDir(FFileName);
-    if (!Folder.empty() && !logfile_io::DirectoryExists(Folder))
-        logfile_io::CreateDir(Folder); // when this fails, so does the open below
+    const std::string folder = logfile_io::ExtractFileDir(FFileName);
+    if (!folder.empty() && !logfile_io::DirectoryExists(folder))
+        logfile_io::CreateDir(folder); // when this fails, so does the open below
     FHandle = logfile_io::OpenLog(FFileName);
 }
 
@@ -292,26 +291,26 @@ void TLogFile::CloseFile()
 
 void TLogFile::Rotate()
 {
-    const std::int32_t Count = FMaxFileCount;
-    if (Count <= 0)
+    const std::int32_t count = FMaxFileCount;
+    if (count <= 0)
         return;
-    const std::string& F = FFileName;
-    auto Numbered = [&F](std::int32_t ANumber) { return fmt::format("{}.{}.log", F, ANumber); };
+    const std::string& f = FFileName;
+    auto numbered = [&f](std::int32_t ANumber) { return fmt::format("{}.{}.log", f, ANumber); };
 
     // Failed deletes and renames are ignored: at worst the current file is reopened and grows on.
-    logfile_io::DeleteFile(fmt::format("{}.{}", F, Count));
-    logfile_io::DeleteFile(Numbered(Count));
-    for (std::int32_t I = Count - 1; I >= 1; --I) {
-        if (logfile_io::FileExists(Numbered(I)))
-            logfile_io::RenameFile(Numbered(I), Numbered(I + 1));
+    logfile_io::DeleteFile(fmt::format("{}.{}", f, count));
+    logfile_io::DeleteFile(numbered(count));
+    for (std::int32_t i = count - 1; i >= 1; --i) {
+        if (logfile_io::FileExists(numbered(i)))
+            logfile_io::RenameFile(numbered(i), numbered(i + 1));
     }
     CloseFile();
-    logfile_io::RenameFile(F, Numbered(1));
+    logfile_io::RenameFile(f, numbered(1));
     OpenFile();
 }
 
 TLogFile& GlobalLogFile()
 {
-    static TLogFile Instance;
-    return Instance;
+    static TLogFile instance;
+    return instance;
 }

@@ -82,33 +82,33 @@ public:
     // "[<time stamp>] [<thread id, 8 digits or more>] "
     static std::string GetLineHeader();
 
-    void Trace(std::string_view Data);
-    void Debug(std::string_view Data);
-    void Info(std::string_view Data);
-    void Warning(std::string_view Data);
-    void Error(std::string_view Data);
-    void Critical(std::string_view Data);
-    void Error(std::string_view Data, const std::exception& E);
+    void Trace(std::string_view AData);
+    void Debug(std::string_view AData);
+    void Info(std::string_view AData);
+    void Warning(std::string_view AData);
+    void Error(std::string_view AData);
+    void Critical(std::string_view AData);
+    void Error(std::string_view AData, const std::exception& AE);
 
-    void Info(std::string_view Data, const TVariantArray& Params);
-    void Trace(std::string_view Data, const TVariantArray& Params);
-    void Error(std::string_view Data, const TVariantArray& Params);
-    void Debug(std::string_view Data, const TVariantArray& Params);
-    void Debug(std::string_view Data, const TLogValue& Result);
-    void Debug(std::string_view Data, const TVariantArray& Params, const TLogValue& Result);
+    void Info(std::string_view AData, const TVariantArray& AParams);
+    void Trace(std::string_view AData, const TVariantArray& AParams);
+    void Error(std::string_view AData, const TVariantArray& AParams);
+    void Debug(std::string_view AData, const TVariantArray& AParams);
+    void Debug(std::string_view AData, const TLogValue& AResult);
+    void Debug(std::string_view AData, const TVariantArray& AParams, const TLogValue& AResult);
     // Braced lists are parameter lists, so that Debug(Data, {}) writes "Data()".
-    void Info(std::string_view Data, std::initializer_list<TLogValue> Params);
-    void Trace(std::string_view Data, std::initializer_list<TLogValue> Params);
-    void Error(std::string_view Data, std::initializer_list<TLogValue> Params);
-    void Debug(std::string_view Data, std::initializer_list<TLogValue> Params);
-    void Debug(std::string_view Data, std::initializer_list<TLogValue> Params, const TLogValue& Result);
+    void Info(std::string_view AData, std::initializer_list<TLogValue> AParams);
+    void Trace(std::string_view AData, std::initializer_list<TLogValue> AParams);
+    void Error(std::string_view AData, std::initializer_list<TLogValue> AParams);
+    void Debug(std::string_view AData, std::initializer_list<TLogValue> AParams);
+    void Debug(std::string_view AData, std::initializer_list<TLogValue> AParams, const TLogValue& AResult);
 
     // "(" + the values formatted and joined with ", " + ")".
-    static std::string FormatParams(const TVariantArray& Params);
+    static std::string FormatParams(const TVariantArray& AParams);
     // NULL, a quoted string, or the value's ordinary text.
-    static std::string FormatValue(const TLogValue& Value);
+    static std::string FormatValue(const TLogValue& AValue);
     // 'ab'#$0D#$0A'c' style quoting; "''" for an empty string.
-    static std::string QuoteText(std::string_view Text);
+    static std::string QuoteText(std::string_view AText);
 
 private:
     // A lock-free early test so that a switched-off log costs no formatting; WriteText decides

@@ -12,34 +12,34 @@ std::intptr_t OpenLog(const std::string& AFileName)
 {
     if (AFileName.empty())
         return InvalidHandle;
-    int Fd;
+    int fd;
     do {
-        Fd = open(AFileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    } while (Fd < 0 && errno == EINTR);
-    return Fd < 0 ? InvalidHandle : Fd;
+        fd = open(AFileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? InvalidHandle : fd;
 }
 
 bool WriteLog(std::intptr_t AHandle, std::string_view ABytes)
 {
-    const int Fd = static_cast<int>(AHandle);
+    const int fd = static_cast<int>(AHandle);
     while (!ABytes.empty()) {
-        const ssize_t Written = write(Fd, ABytes.data(), ABytes.size());
-        if (Written < 0) {
+        const ssize_t written = write(fd, ABytes.data(), ABytes.size());
+        if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        ABytes.remove_prefix(static_cast<std::size_t>(Written));
+        ABytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
 
 std::int64_t LogSize(std::intptr_t AHandle)
 {
-    struct stat Info {};
-    if (fstat(static_cast<int>(AHandle), &Info) != 0)
+    struct stat info {};
+    if (fstat(static_cast<int>(AHandle), &info) != 0)
         return -1;
-    return static_cast<std::int64_t>(Info.st_size);
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 void CloseLog(std::intptr_t AHandle)
@@ -50,18 +50,18 @@ void CloseLog(std::intptr_t AHandle)
 
 std::string ExtractFileDir(const std::string& APath)
 {
-    const auto Slash = APath.rfind('/');
-    if (Slash == std::string::npos)
+    const auto slash = APath.rfind('/');
+    if (slash == std::string::npos)
         return {};
-    if (Slash == 0)
+    if (slash == 0)
         return "/";
-    return APath.substr(0, Slash);
+    return APath.substr(0, slash);
 }
 
 bool DirectoryExists(const std::string& APath)
 {
-    struct stat Info {};
-    return stat(APath.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+    struct stat info {};
+    return stat(APath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool CreateDir(const std::string& APath)
@@ -71,8 +71,8 @@ bool CreateDir(const std::string& APath)
 
 bool FileExists(const std::string& APath)
 {
-    struct stat Info {};
-    return stat(APath.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+    struct stat info {};
+    return stat(APath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool DeleteFile(const std::string& APath)

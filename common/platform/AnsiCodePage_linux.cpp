@@ -35,57 +35,57 @@ std::optional<TUtf8Lead> Utf8Lead(unsigned ALead)
     if (ALead >= 0xC2 && ALead <= 0xDF)
         return TUtf8Lead{.Need = 1};
     if (ALead >= 0xE0 && ALead <= 0xEF) {
-        TUtf8Lead Lead{.Need = 2};
+        TUtf8Lead lead{.Need = 2};
         if (ALead == 0xE0)
-            Lead.Low = 0xA0; // overlong
+            lead.Low = 0xA0; // overlong
         if (ALead == 0xED)
-            Lead.High = 0x9F; // surrogates
-        return Lead;
+            lead.High = 0x9F; // surrogates
+        return lead;
     }
     if (ALead >= 0xF0 && ALead <= 0xF4) {
-        TUtf8Lead Lead{.Need = 3};
+        TUtf8Lead lead{.Need = 3};
         if (ALead == 0xF0)
-            Lead.Low = 0x90; // overlong
+            lead.Low = 0x90; // overlong
         if (ALead == 0xF4)
-            Lead.High = 0x8F; // beyond U+10FFFF
-        return Lead;
+            lead.High = 0x8F; // beyond U+10FFFF
+        return lead;
     }
     return std::nullopt;
 }
 
-std::size_t Utf8Step(const char* AText, std::size_t ALeft, bool& Valid)
+std::size_t Utf8Step(const char* AText, std::size_t ALeft, bool& AValid)
 {
-    const auto* P = reinterpret_cast<const unsigned char*>(AText);
-    Valid = true;
-    if (P[0] < 0x80)
+    const auto* p = reinterpret_cast<const unsigned char*>(AText);
+    AValid = true;
+    if (p[0] < 0x80)
         return 1;
-    const auto Lead = Utf8Lead(P[0]);
-    if (!Lead) {
-        Valid = false;
+    const auto lead = Utf8Lead(p[0]);
+    if (!lead) {
+        AValid = false;
         return 1;
     }
 
-    std::size_t Length = 1;
-    for (; Length <= Lead->Need; ++Length) {
-        if (Length >= ALeft) {
-            Valid = false;
-            return Length;
+    std::size_t length = 1;
+    for (; length <= lead->Need; ++length) {
+        if (length >= ALeft) {
+            AValid = false;
+            return length;
         }
-        const unsigned Next = P[Length];
-        const unsigned Min = Length == 1 ? Lead->Low : 0x80;
-        const unsigned Max = Length == 1 ? Lead->High : 0xBF;
-        if (Next < Min || Next > Max) {
-            Valid = false;
-            return Length;
+        const unsigned next = p[length];
+        const unsigned min = length == 1 ? lead->Low : 0x80;
+        const unsigned max = length == 1 ? lead->High : 0xBF;
+        if (next < min || next > max) {
+            AValid = false;
+            return length;
         }
     }
-    return Length;
+    return length;
 }
 
 std::size_t SkipBadUtf8(const char* AText, std::size_t ALeft)
 {
-    bool Valid = false;
-    return Utf8Step(AText, ALeft, Valid);
+    bool valid = false;
+    return Utf8Step(AText, ALeft, valid);
 }
 
 std::size_t SkipOneByte(const char*, std::size_t)
@@ -96,28 +96,28 @@ std::size_t SkipOneByte(const char*, std::size_t)
 // AUtf8 with each malformed sequence replaced by AReplacement.
 std::string CheckedUtf8(std::string_view AUtf8, std::string_view AReplacement)
 {
-    std::string Result;
-    Result.reserve(AUtf8.size());
-    std::size_t Pos = 0;
-    while (Pos < AUtf8.size()) {
-        bool Valid = false;
-        const std::size_t Length = Utf8Step(AUtf8.data() + Pos, AUtf8.size() - Pos, Valid);
-        if (Valid)
-            Result.append(AUtf8.data() + Pos, Length);
+    std::string result;
+    result.reserve(AUtf8.size());
+    std::size_t pos = 0;
+    while (pos < AUtf8.size()) {
+        bool valid = false;
+        const std::size_t length = Utf8Step(AUtf8.data() + pos, AUtf8.size() - pos, valid);
+        if (valid)
+            result.append(AUtf8.data() + pos, length);
         else
-            Result.append(AReplacement);
-        Pos += Length;
+            result.append(AReplacement);
+        pos += length;
     }
-    return Result;
+    return result;
 }
 
 bool IsValidUtf8(std::string_view AText)
 {
-    std::size_t Pos = 0;
-    while (Pos < AText.size()) {
-        bool Valid = false;
-        Pos += Utf8Step(AText.data() + Pos, AText.size() - Pos, Valid);
-        if (!Valid)
+    std::size_t pos = 0;
+    while (pos < AText.size()) {
+        bool valid = false;
+        pos += Utf8Step(AText.data() + pos, AText.size() - pos, valid);
+        if (!valid)
             return false;
     }
     return true;
@@ -178,103 +178,103 @@ std::string Convert(iconv_t ADescriptor, std::string_view AInput, std::string_vi
 {
     iconv(ADescriptor, nullptr, nullptr, nullptr, nullptr);
 
-    std::string Out(std::max<std::size_t>(AInitialSize, 16), '\0');
-    std::size_t Used = 0;
-    auto Grow = [&](std::size_t ANeed) {
-        if (Out.size() - Used < ANeed)
-            Out.resize(std::max(Out.size() * 2, Used + ANeed));
+    std::string out(std::max<std::size_t>(AInitialSize, 16), '\0');
+    std::size_t used = 0;
+    auto grow = [&](std::size_t ANeed) {
+        if (out.size() - used < ANeed)
+            out.resize(std::max(out.size() * 2, used + ANeed));
     };
 
-    char* In = const_cast<char*>(AInput.data()); // iconv's signature; the input is only read
-    std::size_t InLeft = AInput.size();
-    while (InLeft > 0) {
-        char* OutPos = Out.data() + Used;
-        std::size_t OutLeft = Out.size() - Used;
-        const std::size_t Done = iconv(ADescriptor, &In, &InLeft, &OutPos, &OutLeft);
-        const int Error = errno;
-        Used = static_cast<std::size_t>(OutPos - Out.data());
-        if (Done != static_cast<std::size_t>(-1))
+    char* in = const_cast<char*>(AInput.data()); // iconv's signature; the input is only read
+    std::size_t inLeft = AInput.size();
+    while (inLeft > 0) {
+        char* outPos = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t done = iconv(ADescriptor, &in, &inLeft, &outPos, &outLeft);
+        const int error = errno;
+        used = static_cast<std::size_t>(outPos - out.data());
+        if (done != static_cast<std::size_t>(-1))
             break;
-        if (Error == E2BIG) {
-            Out.resize(Out.size() * 2);
+        if (error == E2BIG) {
+            out.resize(out.size() * 2);
             continue;
         }
-        if (Error != EILSEQ && Error != EINVAL)
+        if (error != EILSEQ && error != EINVAL)
             break;
         // EINVAL: the input ends inside a character, which is then one bad character.
-        const std::size_t Skip = Error == EINVAL ? InLeft : std::min(InLeft, ASkip(In, InLeft));
-        Grow(AReplacement.size());
-        std::memcpy(Out.data() + Used, AReplacement.data(), AReplacement.size());
-        Used += AReplacement.size();
-        In += Skip;
-        InLeft -= Skip;
+        const std::size_t skip = error == EINVAL ? inLeft : std::min(inLeft, ASkip(in, inLeft));
+        grow(AReplacement.size());
+        std::memcpy(out.data() + used, AReplacement.data(), AReplacement.size());
+        used += AReplacement.size();
+        in += skip;
+        inLeft -= skip;
     }
 
     // Shift-state charsets may owe a closing sequence.
     for (;;) {
-        char* OutPos = Out.data() + Used;
-        std::size_t OutLeft = Out.size() - Used;
-        const std::size_t Done = iconv(ADescriptor, nullptr, nullptr, &OutPos, &OutLeft);
-        const int Error = errno;
-        Used = static_cast<std::size_t>(OutPos - Out.data());
-        if (Done == static_cast<std::size_t>(-1) && Error == E2BIG) {
-            Out.resize(Out.size() * 2);
+        char* outPos = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t done = iconv(ADescriptor, nullptr, nullptr, &outPos, &outLeft);
+        const int error = errno;
+        used = static_cast<std::size_t>(outPos - out.data());
+        if (done == static_cast<std::size_t>(-1) && error == E2BIG) {
+            out.resize(out.size() * 2);
             continue;
         }
         break;
     }
-    Out.resize(Used);
-    return Out;
+    out.resize(used);
+    return out;
 }
 
 std::string Normalized(std::string_view ACharset)
 {
-    std::string Result;
-    for (const char C : ACharset) {
-        if (C == '-' || C == '_')
+    std::string result;
+    for (const char c : ACharset) {
+        if (c == '-' || c == '_')
             continue;
-        Result += (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+        result += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    return Result;
+    return result;
 }
 
 } // namespace
 
 std::string LocaleCodeset(const char* ALocaleName)
 {
-    locale_t Locale = newlocale(LC_CTYPE_MASK, ALocaleName, static_cast<locale_t>(nullptr));
-    if (Locale == static_cast<locale_t>(nullptr))
+    locale_t locale = newlocale(LC_CTYPE_MASK, ALocaleName, static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr))
         return {};
-    const char* Codeset = nl_langinfo_l(CODESET, Locale);
-    std::string Result = Codeset ? Codeset : "";
-    freelocale(Locale);
-    return Result;
+    const char* codeset = nl_langinfo_l(CODESET, locale);
+    std::string result = codeset ? codeset : "";
+    freelocale(locale);
+    return result;
 }
 
 bool CountsAsUtf8(std::string_view ACharset)
 {
-    const std::string Name = Normalized(ACharset);
-    return Name == "UTF8" || Name == "ANSIX3.41968" || Name == "ASCII" || Name == "USASCII";
+    const std::string name = Normalized(ACharset);
+    return name == "UTF8" || name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII";
 }
 
 std::string Utf8ToCharset(std::string_view AUtf8, const std::string& ACharset)
 {
     if (CountsAsUtf8(ACharset))
         return FastUtf8(AUtf8, QuestionMark);
-    iconv_t Descriptor = FromUtf8Cache.Get(ACharset);
-    if (!Descriptor)
+    iconv_t descriptor = FromUtf8Cache.Get(ACharset);
+    if (!descriptor)
         return FastUtf8(AUtf8, QuestionMark);
-    return Convert(Descriptor, AUtf8, QuestionMark, SkipBadUtf8, AUtf8.size() + 16);
+    return Convert(descriptor, AUtf8, QuestionMark, SkipBadUtf8, AUtf8.size() + 16);
 }
 
 std::string CharsetToUtf8(std::string_view AText, const std::string& ACharset)
 {
     if (CountsAsUtf8(ACharset))
         return FastUtf8(AText, ReplacementCharacter);
-    iconv_t Descriptor = ToUtf8Cache.Get(ACharset);
-    if (!Descriptor)
+    iconv_t descriptor = ToUtf8Cache.Get(ACharset);
+    if (!descriptor)
         return FastUtf8(AText, ReplacementCharacter);
-    return Convert(Descriptor, AText, ReplacementCharacter, SkipOneByte, AText.size() * 2 + 16);
+    return Convert(descriptor, AText, ReplacementCharacter, SkipOneByte, AText.size() * 2 + 16);
 }
 
 } // namespace charset
@@ -285,8 +285,8 @@ const std::string& ProcessCharset()
 {
     // The environment's locale is fixed for the life of the process; ask once.
     static const std::string Name = [] {
-        const std::string Codeset = charset::LocaleCodeset("");
-        return Codeset.empty() || charset::CountsAsUtf8(Codeset) ? std::string("UTF-8") : Codeset;
+        const std::string codeset = charset::LocaleCodeset("");
+        return codeset.empty() || charset::CountsAsUtf8(codeset) ? std::string("UTF-8") : codeset;
     }();
     return Name;
 }

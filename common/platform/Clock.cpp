@@ -8,8 +8,8 @@ namespace platform {
 
 std::uint64_t TRealClock::NowMs()
 {
-    const auto Since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Since).count());
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 void TRealClock::SleepMs(std::uint32_t AMilliseconds)
@@ -23,7 +23,7 @@ TManualClock::TManualClock(std::uint64_t AStartMs) : FNowMs(AStartMs)
 
 std::uint64_t TManualClock::NowMs()
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     return FNowMs;
 }
 
@@ -34,7 +34,7 @@ void TManualClock::SleepMs(std::uint32_t AMilliseconds)
 
 void TManualClock::Advance(std::uint64_t AMilliseconds)
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     FNowMs += AMilliseconds;
 }
 
@@ -44,16 +44,16 @@ std::atomic<IClock*> GClock{nullptr};
 
 IClock& RealClock()
 {
-    static TRealClock Instance;
-    return Instance;
+    static TRealClock instance;
+    return instance;
 }
 
 } // namespace
 
 IClock& Clock()
 {
-    IClock* Current = GClock.load(std::memory_order_acquire);
-    return Current ? *Current : RealClock();
+    IClock* current = GClock.load(std::memory_order_acquire);
+    return current ? *current : RealClock();
 }
 
 void SetClock(IClock* AClock)

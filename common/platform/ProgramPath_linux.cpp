@@ -7,29 +7,29 @@ namespace platform {
 
 std::string ExecutablePath()
 {
-    std::string Path(256, '\0');
+    std::string path(256, '\0');
     for (;;) {
-        const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size());
-        if (Length < 0)
+        const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0)
             return {};
-        if (static_cast<std::size_t>(Length) < Path.size()) {
-            Path.resize(static_cast<std::size_t>(Length));
-            return Path;
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path;
         }
         // readlink truncates silently: retry with more room until the result fits.
-        Path.resize(Path.size() * 2);
+        path.resize(path.size() * 2);
     }
 }
 
 std::string ExecutableFolder()
 {
-    const std::string Path = ExecutablePath();
-    const auto Slash = Path.rfind('/');
-    if (Slash == std::string::npos)
+    const std::string path = ExecutablePath();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
         return {};
-    if (Slash == 0)
+    if (slash == 0)
         return "/";
-    return Path.substr(0, Slash);
+    return path.substr(0, slash);
 }
 
 char PathDelimiter()

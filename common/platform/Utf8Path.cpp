@@ -10,8 +10,8 @@ std::filesystem::path PathFromUtf8(std::string_view AUtf8)
 
 std::string PathToUtf8(const std::filesystem::path& APath)
 {
-    const std::u8string Text = APath.u8string();
-    return std::string(Text.begin(), Text.end());
+    const std::u8string text = APath.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 } // namespace platform

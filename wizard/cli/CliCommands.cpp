@@ -45,9 +45,9 @@ public:
     {
         try {
             CreateDriver();
-        } catch (const std::exception& E) {
+        } catch (const std::exception& e) {
             FreeDriver();
-            throw EDriverMissing(E.what());
+            throw EDriverMissing(e.what());
         }
     }
     ~TDriverInstance() { FreeDriver(); }
@@ -76,13 +76,13 @@ public:
     void Next() override {}
     void RunTask(std::function<void()> AWork, TTaskDone ADone) override
     {
-        std::exception_ptr Failure;
+        std::exception_ptr failure;
         try {
             AWork();
         } catch (...) {
-            Failure = std::current_exception();
+            failure = std::current_exception();
         }
-        ADone(Failure);
+        ADone(failure);
     }
     bool RunGuarded(const std::function<void()>& AAction) override
     {
@@ -134,19 +134,19 @@ const char* DeviceTypeName(TDeviceType AType)
 
 json DeviceJson(const TSearchDeviceRec& ARecord)
 {
-    json Result{{"name", ARecord.Name},
+    json result{{"name", ARecord.Name},
                 {"model_id", ARecord.ModelID},
                 {"serial_number", ARecord.SerialNumber},
                 {"connection_type", ARecord.ConnectionType},
                 {"connection", ConnectionText(ARecord)}};
     if (ARecord.ConnectionType == ConnectionTypeSerial) {
-        Result["com"] = ARecord.ComPortNumber;
-        Result["baud"] = ARecord.Baudrate;
+        result["com"] = ARecord.ComPortNumber;
+        result["baud"] = ARecord.Baudrate;
     } else {
-        Result["ip"] = ARecord.IPAddress;
-        Result["port"] = ARecord.TCPPort;
+        result["ip"] = ARecord.IPAddress;
+        result["port"] = ARecord.TCPPort;
     }
-    return Result;
+    return result;
 }
 
 // One line per register, as the search page's three columns.
@@ -176,10 +176,10 @@ public:
             case ccSetup:
                 return Setup();
             }
-        } catch (const EDriverMissing& E) {
-            return Failure(E.what(), ExitNoDriver);
-        } catch (const std::exception& E) {
-            return Failure(E.what(), ExitFailure);
+        } catch (const EDriverMissing& e) {
+            return Failure(e.what(), ExitNoDriver);
+        } catch (const std::exception& e) {
+            return Failure(e.what(), ExitFailure);
         }
         return ExitFailure;
     }
@@ -196,63 +196,63 @@ private:
 
     TSerialPorts PortsToProbe() const
     {
-        TSerialPorts Ports;
+        TSerialPorts ports;
         if (FOptions.NoSerial)
-            return Ports;
+            return ports;
         if (FOptions.Ports.empty()) {
-            Ports.EnumerateSerialPorts();
-            return Ports;
+            ports.EnumerateSerialPorts();
+            return ports;
         }
         // The engineer named the ports: each is probed, whatever the PC says of it.
-        std::vector<TSerialDeviceEntry> Named;
-        for (const auto Number : FOptions.Ports)
-            Named.push_back({"COM" + std::to_string(Number) + " (COM" + std::to_string(Number) + ")", ""});
-        Ports.Assign(Named);
-        return Ports;
+        std::vector<TSerialDeviceEntry> named;
+        for (const auto number : FOptions.Ports)
+            named.push_back({"COM" + std::to_string(number) + " (COM" + std::to_string(number) + ")", ""});
+        ports.Assign(named);
+        return ports;
     }
 
     int Search()
     {
-        TSearchDeviceMulti Engines;
-        AddSearchEngines(Engines, PortsToProbe(), FOptions.AnnouncePort);
+        TSearchDeviceMulti engines;
+        AddSearchEngines(engines, PortsToProbe(), FOptions.AnnouncePort);
         TSearchDeviceRecList Found;
-        bool ManualStop = false;
-        auto Collect = [&] {
-            for (std::size_t I = 0; I < Engines.Count(); ++I)
-                for (const auto& Record : Engines[I].Devices())
-                    if (Found.AddItemUnique(Record) && !FOptions.Json)
-                        FOut << DeviceLine(Record) << std::endl;
+        bool manualStop = false;
+        auto collect = [&] {
+            for (std::size_t i = 0; i < engines.Count(); ++i)
+                for (const auto& record : engines[i].Devices())
+                    if (Found.AddItemUnique(record) && !FOptions.Json)
+                        FOut << DeviceLine(record) << std::endl;
         };
         if (!FOptions.Json)
             FOut << texts::SearchRunning << std::endl;
-        Engines.Start();
+        engines.Start();
         for (;;) {
-            Collect();
-            if (Engines.Finished())
+            collect();
+            if (engines.Finished())
                 break;
-            if (FInterrupted && !ManualStop) {
+            if (FInterrupted && !manualStop) {
                 // As the page's stop button: the search ends and says nothing of an empty list.
-                ManualStop = true;
-                Engines.Stop();
+                manualStop = true;
+                engines.Stop();
                 break;
             }
             std::this_thread::sleep_for(SearchPollInterval);
         }
-        Engines.Stop();
-        Collect();
+        engines.Stop();
+        collect();
 
-        std::vector<std::string> Adapters;
+        std::vector<std::string> adapters;
         if (Found.Count() == 0)
-            Adapters = CollectAdapters();
+            adapters = CollectAdapters();
         if (FOptions.Json) {
-            json Devices = json::array();
-            for (const auto& Record : Found)
-                Devices.push_back(DeviceJson(Record));
-            FOut << json{{"devices", Devices}, {"adapters", Adapters}, {"stopped", ManualStop}}.dump() << "\n";
+            json devices = json::array();
+            for (const auto& record : Found)
+                devices.push_back(DeviceJson(record));
+            FOut << json{{"devices", devices}, {"adapters", adapters}, {"stopped", manualStop}}.dump() << "\n";
         } else {
             FOut << texts::SearchFinished << "\n";
             if (Found.Count() == 0)
-                ReportNothingFound(Adapters, ManualStop);
+                ReportNothingFound(adapters, manualStop);
         }
         return Found.Count() > 0 ? ExitSuccess : ExitFailure;
     }
@@ -264,8 +264,8 @@ private:
         if (!AAdapters.empty()) {
             // The wizard would offer to give this adapter an address and search again.
             FErr << "USB network adapters of registers without a register found behind them:\n";
-            for (const auto& Name : AAdapters)
-                FErr << "  " << Name << "\n";
+            for (const auto& name : AAdapters)
+                FErr << "  " << name << "\n";
             return;
         }
         if (!AManualStop)
@@ -286,81 +286,81 @@ private:
 
     json IdentityJson() const
     {
-        const auto& P = Controller().DeviceParams;
+        const auto& p = Controller().DeviceParams;
         return json{
             {"device", DeviceJson(Controller().DeviceConnectionParams)},
-            {"firmware", {{"version", P.FirmwareVer}, {"date", DateText(P.FirmwareDate)}, {"build", P.FirmwareBuild}}},
-            {"uin", P.UIN},
-            {"serial_number", P.SerialNumber},
-            {"device_type", DeviceTypeName(P.GetDeviceType())},
-            {"supported", P.IsSupported()}};
+            {"firmware", {{"version", p.FirmwareVer}, {"date", DateText(p.FirmwareDate)}, {"build", p.FirmwareBuild}}},
+            {"uin", p.UIN},
+            {"serial_number", p.SerialNumber},
+            {"device_type", DeviceTypeName(p.GetDeviceType())},
+            {"supported", p.IsSupported()}};
     }
 
     void PrintIdentity()
     {
-        const auto& P = Controller().DeviceParams;
+        const auto& p = Controller().DeviceParams;
         FOut << "ККТ: " << ConnectionText(Controller().DeviceConnectionParams) << "\n"
-             << "Версия прошивки: " << DateText(P.FirmwareDate) << " [" << P.FirmwareVer << "], сборка "
-             << P.FirmwareBuild << "\n"
-             << "УИН: " << P.UIN << "\n"
-             << "Заводской номер: " << P.SerialNumber << "\n"
-             << "Тип устройства: " << DeviceTypeName(P.GetDeviceType()) << "\n";
+             << "Версия прошивки: " << DateText(p.FirmwareDate) << " [" << p.FirmwareVer << "], сборка "
+             << p.FirmwareBuild << "\n"
+             << "УИН: " << p.UIN << "\n"
+             << "Заводской номер: " << p.SerialNumber << "\n"
+             << "Тип устройства: " << DeviceTypeName(p.GetDeviceType()) << "\n";
     }
 
     int Identify()
     {
-        TDriverInstance Instance;
-        const bool Supported = Select();
+        TDriverInstance instance;
+        const bool supported = Select();
         if (FOptions.Json) {
-            auto Result = IdentityJson();
-            if (!Supported)
-                Result["error"] = EDeviceNotSupported().what();
-            FOut << Result.dump() << "\n";
+            auto result = IdentityJson();
+            if (!supported)
+                result["error"] = EDeviceNotSupported().what();
+            FOut << result.dump() << "\n";
         } else {
             PrintIdentity();
-            if (!Supported)
+            if (!supported)
                 FErr << EDeviceNotSupported().what() << "\n";
         }
-        return Supported ? ExitSuccess : ExitFailure;
+        return supported ? ExitSuccess : ExitFailure;
     }
 
     int Read()
     {
-        TDriverInstance Instance;
+        TDriverInstance instance;
         if (!Select())
             throw EDeviceNotSupported();
-        const auto Offered = OfferedWorkTypes(Controller().DeviceParams.GetDeviceType());
-        const auto Types = FOptions.ReadTypes.empty() ? Offered : FOptions.ReadTypes;
-        json Interfaces = json::object();
-        for (const auto Type : Types) {
-            TDriverDisconnect Guard(Driver());
-            Controller().WorkType = Type;
+        const auto offered = OfferedWorkTypes(Controller().DeviceParams.GetDeviceType());
+        const auto types = FOptions.ReadTypes.empty() ? offered : FOptions.ReadTypes;
+        json interfaces = json::object();
+        for (const auto type : types) {
+            TDriverDisconnect guard(Driver());
+            Controller().WorkType = type;
             ReadInterfaceParams(Driver(), Controller());
-            const auto& P = CurrentParams();
-            json Item{{"dhcp", !P.isStatic},
-                      {"address", IPAddressToStr(P.IP)},
-                      {"mask", IPAddressToStr(P.Mask)},
-                      {"gateway", IPAddressToStr(P.Gateway)}};
-            if (Type == wtWifi) {
+            const auto& p = CurrentParams();
+            json item{{"dhcp", !p.isStatic},
+                      {"address", IPAddressToStr(p.IP)},
+                      {"mask", IPAddressToStr(p.Mask)},
+                      {"gateway", IPAddressToStr(p.Gateway)}};
+            if (type == wtWifi) {
                 // What the Wi-Fi pages read besides; the network's password stays in the register.
-                Item["wifi_mode"] = ReadTableInteger(Driver(), stCommunication, CommunicationRow, cfWifiMode);
-                Item["wifi_network"] = ReadTableString(Driver(), stCommunication, CommunicationRow, cfAccessPoint);
+                item["wifi_mode"] = ReadTableInteger(Driver(), stCommunication, CommunicationRow, cfWifiMode);
+                item["wifi_network"] = ReadTableString(Driver(), stCommunication, CommunicationRow, cfAccessPoint);
             }
             if (FOptions.Json) {
-                Interfaces[WorkTypeName(Type)] = Item;
+                interfaces[WorkTypeName(type)] = item;
             } else {
-                FOut << texts::WorkTypeTitle(Type) << ": "
-                     << (P.isStatic ? texts::StaticAddress : texts::DynamicAddress) << "\n  " << texts::AddressLabel
-                     << " " << IPAddressToStr(P.IP) << "\n  " << texts::MaskLabel << " " << IPAddressToStr(P.Mask)
-                     << "\n  " << texts::GatewayLabel << " " << IPAddressToStr(P.Gateway) << "\n";
-                if (Type == wtWifi)
-                    FOut << "  Режим Wi-Fi: " << Item["wifi_mode"].get<int>() << "\n  " << texts::PointNameLabel << " "
-                         << Item["wifi_network"].get<std::string>() << "\n";
+                FOut << texts::WorkTypeTitle(type) << ": "
+                     << (p.isStatic ? texts::StaticAddress : texts::DynamicAddress) << "\n  " << texts::AddressLabel
+                     << " " << IPAddressToStr(p.IP) << "\n  " << texts::MaskLabel << " " << IPAddressToStr(p.Mask)
+                     << "\n  " << texts::GatewayLabel << " " << IPAddressToStr(p.Gateway) << "\n";
+                if (type == wtWifi)
+                    FOut << "  Режим Wi-Fi: " << item["wifi_mode"].get<int>() << "\n  " << texts::PointNameLabel << " "
+                         << item["wifi_network"].get<std::string>() << "\n";
             }
         }
         if (FOptions.Json)
             FOut << json{{"device_type", DeviceTypeName(Controller().DeviceParams.GetDeviceType())},
-                         {"interfaces", Interfaces}}
+                         {"interfaces", interfaces}}
                         .dump()
                  << "\n";
         return ExitSuccess;
@@ -372,48 +372,48 @@ private:
     // module too.
     void ChooseWorkType()
     {
-        TSelectWorkTypePresenter Page(FHost);
-        Page.ShowOffers();
-        Page.Select(FOptions.WorkType);
-        if (Page.View().Selected != FOptions.WorkType)
+        TSelectWorkTypePresenter page(FHost);
+        page.ShowOffers();
+        page.Select(FOptions.WorkType);
+        if (page.View().Selected != FOptions.WorkType)
             throw EOrvaneError(std::string("Этот тип ККТ не предлагает интерфейс ") +
                                texts::WorkTypeTitle(FOptions.WorkType));
-        Page.Next();
+        page.Next();
     }
 
     // The Wi-Fi mode page; false for "Выключить Wi-Fi", after which no other page is asked.
     bool ChooseWifiMode()
     {
-        TSelectWifiModePresenter Page(FHost);
-        Page.ShowModes(*FOptions.WifiMode);
-        Page.Next();
+        TSelectWifiModePresenter page(FHost);
+        page.ShowModes(*FOptions.WifiMode);
+        page.Next();
         return Controller().WiFiMode != WiFiModeOff;
     }
 
     // An address page, started as the window shows it and given the options' settings.
     void FillAddressPage(TAddressPageKind AKind)
     {
-        TAddressPresenter Page(FHost, AKind);
-        Page.FormShow();
-        Page.SetStatic(!FOptions.Dhcp);
-        Page.SetProxy(FOptions.Proxy.value_or(false));
-        const auto& View = Page.View();
-        Page.SetAddress(FOptions.Address.value_or(View.Address));
-        Page.SetMask(FOptions.Mask.value_or(View.Mask));
-        Page.SetGateway(FOptions.Gateway.value_or(View.Gateway));
-        Page.Next();
+        TAddressPresenter page(FHost, AKind);
+        page.FormShow();
+        page.SetStatic(!FOptions.Dhcp);
+        page.SetProxy(FOptions.Proxy.value_or(false));
+        const auto& view = page.View();
+        page.SetAddress(FOptions.Address.value_or(view.Address));
+        page.SetMask(FOptions.Mask.value_or(view.Mask));
+        page.SetGateway(FOptions.Gateway.value_or(view.Gateway));
+        page.Next();
     }
 
     // The Wi-Fi network page: the register's network unless the options name another.
     void FillWifiPoint()
     {
-        TWifiPointPresenter Page(FHost);
-        Page.FormShow();
+        TWifiPointPresenter page(FHost);
+        page.FormShow();
         if (FOptions.WifiNetwork)
-            Page.SetName(*FOptions.WifiNetwork);
+            page.SetName(*FOptions.WifiNetwork);
         if (FOptions.WifiPassword)
-            Page.SetPassword(*FOptions.WifiPassword);
-        Page.Next();
+            page.SetPassword(*FOptions.WifiPassword);
+        page.Next();
     }
 
     // The pages after the work type, in the order the wizard shows them for the options' choices.
@@ -447,46 +447,46 @@ private:
 
     int Setup()
     {
-        TDriverInstance Instance;
+        TDriverInstance instance;
         if (!Select())
             throw EDeviceNotSupported();
         ChooseWorkType();
         FillPages();
 
         // The task outlives neither: it is destroyed (and its worker waited for) first.
-        std::mutex OutputLock;
+        std::mutex outputLock;
         std::string Shown;
-        TSetupEnvironment Environment(FOptions.AnnouncePort);
-        TSetupWorkTask Task(Environment);
-        Task.State().SetOnText([&](const std::string& AText) {
-            std::lock_guard Guard(OutputLock);
+        TSetupEnvironment environment(FOptions.AnnouncePort);
+        TSetupWorkTask task(environment);
+        task.State().SetOnText([&](const std::string& AText) {
+            std::lock_guard guard(outputLock);
             if (AText.empty() || AText == Shown)
                 return;
             Shown = AText;
             PrintStatus(AText);
         });
-        Task.Execute(Controller(), Driver());
-        while (!Task.State().Completed()) {
+        task.Execute(Controller(), Driver());
+        while (!task.State().Completed()) {
             if (FInterrupted) {
                 // As the progress page's "Прервать": returns once the task has ended.
-                Task.Stop();
+                task.Stop();
                 break;
             }
             std::this_thread::sleep_for(InterruptPollInterval);
         }
-        const auto& State = Task.State();
-        std::lock_guard Guard(OutputLock);
+        const auto& state = task.State();
+        std::lock_guard guard(outputLock);
         if (FOptions.Json) {
-            json Result{{"succeeded", State.Succeeded()}};
-            Result[State.Succeeded() ? "text" : "error"] =
-                State.Succeeded() ? std::string(texts::ResultSucceeded) : State.FailedInfo();
-            FOut << Result.dump() << "\n";
-        } else if (State.Succeeded()) {
+            json result{{"succeeded", state.Succeeded()}};
+            result[state.Succeeded() ? "text" : "error"] =
+                state.Succeeded() ? std::string(texts::ResultSucceeded) : state.FailedInfo();
+            FOut << result.dump() << "\n";
+        } else if (state.Succeeded()) {
             FOut << texts::ResultSucceeded << "\n";
         } else {
-            FOut << texts::ResultFailed << State.FailedInfo() << "\n";
+            FOut << texts::ResultFailed << state.FailedInfo() << "\n";
         }
-        return State.Succeeded() ? ExitSuccess : ExitFailure;
+        return state.Succeeded() ? ExitSuccess : ExitFailure;
     }
 
     TCliHost FHost;

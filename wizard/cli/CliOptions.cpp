@@ -64,26 +64,26 @@ const char* const LinkFooter =
 
 TLinkOptions AddLinkOptions(CLI::App& ACommand, TRawOptions& ARaw)
 {
-    TLinkOptions Link;
-    Link.Com = ACommand.add_option("--com", ARaw.Com, "serial port of the register: its COM number (3 for COM3)")
+    TLinkOptions link;
+    link.Com = ACommand.add_option("--com", ARaw.Com, "serial port of the register: its COM number (3 for COM3)")
                    ->check(CLI::Range(1, MaxComNumber))
                    ->group("Register");
-    Link.Baud = ACommand.add_option("--baud", ARaw.Baud, "line speed of that port in bit/s")
+    link.Baud = ACommand.add_option("--baud", ARaw.Baud, "line speed of that port in bit/s")
                     ->check(CLI::IsMember({2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600}))
                     ->capture_default_str()
-                    ->needs(Link.Com)
+                    ->needs(link.Com)
                     ->group("Register");
-    Link.IP = ACommand.add_option("--ip", ARaw.IP, "network address of the register")
+    link.IP = ACommand.add_option("--ip", ARaw.IP, "network address of the register")
                   ->check(IPv4Address)
-                  ->excludes(Link.Com)
+                  ->excludes(link.Com)
                   ->group("Register");
-    Link.Port = ACommand.add_option("--port", ARaw.Port, "TCP port of the register")
+    link.Port = ACommand.add_option("--port", ARaw.Port, "TCP port of the register")
                     ->check(CLI::Range(1, static_cast<int>(MaxPort)))
                     ->capture_default_str()
-                    ->needs(Link.IP)
+                    ->needs(link.IP)
                     ->group("Register");
     ACommand.footer(LinkFooter);
-    return Link;
+    return link;
 }
 
 TSearchDeviceRec DeviceOf(const TLinkOptions& ALink, const TRawOptions& ARaw)
@@ -98,49 +98,49 @@ TSearchDeviceRec DeviceOf(const TLinkOptions& ALink, const TRawOptions& ARaw)
 
 std::string ReadSecret(const std::string& AFileName, std::istream& AIn)
 {
-    std::string Text;
+    std::string text;
     if (AFileName == "-") {
-        std::getline(AIn, Text);
+        std::getline(AIn, text);
     } else {
-        const auto Path = platform::PathFromUtf8(AFileName);
-        std::error_code Error;
-        const auto Status = std::filesystem::status(Path, Error);
+        const auto path = platform::PathFromUtf8(AFileName);
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
         // A directory opens like a file and reads as empty: it would pass for an empty password.
-        if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
             throw EUsage("--wifi-password-file: " + AFileName + " is not a regular file (- reads standard input)");
-        std::ifstream File(Path, std::ios::binary);
-        if (!File)
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
             throw EUsage("--wifi-password-file: cannot read " + AFileName);
-        std::getline(File, Text);
+        std::getline(file, text);
     }
     // One line; a file written by an editor ends it with a line break that is no part of it.
-    if (!Text.empty() && Text.back() == '\r')
-        Text.pop_back();
-    return Text;
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
 }
 
 void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven)
 {
-    const auto Type = AOptions.WorkType;
-    const bool UsbNetwork = Type == wtNCM || Type == wtRNDIS;
-    if (UsbNetwork && AOptions.Dhcp)
+    const auto type = AOptions.WorkType;
+    const bool usbNetwork = type == wtNCM || type == wtRNDIS;
+    if (usbNetwork && AOptions.Dhcp)
         throw EUsage("--dhcp: NCM and RNDIS always use a static address");
-    if (UsbNetwork && AOptions.Proxy == false)
+    if (usbNetwork && AOptions.Proxy == false)
         throw EUsage("--no-proxy: NCM and RNDIS always send the register's traffic through the proxy");
     if (AOptions.Dhcp && AOptions.Proxy == true)
         throw EUsage("--proxy needs a static address (leave out --dhcp)");
     if (AOptions.Dhcp && AAddressGiven)
         throw EUsage("--address, --mask and --gateway need a static address (leave out --dhcp)");
-    if (Type != wtWifi && (AWifiGiven || AOptions.WifiMode))
+    if (type != wtWifi && (AWifiGiven || AOptions.WifiMode))
         throw EUsage("--wifi-mode, --wifi-network and --wifi-password-file are for --type wifi");
-    if (Type != wtWifi)
+    if (type != wtWifi)
         return;
     if (!AOptions.WifiMode)
         throw EUsage("--type wifi needs --wifi-mode (0 off, 1 power saving, 2 without power saving, 3 access point)");
-    const bool ClientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
-    if (*AOptions.WifiMode == WiFiModeOff && (ClientSettings || AWifiGiven))
+    const bool clientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
+    if (*AOptions.WifiMode == WiFiModeOff && (clientSettings || AWifiGiven))
         throw EUsage("--wifi-mode 0 switches Wi-Fi off and takes no other settings");
-    if (*AOptions.WifiMode == WiFiModeAccessPoint && ClientSettings)
+    if (*AOptions.WifiMode == WiFiModeAccessPoint && clientSettings)
         throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
 }
 
@@ -154,13 +154,13 @@ void CheckWifiLength(const std::optional<std::string>& AText, std::size_t AMaxBy
 // The first argument that is neither an option nor the value of --log: what was meant as the command.
 std::optional<std::string> FirstWord(const std::vector<std::string>& AArgs)
 {
-    for (std::size_t I = 0; I < AArgs.size(); ++I) {
-        if (AArgs[I] == "--log") {
-            ++I;
+    for (std::size_t i = 0; i < AArgs.size(); ++i) {
+        if (AArgs[i] == "--log") {
+            ++i;
             continue;
         }
-        if (!AArgs[I].empty() && AArgs[I].front() != '-')
-            return AArgs[I];
+        if (!AArgs[i].empty() && AArgs[i].front() != '-')
+            return AArgs[i];
     }
     return std::nullopt;
 }
@@ -177,13 +177,13 @@ struct TSetupGiven {
 // Each interface once, in the order given: `--type ncm --type ncm` reads it once.
 std::vector<TWorkType> ReadTypesOf(const TRawOptions& ARaw)
 {
-    std::vector<TWorkType> Types;
-    for (const auto& Name : ARaw.ReadTypes) {
-        const auto Type = WorkTypeNames.at(Name);
-        if (std::find(Types.begin(), Types.end(), Type) == Types.end())
-            Types.push_back(Type);
+    std::vector<TWorkType> types;
+    for (const auto& name : ARaw.ReadTypes) {
+        const auto type = WorkTypeNames.at(name);
+        if (std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
     }
-    return Types;
+    return types;
 }
 
 void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven& AGiven, std::istream& AIn)
@@ -199,9 +199,9 @@ void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven
         AOptions.Mask = StrToIPAddress(ARaw.Mask);
     if (AGiven.Gateway->count() > 0)
         AOptions.Gateway = StrToIPAddress(ARaw.Gateway);
-    const bool AddressGiven = AOptions.Address || AOptions.Mask || AOptions.Gateway;
-    const bool WifiGiven = AGiven.WifiNetwork->count() > 0 || AGiven.WifiPassword->count() > 0;
-    CheckSetup(AOptions, AddressGiven, WifiGiven);
+    const bool addressGiven = AOptions.Address || AOptions.Mask || AOptions.Gateway;
+    const bool wifiGiven = AGiven.WifiNetwork->count() > 0 || AGiven.WifiPassword->count() > 0;
+    CheckSetup(AOptions, addressGiven, wifiGiven);
     // Read only once the settings hold together, so that a wrong line does not swallow standard input.
     if (AGiven.WifiPassword->count() > 0)
         AOptions.WifiPassword = ReadSecret(ARaw.WifiPasswordFile, AIn);
@@ -212,14 +212,14 @@ void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven
 void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArgs, const std::exception& AError,
                       std::ostream& AErr)
 {
-    std::string Message = AError.what();
-    std::string Help = "orvane-cli --help";
-    const auto Commands = AApp.get_subcommands();
-    if (!Commands.empty())
-        Help = "orvane-cli " + Commands.front()->get_name() + " --help";
-    else if (const auto Unknown = FirstWord(AArgs))
-        Message = "unknown command '" + *Unknown + "'; the commands are search, identify, read and setup";
-    AErr << "orvane-cli: " << Message << "\nRun '" << Help << "' for usage.\n";
+    std::string message = AError.what();
+    std::string help = "orvane-cli --help";
+    const auto commands = AApp.get_subcommands();
+    if (!commands.empty())
+        help = "orvane-cli " + commands.front()->get_name() + " --help";
+    else if (const auto unknown = FirstWord(AArgs))
+        message = "unknown command '" + *unknown + "'; the commands are search, identify, read and setup";
+    AErr << "orvane-cli: " << message << "\nRun '" << help << "' for usage.\n";
 }
 
 } // namespace
@@ -227,117 +227,117 @@ void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArg
 TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istream& AIn, std::ostream& AOut,
                                 std::ostream& AErr)
 {
-    TCliOptions Options;
-    TRawOptions Raw;
+    TCliOptions options;
+    TRawOptions raw;
 
-    CLI::App App{"orvane-cli: finds fiscal cash registers (ККТ), reads them and puts them on the network,\n"
+    CLI::App app{"orvane-cli: finds fiscal cash registers (ККТ), reads them and puts them on the network,\n"
                  "the way the orvane wizard does, without its windows.",
                  "orvane-cli"};
-    App.fallthrough();
-    App.require_subcommand(1);
-    App.set_help_flag("-h,--help", "print this help and exit");
-    App.set_version_flag("--version", platform::ProgramVersionText(), "print the version and exit");
-    App.add_flag("--json", Options.Json, "print machine-readable JSON instead of text");
-    App.add_option("--log", Options.LogFile, "write the wizard's log (every step, with times) to this file");
-    App.footer("Exit status: 0 success, 1 the register was not found, not supported or not set up,\n"
+    app.fallthrough();
+    app.require_subcommand(1);
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.set_version_flag("--version", platform::ProgramVersionText(), "print the version and exit");
+    app.add_flag("--json", options.Json, "print machine-readable JSON instead of text");
+    app.add_option("--log", options.LogFile, "write the wizard's log (every step, with times) to this file");
+    app.footer("Exit status: 0 success, 1 the register was not found, not supported or not set up,\n"
                "2 bad options, 3 the fiscal driver is not installed.\n"
                "Run 'orvane-cli COMMAND --help' for the options of a command.");
 
-    auto* Search = App.add_subcommand("search", "list the registers on every serial port and on the network "
+    auto* search = app.add_subcommand("search", "list the registers on every serial port and on the network "
                                                 "(takes at least 10 s)");
-    Search->add_option("--ports", Options.Ports, "probe only these COM numbers (comma-separated) instead of every port")
+    search->add_option("--ports", options.Ports, "probe only these COM numbers (comma-separated) instead of every port")
         ->delimiter(',')
         ->check(CLI::Range(1, MaxComNumber));
-    auto* NoSerial =
-        Search->add_flag("--no-serial", Options.NoSerial, "probe no serial port, only listen on the network");
-    NoSerial->excludes("--ports");
-    Search->add_option("--announce-port", Options.AnnouncePort, "UDP port of the registers' announcements")
+    auto* noSerial =
+        search->add_flag("--no-serial", options.NoSerial, "probe no serial port, only listen on the network");
+    noSerial->excludes("--ports");
+    search->add_option("--announce-port", options.AnnouncePort, "UDP port of the registers' announcements")
         ->capture_default_str();
 
-    auto* Identify = App.add_subcommand("identify", "read the register's identity (firmware, UIN, serial number, "
+    auto* identify = app.add_subcommand("identify", "read the register's identity (firmware, UIN, serial number, "
                                                     "type); exit status 1 when the wizard cannot set it up");
-    const auto IdentifyLink = AddLinkOptions(*Identify, Raw);
+    const auto identifyLink = AddLinkOptions(*identify, raw);
 
-    auto* Read = App.add_subcommand("read", "read the register's settings of each interface it offers");
-    const auto ReadLink = AddLinkOptions(*Read, Raw);
-    Read->add_option("--type", Raw.ReadTypes, "read only these interfaces: ncm, rndis, ethernet, wifi")
+    auto* read = app.add_subcommand("read", "read the register's settings of each interface it offers");
+    const auto readLink = AddLinkOptions(*read, raw);
+    read->add_option("--type", raw.ReadTypes, "read only these interfaces: ncm, rndis, ethernet, wifi")
         ->check(CLI::IsMember({"ncm", "rndis", "ethernet", "wifi"}));
 
-    auto* Setup = App.add_subcommand("setup", "write the interface settings into the register, reboot it and test "
+    auto* setup = app.add_subcommand("setup", "write the interface settings into the register, reboot it and test "
                                               "its new link, printing each step");
-    const auto SetupLink = AddLinkOptions(*Setup, Raw);
-    Setup->add_option("--type", Raw.Type, "the interface to set up: ncm, rndis, ethernet, wifi")
+    const auto setupLink = AddLinkOptions(*setup, raw);
+    setup->add_option("--type", raw.Type, "the interface to set up: ncm, rndis, ethernet, wifi")
         ->required()
         ->check(CLI::IsMember({"ncm", "rndis", "ethernet", "wifi"}))
         ->group("Settings");
-    auto* Address = Setup->add_option("--address", Raw.Address, "the register's address (192.168.137.111)")
+    auto* address = setup->add_option("--address", raw.Address, "the register's address (192.168.137.111)")
                         ->check(IPv4Address)
                         ->group("Settings");
-    auto* Mask =
-        Setup->add_option("--mask", Raw.Mask, "subnet mask (255.255.255.0)")->check(IPv4Address)->group("Settings");
-    auto* Gateway = Setup
-                        ->add_option("--gateway", Raw.Gateway,
+    auto* mask =
+        setup->add_option("--mask", raw.Mask, "subnet mask (255.255.255.0)")->check(IPv4Address)->group("Settings");
+    auto* gateway = setup
+                        ->add_option("--gateway", raw.Gateway,
                                      "gateway; for NCM and RNDIS the address this PC's USB adapter is given "
                                      "(NCM 192.168.137.1; RNDIS the first free 192.168.137.N)")
                         ->check(IPv4Address)
                         ->group("Settings");
-    Setup->add_flag("--dhcp", Options.Dhcp, "Ethernet and Wi-Fi: the register takes its address by DHCP")
+    setup->add_flag("--dhcp", options.Dhcp, "Ethernet and Wi-Fi: the register takes its address by DHCP")
         ->group("Settings");
-    auto* Proxy = Setup
-                      ->add_flag("--proxy", Raw.ProxyOn,
+    auto* proxy = setup
+                      ->add_flag("--proxy", raw.ProxyOn,
                                  "send the register's traffic through ferrolink on this PC "
                                  "(always on for NCM and RNDIS; off by default otherwise)")
                       ->group("Settings");
-    Setup->add_flag("--no-proxy", Raw.ProxyOff, "do not use the proxy")->excludes(Proxy)->group("Settings");
-    auto* WifiMode = Setup
-                         ->add_option("--wifi-mode", Options.WifiMode,
+    setup->add_flag("--no-proxy", raw.ProxyOff, "do not use the proxy")->excludes(proxy)->group("Settings");
+    auto* wifiMode = setup
+                         ->add_option("--wifi-mode", options.WifiMode,
                                       "Wi-Fi: 0 off, 1 client with power saving, 2 client without power saving, "
                                       "3 access point")
                          ->check(CLI::Range(0, 3))
                          ->group("Wi-Fi");
-    auto* WifiNetwork =
-        Setup
-            ->add_option("--wifi-network", Options.WifiNetwork,
+    auto* wifiNetwork =
+        setup
+            ->add_option("--wifi-network", options.WifiNetwork,
                          "Wi-Fi: name of the network to join or to offer, at most " +
                              std::to_string(MaxWifiNetworkBytes) + " bytes in UTF-8 (default: the register's)")
             ->group("Wi-Fi");
-    auto* WifiPassword = Setup
-                             ->add_option("--wifi-password-file", Raw.WifiPasswordFile,
+    auto* wifiPassword = setup
+                             ->add_option("--wifi-password-file", raw.WifiPasswordFile,
                                           "Wi-Fi: regular file whose first line is the network's password "
                                           "(at most " +
                                               std::to_string(MaxWifiPasswordBytes) +
                                               " bytes in UTF-8), - for standard input (default: the register's)")
                              ->group("Wi-Fi");
-    Setup
-        ->add_option("--announce-port", Options.AnnouncePort,
+    setup
+        ->add_option("--announce-port", options.AnnouncePort,
                      "UDP port of the registers' announcements (Ethernet with DHCP)")
         ->capture_default_str();
-    (void)WifiMode;
+    (void)wifiMode;
 
-    std::vector<std::string> Reversed(AArgs.rbegin(), AArgs.rend());
+    std::vector<std::string> reversed(AArgs.rbegin(), AArgs.rend());
     try {
-        App.parse(Reversed);
-        if (Search->parsed()) {
-            Options.Command = ccSearch;
-        } else if (Identify->parsed()) {
-            Options.Command = ccIdentify;
-            Options.Device = DeviceOf(IdentifyLink, Raw);
-        } else if (Read->parsed()) {
-            Options.Command = ccRead;
-            Options.Device = DeviceOf(ReadLink, Raw);
-            Options.ReadTypes = ReadTypesOf(Raw);
+        app.parse(reversed);
+        if (search->parsed()) {
+            options.Command = ccSearch;
+        } else if (identify->parsed()) {
+            options.Command = ccIdentify;
+            options.Device = DeviceOf(identifyLink, raw);
+        } else if (read->parsed()) {
+            options.Command = ccRead;
+            options.Device = DeviceOf(readLink, raw);
+            options.ReadTypes = ReadTypesOf(raw);
         } else {
-            Options.Command = ccSetup;
-            Options.Device = DeviceOf(SetupLink, Raw);
-            FillSetup(Options, Raw, {Address, Mask, Gateway, WifiNetwork, WifiPassword}, AIn);
+            options.Command = ccSetup;
+            options.Device = DeviceOf(setupLink, raw);
+            FillSetup(options, raw, {address, mask, gateway, wifiNetwork, wifiPassword}, AIn);
         }
-    } catch (const CLI::Success& E) {
+    } catch (const CLI::Success& e) {
         // --help (of the program or of a command) or --version.
-        App.exit(E, AOut, AErr);
+        app.exit(e, AOut, AErr);
         return {std::nullopt, ExitSuccess};
-    } catch (const std::exception& E) {
-        ReportUsageError(App, AArgs, E, AErr);
+    } catch (const std::exception& e) {
+        ReportUsageError(app, AArgs, e, AErr);
         return {std::nullopt, ExitUsage};
     }
-    return {Options, ExitSuccess};
+    return {options, ExitSuccess};
 }

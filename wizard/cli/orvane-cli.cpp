@@ -18,16 +18,16 @@ std::atomic<bool> Interrupted{false};
 
 int main(int argc, char** argv)
 {
-    auto Args = platform::ProgramArguments(argc, argv);
-    if (!Args.empty())
-        Args.erase(Args.begin());
-    const auto Parsed = ParseCliOptions(Args, std::cin, std::cout, std::cerr);
-    if (!Parsed.Options)
-        return Parsed.ExitCode;
+    auto args = platform::ProgramArguments(argc, argv);
+    if (!args.empty())
+        args.erase(args.begin());
+    const auto parsed = ParseCliOptions(args, std::cin, std::cout, std::cerr);
+    if (!parsed.Options)
+        return parsed.ExitCode;
 
     WatchStopSignals(Interrupted);
     // The shared driver lives on this thread, as on the wizard's window thread; the search's own
     // threads initialise COM for themselves. A failure shows later as the driver's own error.
-    const platform::TComInit Com(platform::caSingleThreaded, false);
-    return RunCliCommand(*Parsed.Options, Interrupted, std::cout, std::cerr);
+    const platform::TComInit com(platform::caSingleThreaded, false);
+    return RunCliCommand(*parsed.Options, Interrupted, std::cout, std::cerr);
 }

@@ -55,10 +55,10 @@ bool TSearchDeviceRecList::AddItemUnique(const TSearchDeviceRec& AValue)
 
 std::optional<TSearchDeviceRec> TSearchDeviceRecList::FindTCP() const
 {
-    std::optional<TSearchDeviceRec> Result;
-    const auto Found = std::find_if(FItems.begin(), FItems.end(),
+    std::optional<TSearchDeviceRec> result;
+    const auto found = std::find_if(FItems.begin(), FItems.end(),
                                     [](const auto& AItem) { return AItem.ConnectionType == ConnectionTypeTCP; });
-    if (Found != FItems.end())
-        Result = *Found;
-    return Result;
+    if (found != FItems.end())
+        result = *found;
+    return result;
 }

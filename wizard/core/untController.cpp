@@ -71,11 +71,11 @@ bool TDeviceParamsRec::IsWModel() const
 {
     if (SerialNumber.empty())
         return false;
-    const auto Serial = platform::Utf8ToUtf16(SerialNumber);
+    const auto serial = platform::Utf8ToUtf16(SerialNumber);
     return std::any_of(WSerialMarks.begin(), WSerialMarks.end(), [&](const TSerialMark& AMark) {
-        const auto Start = AMark.Position - 1;
-        return Serial.size() >= Start + AMark.Text.size() &&
-               std::u16string_view(Serial).substr(Start, AMark.Text.size()) == AMark.Text;
+        const auto start = AMark.Position - 1;
+        return serial.size() >= start + AMark.Text.size() &&
+               std::u16string_view(serial).substr(start, AMark.Text.size()) == AMark.Text;
     });
 }
 
@@ -183,6 +183,6 @@ std::vector<TWorkType> OfferedWorkTypes(TDeviceType AType)
 
 TController& Controller()
 {
-    static TController Instance;
-    return Instance;
+    static TController instance;
+    return instance;
 }

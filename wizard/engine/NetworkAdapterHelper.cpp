@@ -114,10 +114,10 @@ void EnumEnabledAdapters(const std::string& ANamePart, std::vector<std::string>&
             if (AAdapter.Enabled && LowerForMatch(AAdapter.Name).find(part) != std::string::npos)
                 AList.push_back(AAdapter.Name);
         });
-    } catch (const std::exception& E) {
+    } catch (const std::exception& e) {
         // Callers take a short or empty list as "no adapter"; the reason goes to the log only, and
         // the adapters listed before the failure stay.
-        GlobalLogFile().Error(std::string("EnumEnabledAdapters: ") + E.what());
+        GlobalLogFile().Error(std::string("EnumEnabledAdapters: ") + e.what());
     }
 }
 

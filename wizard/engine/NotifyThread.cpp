@@ -24,11 +24,11 @@ void TNotifyThread::Run()
     try {
         if (FOnExecute)
             FOnExecute(*this);
-    } catch (const std::exception& E) {
-        std::lock_guard Guard(FLock);
-        FFatalMessage = E.what();
+    } catch (const std::exception& e) {
+        std::lock_guard guard(FLock);
+        FFatalMessage = e.what();
     } catch (...) {
-        std::lock_guard Guard(FLock);
+        std::lock_guard guard(FLock);
         FFatalMessage = "unknown exception";
     }
     FFinished = true;
@@ -40,13 +40,13 @@ void TNotifyThread::WaitFor()
 {
     if (!FThread.joinable() || FThread.get_id() == std::this_thread::get_id())
         return;
-    std::lock_guard Guard(FJoinLock);
+    std::lock_guard guard(FJoinLock);
     if (FThread.joinable())
         FThread.join();
 }
 
 std::string TNotifyThread::FatalMessage() const
 {
-    std::lock_guard Guard(FLock);
+    std::lock_guard guard(FLock);
     return FFatalMessage;
 }

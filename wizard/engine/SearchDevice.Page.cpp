@@ -25,35 +25,35 @@ constexpr const char* NCMAdapterName = "UsbNcm";
 
 void ReadIdentity(TKassor& ADriver, TDeviceParamsRec& AParams, const TSearchDeviceRec& ARecord)
 {
-    auto& D = ADriver;
-    TDriverDisconnect Guard(D);
-    auto& Params = AParams;
-    CheckDriverResult(D, GetECRStatusWithRecovery(D));
-    Params.FirmwareVer = D.ECRSoftVersion();
-    Params.FirmwareDate = D.ECRSoftDate();
-    Params.FirmwareBuild = D.ECRBuild();
+    auto& d = ADriver;
+    TDriverDisconnect guard(d);
+    auto& params = AParams;
+    CheckDriverResult(d, GetECRStatusWithRecovery(d));
+    params.FirmwareVer = d.ECRSoftVersion();
+    params.FirmwareDate = d.ECRSoftDate();
+    params.FirmwareBuild = d.ECRBuild();
 
-    D.SetTableNumber(kktlink::stIdentity);
-    D.SetRowNumber(kktlink::IdentityRow);
-    D.SetFieldNumber(kktlink::ifUIN);
-    CheckDriverResult(D, D.ReadTable());
-    Params.UIN = D.ValueOfFieldString();
+    d.SetTableNumber(kktlink::stIdentity);
+    d.SetRowNumber(kktlink::IdentityRow);
+    d.SetFieldNumber(kktlink::ifUIN);
+    CheckDriverResult(d, d.ReadTable());
+    params.UIN = d.ValueOfFieldString();
 
-    CheckDriverResult(D, D.ReadSerialNumber());
-    Params.SerialNumber = D.SerialNumber();
+    CheckDriverResult(d, d.ReadSerialNumber());
+    params.SerialNumber = d.SerialNumber();
 
-    auto& Log = GlobalLogFile();
-    Log.Debug("Device found: " + ARecord.Name);
-    Log.Debug("  UIN   : " + Params.UIN);
-    Log.Debug("  Serial: " + Params.SerialNumber);
-    Log.Debug("  FW    : " + Params.FirmwareVer + DateText(Params.FirmwareDate));
-    Log.Debug("  IP    : " + ARecord.IPAddress);
-    Log.Debug("  Port  : " + std::to_string(ARecord.TCPPort));
-    Log.Debug("  COM   : " + std::to_string(ARecord.ComPortNumber));
-    Log.Debug("  Baud  : " + std::to_string(ARecord.Baudrate));
-    Log.Debug("  Conn  : " + std::to_string(ARecord.ConnectionType));
+    auto& log = GlobalLogFile();
+    log.Debug("Device found: " + ARecord.Name);
+    log.Debug("  UIN   : " + params.UIN);
+    log.Debug("  Serial: " + params.SerialNumber);
+    log.Debug("  FW    : " + params.FirmwareVer + DateText(params.FirmwareDate));
+    log.Debug("  IP    : " + ARecord.IPAddress);
+    log.Debug("  Port  : " + std::to_string(ARecord.TCPPort));
+    log.Debug("  COM   : " + std::to_string(ARecord.ComPortNumber));
+    log.Debug("  Baud  : " + std::to_string(ARecord.Baudrate));
+    log.Debug("  Conn  : " + std::to_string(ARecord.ConnectionType));
 
-    if (!Params.IsSupported())
+    if (!params.IsSupported())
         throw EDeviceNotSupported();
 }
 
@@ -76,9 +76,9 @@ bool IsProbedSerialPort(const TSerialPortRec& APort)
 void AddSearchEngines(TSearchDeviceMulti& ASearch, const TSerialPorts& APorts, std::uint16_t AAnnouncementPort)
 {
     ASearch.AddItem(std::make_unique<TSearchDeviceTCP>(AAnnouncementPort));
-    for (const auto& Port : APorts)
-        if (IsProbedSerialPort(Port))
-            ASearch.AddItem(std::make_unique<TSearchDeviceSerial>(Port.ComNumber, SearchSerialTimeoutMs));
+    for (const auto& port : APorts)
+        if (IsProbedSerialPort(port))
+            ASearch.AddItem(std::make_unique<TSearchDeviceSerial>(port.ComNumber, SearchSerialTimeoutMs));
 }
 
 std::string ConnectionText(const TSearchDeviceRec& ARecord)
@@ -92,13 +92,13 @@ std::string ConnectionText(const TSearchDeviceRec& ARecord)
 
 std::vector<std::string> CollectAdapters()
 {
-    std::vector<std::string> Result;
-    std::vector<std::string> Found;
-    for (const char* Kind : {RNDISAdapterName, NCMAdapterName}) {
-        EnumEnabledAdapters(Kind, Found);
-        Result.insert(Result.end(), Found.begin(), Found.end());
+    std::vector<std::string> result;
+    std::vector<std::string> found;
+    for (const char* kind : {RNDISAdapterName, NCMAdapterName}) {
+        EnumEnabledAdapters(kind, found);
+        result.insert(result.end(), found.begin(), found.end());
     }
-    return Result;
+    return result;
 }
 
 void ConnectDriverTo(TKassor& ADriver, const TSearchDeviceRec& ARecord)
@@ -129,8 +129,8 @@ void RunSearchNext(const std::function<void()>& ABody)
     GlobalLogFile().Debug("TfmSearchDevice.Next");
     try {
         ABody();
-    } catch (const std::exception& E) {
-        GlobalLogFile().Error(std::string("TfmSearchDevice.Next: ") + E.what());
+    } catch (const std::exception& e) {
+        GlobalLogFile().Error(std::string("TfmSearchDevice.Next: ") + e.what());
         throw;
     }
 }

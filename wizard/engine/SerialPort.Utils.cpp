@@ -45,7 +45,7 @@ TVidPid ParseVidPid(std::string_view AHardwareId)
 {
     std::string lowered(AHardwareId);
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+                   [](char AC) { return static_cast<char>(std::tolower(static_cast<unsigned char>(AC))); });
     TVidPid ids;
     const auto vid = lowered.find("vid_");
     if (vid == std::string::npos)

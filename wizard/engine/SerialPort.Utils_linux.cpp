@@ -46,7 +46,7 @@ std::string NeutralName(std::string AName)
 std::string UpperCase(std::string AText)
 {
     std::transform(AText.begin(), AText.end(), AText.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+                   [](char AC) { return static_cast<char>(std::toupper(static_cast<unsigned char>(AC))); });
     return AText;
 }
 

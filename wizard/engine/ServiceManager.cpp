@@ -30,8 +30,8 @@ bool IsServiceInstalled(const std::string& AName)
 
 std::uint32_t GetServiceState(const std::string& AName)
 {
-    const auto Status = ServiceControl().QueryStatus(AName);
-    return Status ? Status->CurrentState : ServiceStopped;
+    const auto status = ServiceControl().QueryStatus(AName);
+    return status ? status->CurrentState : ServiceStopped;
 }
 
 bool IsServiceRunning(const std::string& AName)
@@ -41,29 +41,29 @@ bool IsServiceRunning(const std::string& AName)
 
 bool StartServiceWait(const std::string& AName)
 {
-    auto& Control = ServiceControl();
-    auto& Clock = platform::Clock();
-    std::uint32_t State = ServiceStopped;
-    if (!Control.Start(AName))
+    auto& control = ServiceControl();
+    auto& clock = platform::Clock();
+    std::uint32_t state = ServiceStopped;
+    if (!control.Start(AName))
         return false;
-    auto Status = Control.QueryStatus(AName);
-    if (Status) {
-        State = Status->CurrentState;
-        const auto Started = Clock.NowMs();
-        while (State == ServiceStartPending) {
-            const auto Waited = Clock.NowMs() - Started;
-            if (Waited >= StartWaitLimitMs)
+    auto status = control.QueryStatus(AName);
+    if (status) {
+        state = status->CurrentState;
+        const auto started = clock.NowMs();
+        while (state == ServiceStartPending) {
+            const auto waited = clock.NowMs() - started;
+            if (waited >= StartWaitLimitMs)
                 break;
-            const auto CheckPoint = Status->CheckPoint;
-            const auto Sleep =
-                std::min<std::uint64_t>(std::max(Status->WaitHintMs, StartPollMinMs), StartWaitLimitMs - Waited);
-            Clock.SleepMs(static_cast<std::uint32_t>(Sleep));
-            Status = Control.QueryStatus(AName);
-            if (!Status || Status->CheckPoint < CheckPoint)
+            const auto checkPoint = status->CheckPoint;
+            const auto sleep =
+                std::min<std::uint64_t>(std::max(status->WaitHintMs, StartPollMinMs), StartWaitLimitMs - waited);
+            clock.SleepMs(static_cast<std::uint32_t>(sleep));
+            status = control.QueryStatus(AName);
+            if (!status || status->CheckPoint < checkPoint)
                 break;
-            State = Status->CurrentState;
+            state = status->CurrentState;
         }
     }
-    Control.SetAutoStart(AName);
-    return State == ServiceRunning;
+    control.SetAutoStart(AName);
+    return state == ServiceRunning;
 }

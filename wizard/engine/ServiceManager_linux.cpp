@@ -38,17 +38,17 @@ std::uint32_t StateOf(const std::string& AActiveState)
 
 IServiceControl& SystemServiceControl()
 {
-    static TSystemctlServiceControl Control;
-    return Control;
+    static TSystemctlServiceControl control;
+    return control;
 }
 
 bool IsValidUnitName(const std::string& AName)
 {
     if (AName.empty() || AName.size() > MaxUnitNameLength || AName.front() == '-')
         return false;
-    for (const char C : AName) {
-        const bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
-        if (!Plain && std::string_view(":-_.\\@").find(C) == std::string_view::npos)
+    for (const char c : AName) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!plain && std::string_view(":-_.\\@").find(c) == std::string_view::npos)
             return false;
     }
     return true;
@@ -56,32 +56,32 @@ bool IsValidUnitName(const std::string& AName)
 
 std::optional<TServiceStatus> ParseSystemctlShow(const std::string& AText)
 {
-    std::map<std::string, std::string> Values;
-    std::size_t Start = 0;
-    while (Start < AText.size()) {
-        auto End = AText.find('\n', Start);
-        if (End == std::string::npos)
-            End = AText.size();
-        const auto Line = AText.substr(Start, End - Start);
-        const auto Equals = Line.find('=');
-        if (Equals != std::string::npos)
-            Values[Line.substr(0, Equals)] = Line.substr(Equals + 1);
-        Start = End + 1;
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start < AText.size()) {
+        auto end = AText.find('\n', start);
+        if (end == std::string::npos)
+            end = AText.size();
+        const auto line = AText.substr(start, end - start);
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        start = end + 1;
     }
-    const auto Load = Values.find("LoadState");
-    const auto Active = Values.find("ActiveState");
-    if (Load == Values.end() || Active == Values.end() || Load->second.empty() || Load->second == "not-found")
+    const auto load = values.find("LoadState");
+    const auto active = values.find("ActiveState");
+    if (load == values.end() || active == values.end() || load->second.empty() || load->second == "not-found")
         return std::nullopt;
-    TServiceStatus Status;
-    Status.CurrentState = StateOf(Active->second);
-    return Status;
+    TServiceStatus status;
+    status.CurrentState = StateOf(active->second);
+    return status;
 }
 
 std::string TSystemctlServiceControl::DefaultProgram()
 {
-    for (const char* Path : {"/usr/bin/systemctl", "/bin/systemctl"})
-        if (::access(Path, X_OK) == 0)
-            return Path;
+    for (const char* path : {"/usr/bin/systemctl", "/bin/systemctl"})
+        if (::access(path, X_OK) == 0)
+            return path;
     return "/usr/bin/systemctl";
 }
 
@@ -92,69 +92,69 @@ TSystemctlServiceControl::TSystemctlServiceControl(std::string AProgram, std::st
 
 bool TSystemctlServiceControl::Available(const std::string& AName) const
 {
-    struct stat Info {};
-    return IsValidUnitName(AName) && ::stat(FRunFolder.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+    struct stat info {};
+    return IsValidUnitName(AName) && ::stat(FRunFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::optional<TServiceStatus> TSystemctlServiceControl::QueryStatus(const std::string& AName)
 {
     if (!Available(AName))
         return std::nullopt;
-    std::string Output;
-    if (Run({"show", "--property=LoadState,ActiveState", "--", UnitOf(AName)}, Output) != 0)
+    std::string output;
+    if (Run({"show", "--property=LoadState,ActiveState", "--", UnitOf(AName)}, output) != 0)
         return std::nullopt;
-    return ParseSystemctlShow(Output);
+    return ParseSystemctlShow(output);
 }
 
 bool TSystemctlServiceControl::Start(const std::string& AName)
 {
-    std::string Output;
-    return Available(AName) && Run({"start", "--no-block", "--no-ask-password", "--", UnitOf(AName)}, Output) == 0;
+    std::string output;
+    return Available(AName) && Run({"start", "--no-block", "--no-ask-password", "--", UnitOf(AName)}, output) == 0;
 }
 
 bool TSystemctlServiceControl::SetAutoStart(const std::string& AName)
 {
-    std::string Output;
-    return Available(AName) && Run({"enable", "--no-ask-password", "--", UnitOf(AName)}, Output) == 0;
+    std::string output;
+    return Available(AName) && Run({"enable", "--no-ask-password", "--", UnitOf(AName)}, output) == 0;
 }
 
 int TSystemctlServiceControl::Run(const std::vector<std::string>& AArguments, std::string& AOutput) const
 {
-    std::vector<char*> Argv{const_cast<char*>("systemctl")};
-    for (const auto& Argument : AArguments)
-        Argv.push_back(const_cast<char*>(Argument.c_str()));
-    Argv.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>("systemctl")};
+    for (const auto& argument : AArguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
-    int Pipe[2];
-    if (::pipe2(Pipe, O_CLOEXEC) != 0)
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
         return -1;
-    platform::TFileDescriptor ReadEnd(Pipe[0]);
-    platform::TFileDescriptor WriteEnd(Pipe[1]);
+    platform::TFileDescriptor readEnd(pipe[0]);
+    platform::TFileDescriptor writeEnd(pipe[1]);
 
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&Actions, WriteEnd.Get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t Pid = 0;
-    const int SpawnError = ::posix_spawn(&Pid, FProgram.c_str(), &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    WriteEnd.Close();
-    if (SpawnError != 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawnError = ::posix_spawn(&pid, FProgram.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    writeEnd.Close();
+    if (spawnError != 0)
         return -1;
 
     AOutput.clear();
-    char Buffer[ReadChunk];
+    char buffer[ReadChunk];
     for (;;) {
-        const auto Count = ::read(ReadEnd.Get(), Buffer, sizeof Buffer);
-        if (Count < 0 && errno == EINTR)
+        const auto count = ::read(readEnd.Get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
             continue;
-        if (Count <= 0)
+        if (count <= 0)
             break;
-        AOutput.append(Buffer, static_cast<std::size_t>(Count));
+        AOutput.append(buffer, static_cast<std::size_t>(count));
     }
-    int Status = 0;
-    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -86,37 +86,37 @@ void TSetupWorkTask::Execute(const TController& ASettings, TKassor& ADriver)
 
 void TSetupWorkTask::DoExecute()
 {
-    std::optional<TSearchDeviceRec> Found;
+    std::optional<TSearchDeviceRec> found;
     State().Reset();
     State().Start(StepCount);
     Status("Запись параметров обмена");
     try {
-        Run(Found);
-    } catch (const std::exception& E) {
-        Log(llError, std::string("WorkTask Failed: ") + E.what());
-        State().Fail(E.what());
+        Run(found);
+    } catch (const std::exception& e) {
+        Log(llError, std::string("WorkTask Failed: ") + e.what());
+        State().Fail(e.what());
     }
 }
 
 void TSetupWorkTask::Run(std::optional<TSearchDeviceRec>& AFound)
 {
     // Every way out of the sequence closes the driver's link.
-    TDriverDisconnect Guard(*FDriver);
-    platform::TComInit Com(platform::caSingleThreaded);
-    auto& D = *FDriver;
-    const auto Work = FSettings.WorkType;
-    if (Work == wtUnknown)
+    TDriverDisconnect guard(*FDriver);
+    platform::TComInit com(platform::caSingleThreaded);
+    auto& d = *FDriver;
+    const auto work = FSettings.WorkType;
+    if (work == wtUnknown)
         throw EOrvaneError("Не выбран тип подключения ККТ");
 
-    D.ResetECR(); // a register in the middle of something is brought back; the result does not matter
-    if (Work != wtWifi) {
+    d.ResetECR(); // a register in the middle of something is brought back; the result does not matter
+    if (work != wtWifi) {
         WriteInterfaceParams(*FDriver, FSettings);
         Step();
         Status("Перезагрузка ККТ");
-        CheckDriverResult(*FDriver, D.RebootKKT());
+        CheckDriverResult(*FDriver, d.RebootKKT());
         Step();
     }
-    switch (Work) {
+    switch (work) {
     case wtNCM:
     case wtRNDIS:
         SetupUsbAdapter();
@@ -137,16 +137,16 @@ void TSetupWorkTask::SetupUsbAdapter()
 {
     Pause(RebootPauseMs);
     Status("Ожидание сетевого адаптера");
-    std::vector<std::string> Adapters;
-    EnumRNDISInterfaces(AdapterSearchMs, Adapters);
-    const auto Name = Adapters.front();
-    Status("Настройка сетевого адаптера " + Name);
+    std::vector<std::string> adapters;
+    EnumRNDISInterfaces(AdapterSearchMs, adapters);
+    const auto name = adapters.front();
+    Status("Настройка сетевого адаптера " + name);
     State().CheckStopFlag();
-    const auto P = CurrentInterfaceParams();
+    const auto p = CurrentInterfaceParams();
     try {
-        FEnvironment.SetAdapterStaticIP(Name, IPAddressToStr(P.Gateway), IPAddressToStr(P.Mask));
-    } catch (const std::exception& E) {
-        throw EOrvaneError(std::string("Ошибка настройки адаптера: ") + E.what());
+        FEnvironment.SetAdapterStaticIP(name, IPAddressToStr(p.Gateway), IPAddressToStr(p.Mask));
+    } catch (const std::exception& e) {
+        throw EOrvaneError(std::string("Ошибка настройки адаптера: ") + e.what());
     }
 }
 
@@ -166,7 +166,7 @@ void TSetupWorkTask::WaitForEthernet(std::optional<TSearchDeviceRec>& AFound)
 
 bool TSetupWorkTask::SetupWifi()
 {
-    auto& D = *FDriver;
+    auto& d = *FDriver;
     Status("Запись настроек");
     switch (FSettings.WiFiMode) {
     case WiFiModeOff:
@@ -176,7 +176,7 @@ bool TSetupWorkTask::SetupWifi()
             WriteTableInteger(*FDriver, stCommunication, cfWifiMode, WiFiModeOff);
         Status("Wi-Fi модуль успешно отключен", false);
         State().SetSuccessText(SuccessText);
-        D.RebootKKT(); // the register restarts whatever it answers
+        d.RebootKKT(); // the register restarts whatever it answers
         Step();
         Log(llDebug, State().Text());
         State().Success();
@@ -186,14 +186,14 @@ bool TSetupWorkTask::SetupWifi()
         WriteInterfaceParams(*FDriver, FSettings);
         Step();
         Status("Перезагрузка ККТ");
-        CheckDriverResult(*FDriver, D.RebootKKT());
+        CheckDriverResult(*FDriver, d.RebootKKT());
         Step();
         return false;
     case WiFiModeAccessPoint:
         WriteInterfaceParams(*FDriver, FSettings);
         Status("Wi-Fi модуль включен в режиме точки доступа", false);
         State().SetSuccessText(SuccessText);
-        D.RebootKKT(); // no link test follows: the register now runs its own access point
+        d.RebootKKT(); // no link test follows: the register now runs its own access point
         Step();
         Log(llDebug, State().Text());
         State().Success();
@@ -205,74 +205,74 @@ bool TSetupWorkTask::SetupWifi()
 
 void TSetupWorkTask::SetTcpLink()
 {
-    auto& D = *FDriver;
-    D.Disconnect();
-    D.SetConnectionType(ConnectionTypeTCP);
-    D.SetProtocolType(0);
-    D.SetPlainTransferMode(0);
-    D.SetTimeout(LinkTimeoutMs);
-    D.SetUseIPAddress(true);
-    D.SetOFDExchangeSuspended(true);
+    auto& d = *FDriver;
+    d.Disconnect();
+    d.SetConnectionType(ConnectionTypeTCP);
+    d.SetProtocolType(0);
+    d.SetPlainTransferMode(0);
+    d.SetTimeout(LinkTimeoutMs);
+    d.SetUseIPAddress(true);
+    d.SetOFDExchangeSuspended(true);
 }
 
 void TSetupWorkTask::LinkTest(const std::optional<TSearchDeviceRec>& AFound)
 {
-    auto& D = *FDriver;
-    const auto Work = FSettings.WorkType;
-    if (Work == wtNCM || Work == wtRNDIS)
+    auto& d = *FDriver;
+    const auto work = FSettings.WorkType;
+    if (work == wtNCM || work == wtRNDIS)
         Pause(BeforeLinkTestMs);
     Status("Проверка связи с ККТ");
     Step();
     SetTcpLink();
-    if (Work == wtEthernet && !FSettings.EthernetParams.isStatic)
-        D.SetIPAddress(AFound->IPAddress);
+    if (work == wtEthernet && !FSettings.EthernetParams.isStatic)
+        d.SetIPAddress(AFound->IPAddress);
     else
-        D.SetIPAddress(IPAddressToStr(CurrentInterfaceParams().IP));
-    D.SetTCPPort(DefaultTcpPort); // also for a register that announced another port
-    D.SetCommandRetryCount(LinkRetryCount);
-    Log(llDebug, "GetECRStatus " + D.IPAddress() + ": " + std::to_string(D.TCPPort()));
-    CheckDriverResult(*FDriver, D.GetECRStatus());
-    D.SaveParams(); // the driver keeps the link; the register's answer changes nothing
+        d.SetIPAddress(IPAddressToStr(CurrentInterfaceParams().IP));
+    d.SetTCPPort(DefaultTcpPort); // also for a register that announced another port
+    d.SetCommandRetryCount(LinkRetryCount);
+    Log(llDebug, "GetECRStatus " + d.IPAddress() + ": " + std::to_string(d.TCPPort()));
+    CheckDriverResult(*FDriver, d.GetECRStatus());
+    d.SaveParams(); // the driver keeps the link; the register's answer changes nothing
     FinishSuccessfully(SuccessText);
 }
 
 void TSetupWorkTask::WifiLink()
 {
-    auto& D = *FDriver;
+    auto& d = *FDriver;
     Status("Перезагрузка ККТ...", false);
     Pause(WifiRebootPauseMs);
 
     Status("Ожидание подключения к точке доступа Wi-Fi", false);
-    auto Start = FClock.NowMs();
+    auto start = FClock.NowMs();
     for (;;) {
         State().CheckStopFlag();
-        if (FClock.NowMs() - Start >= WifiWaitMs)
+        if (FClock.NowMs() - start >= WifiWaitMs)
             throw EOrvaneError(NoLinkText);
-        if (D.GetECRStatus() == 0)
+        if (d.GetECRStatus() == 0)
             break;
     }
 
-    Start = FClock.NowMs();
+    start = FClock.NowMs();
     for (;;) {
         State().CheckStopFlag();
-        if (FClock.NowMs() - Start >= WifiWaitMs)
+        if (FClock.NowMs() - start >= WifiWaitMs)
             throw EOrvaneError(
                 "Нет подключения к точке доступа.\r\nПроверьте правильность имени точки доступа и пароля");
-        const auto WifiState = ReadTableInteger(*FDriver, stCommunication, CommunicationRow, cfWifiState);
-        if (WifiState == wsNoModule)
+        const auto wifiState = ReadTableInteger(*FDriver, stCommunication, CommunicationRow, cfWifiState);
+        if (wifiState == wsNoModule)
             throw EOrvaneError("Wi-Fi модуль отсутствует в устройстве");
-        if (WifiState == wsConnected)
+        if (wifiState == wsConnected)
             break;
-        if (WifiState == wsConnecting)
+        if (wifiState == wsConnecting)
             FClock.SleepMs(WifiPollMs);
     }
 
     if (!FSettings.WifiParams.isStatic) {
         Status("Ожидание получения IP адреса ...", false);
-        Start = FClock.NowMs();
+        start = FClock.NowMs();
         for (;;) {
             State().CheckStopFlag();
-            if (FClock.NowMs() - Start >= WifiWaitMs)
+            if (FClock.NowMs() - start >= WifiWaitMs)
                 throw EOrvaneError(NoLinkText);
             if (ReadTableInteger(*FDriver, stNetwork, nrWifi, nfAddressState) == asObtained)
                 break;
@@ -280,16 +280,16 @@ void TSetupWorkTask::WifiLink()
         }
         ReadInterfaceParams(*FDriver, FSettings);
     }
-    D.SetIPAddress(IPAddressToStr(FSettings.WifiParams.IP));
-    D.SetTCPPort(DefaultTcpPort);
+    d.SetIPAddress(IPAddressToStr(FSettings.WifiParams.IP));
+    d.SetTCPPort(DefaultTcpPort);
 
-    Status("IP адрес получен. Подключение к " + D.IPAddress() + ":" + std::to_string(D.TCPPort()), false);
+    Status("IP адрес получен. Подключение к " + d.IPAddress() + ":" + std::to_string(d.TCPPort()), false);
     Step();
     SetTcpLink();
-    D.SetCommandRetryCount(LinkRetryCount);
-    Log(llDebug, "GetECRStatus " + D.IPAddress() + ": " + std::to_string(D.TCPPort()));
-    CheckDriverResult(*FDriver, D.GetECRStatus());
-    D.SaveParams();
+    d.SetCommandRetryCount(LinkRetryCount);
+    Log(llDebug, "GetECRStatus " + d.IPAddress() + ": " + std::to_string(d.TCPPort()));
+    CheckDriverResult(*FDriver, d.GetECRStatus());
+    d.SaveParams();
     FinishSuccessfully("Настройка Wi-Fi успешно завершена");
 }
 
@@ -304,10 +304,10 @@ void TSetupWorkTask::FinishSuccessfully(const std::string& AStatus)
 void TSetupWorkTask::FindInterfaceAdapters(std::vector<std::string>& AList)
 {
     AList.clear();
-    const auto Work = FSettings.WorkType;
-    if (Work == wtNCM)
+    const auto work = FSettings.WorkType;
+    if (work == wtNCM)
         FEnvironment.EnumEnabledAdapters(NCMAdapterName, AList);
-    else if (Work == wtRNDIS)
+    else if (work == wtRNDIS)
         FEnvironment.EnumEnabledAdapters(RNDISAdapterName, AList);
 }
 
@@ -319,10 +319,10 @@ TInterfaceParams TSetupWorkTask::CurrentInterfaceParams() const
 void TSetupWorkTask::EnumRNDISInterfaces(std::int64_t ATimeLimitMs, std::vector<std::string>& AList)
 {
     Log(llDebug, "EnumRNDISInterfaces " + std::to_string(ATimeLimitMs));
-    const auto Start = FClock.NowMs();
+    const auto start = FClock.NowMs();
     // The list is taken again for the whole time: an adapter that shows up at once may still be
     // joined by a second one, and the last look counts.
-    while (ATimeLimitMs >= 0 && FClock.NowMs() - Start < static_cast<std::uint64_t>(ATimeLimitMs)) {
+    while (ATimeLimitMs >= 0 && FClock.NowMs() - start < static_cast<std::uint64_t>(ATimeLimitMs)) {
         State().CheckStopFlag();
         FindInterfaceAdapters(AList);
         FClock.SleepMs(PauseStepMs);
@@ -330,44 +330,44 @@ void TSetupWorkTask::EnumRNDISInterfaces(std::int64_t ATimeLimitMs, std::vector<
     if (AList.empty())
         throw EOrvaneError("Сетевой адаптер не обнаружен в системе");
     if (AList.size() > 1) {
-        std::string Names;
-        for (const auto& Name : AList)
-            Names += Name + "\r\n";
-        throw EOrvaneError("В системе обнаружено более одного " + FSettings.AdapterType() + " адаптера: \r\n" + Names +
+        std::string names;
+        for (const auto& name : AList)
+            names += name + "\r\n";
+        throw EOrvaneError("В системе обнаружено более одного " + FSettings.AdapterType() + " адаптера: \r\n" + names +
                            "\r\nОтключите один и повторите сначала");
     }
 }
 
 std::optional<TSearchDeviceRec> TSetupWorkTask::WaitForNetworkDevice(std::int64_t ATimeLimitMs)
 {
-    auto Search = FEnvironment.CreateNetworkSearch();
+    auto search = FEnvironment.CreateNetworkSearch();
     struct TStopGuard {
         ISetupNetworkSearch& Search;
         ~TStopGuard() { Search.Stop(); }
     };
-    const auto Start = FClock.NowMs();
-    Search->Start();
-    TStopGuard Guard{*Search};
-    std::optional<TSearchDeviceRec> Result;
+    const auto start = FClock.NowMs();
+    search->Start();
+    TStopGuard guard{*search};
+    std::optional<TSearchDeviceRec> result;
     for (;;) {
         State().CheckStopFlag();
-        Result = Search->FindTCP();
-        if (Result.has_value())
+        result = search->FindTCP();
+        if (result.has_value())
             break;
-        if (ATimeLimitMs < 0 || FClock.NowMs() - Start > static_cast<std::uint64_t>(ATimeLimitMs))
+        if (ATimeLimitMs < 0 || FClock.NowMs() - start > static_cast<std::uint64_t>(ATimeLimitMs))
             break;
         // A short step between looks: the search verifies registers on a thread of its own and
         // gains nothing from a worker spinning on its lock.
         FClock.SleepMs(PauseStepMs);
     }
-    return Result;
+    return result;
 }
 
 void TSetupWorkTask::Pause(std::int64_t AMilliseconds)
 {
-    const auto Start = FClock.NowMs();
+    const auto start = FClock.NowMs();
     do {
         State().CheckStopFlag();
         FClock.SleepMs(PauseStepMs);
-    } while (!(AMilliseconds < 0 || FClock.NowMs() - Start >= static_cast<std::uint64_t>(AMilliseconds)));
+    } while (!(AMilliseconds < 0 || FClock.NowMs() - start >= static_cast<std::uint64_t>(AMilliseconds)));
 }

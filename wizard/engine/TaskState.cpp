@@ -74,9 +74,9 @@ void TTaskState::UpdateTickCount(std::uint32_t AValue)
 void TTaskState::UpdateDataSize(std::int32_t ADataSize)
 {
     FDataSize += ADataSize;
-    const auto Seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(Ticks() - FTickCount) / MsPerSecond);
-    if (Seconds != 0)
-        FDataSpeed = FDataSize / Seconds;
+    const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(Ticks() - FTickCount) / MsPerSecond);
+    if (seconds != 0)
+        FDataSpeed = FDataSize / seconds;
 }
 
 void TTaskState::CheckStopFlag() const
@@ -160,10 +160,10 @@ void TTaskState::MarkRunning()
 
 std::int32_t TTaskState::Percents() const
 {
-    const std::int32_t Count = FItemCount;
-    if (Count <= 0)
+    const std::int32_t count = FItemCount;
+    if (count <= 0)
         return 0;
-    return static_cast<std::int32_t>(static_cast<double>(FItemNumber) * Hundred / Count);
+    return static_cast<std::int32_t>(static_cast<double>(FItemNumber) * Hundred / count);
 }
 
 std::uint32_t TTaskState::TimeElapsed() const
@@ -173,12 +173,12 @@ std::uint32_t TTaskState::TimeElapsed() const
 
 std::int64_t TTaskState::TimeRemain() const
 {
-    const std::int32_t Count = FItemCount;
-    if (!FIsRunning || Count <= 0)
+    const std::int32_t count = FItemCount;
+    if (!FIsRunning || count <= 0)
         return 0;
-    const double Percent = static_cast<double>(FItemNumber) * Hundred / Count;
-    if (Percent <= 0)
+    const double percent = static_cast<double>(FItemNumber) * Hundred / count;
+    if (percent <= 0)
         return 0;
-    const auto Elapsed = static_cast<double>(TimeElapsed());
-    return static_cast<std::int64_t>(Elapsed * Hundred / Percent) - static_cast<std::int64_t>(Elapsed);
+    const auto elapsed = static_cast<double>(TimeElapsed());
+    return static_cast<std::int64_t>(elapsed * Hundred / percent) - static_cast<std::int64_t>(elapsed);
 }

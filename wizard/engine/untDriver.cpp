@@ -34,8 +34,8 @@ constexpr std::int32_t ProxyOff = 0;
 template <std::size_t N>
 bool Contains(const std::array<int, N>& AList, std::int32_t AValue)
 {
-    for (const int Item : AList)
-        if (Item == AValue)
+    for (const int item : AList)
+        if (item == AValue)
             return true;
     return false;
 }
@@ -49,17 +49,17 @@ void Address(TKassor& ADriver, std::int32_t ATable, std::int32_t ARow, std::int3
 
 void WriteAddress(TKassor& ADriver, std::int32_t ARow, std::int32_t AFirstField, const TIPAddress& AAddress)
 {
-    for (std::size_t I = 0; I < AAddress.size(); ++I)
-        WriteTableValue(ADriver, stNetwork, ARow, AFirstField + static_cast<std::int32_t>(I), AAddress[I]);
+    for (std::size_t i = 0; i < AAddress.size(); ++i)
+        WriteTableValue(ADriver, stNetwork, ARow, AFirstField + static_cast<std::int32_t>(i), AAddress[i]);
 }
 
 TIPAddress ReadAddress(TKassor& ADriver, std::int32_t ARow, std::int32_t AFirstField)
 {
-    TIPAddress Result{};
-    for (std::size_t I = 0; I < Result.size(); ++I)
-        Result[I] = static_cast<std::uint8_t>(
-            ReadTableInteger(ADriver, stNetwork, ARow, AFirstField + static_cast<std::int32_t>(I)) & 0xFF);
-    return Result;
+    TIPAddress result{};
+    for (std::size_t i = 0; i < result.size(); ++i)
+        result[i] = static_cast<std::uint8_t>(
+            ReadTableInteger(ADriver, stNetwork, ARow, AFirstField + static_cast<std::int32_t>(i)) & 0xFF);
+    return result;
 }
 
 // The record of the controller's work type; none for an unknown one. For a const controller too.
@@ -83,28 +83,28 @@ auto* CurrentParams(TRecord& AController)
 // The communication table's interface fields by family.
 void WriteFamilySelectors(TKassor& ADriver, const TController& AController)
 {
-    const auto Work = AController.WorkType;
+    const auto work = AController.WorkType;
     switch (AController.DeviceParams.GetDeviceType()) {
     case dtNXP:
         WriteTableInteger(ADriver, stCommunication, cfInterface, NXPInterfaceSelector);
         WriteTableInteger(ADriver, stCommunication, cfUsb, NXPUsbOn);
         WriteTableInteger(ADriver, stCommunication, cfWifiMode, wmOff);
-        WriteTableInteger(ADriver, stCommunication, cfUsbNetwork, Work == wtRNDIS ? usNXPRNDIS : usNone);
+        WriteTableInteger(ADriver, stCommunication, cfUsbNetwork, work == wtRNDIS ? usNXPRNDIS : usNone);
         break;
     case dtMH:
-        if (Work == wtNCM)
+        if (work == wtNCM)
             WriteTableInteger(ADriver, stCommunication, cfInterface, isNCM);
-        else if (Work == wtRNDIS)
+        else if (work == wtRNDIS)
             WriteTableInteger(ADriver, stCommunication, cfInterface, isRNDIS);
-        else if (Work == wtEthernet)
+        else if (work == wtEthernet)
             WriteTableInteger(ADriver, stCommunication, cfInterface, isEthernet);
         break;
     case dtW:
-        if (Work == wtNCM) {
+        if (work == wtNCM) {
             WriteTableInteger(ADriver, stCommunication, cfUsbNetwork, usNCM);
-        } else if (Work == wtRNDIS) {
+        } else if (work == wtRNDIS) {
             WriteTableInteger(ADriver, stCommunication, cfUsbNetwork, usRNDIS);
-        } else if (Work == wtWifi) {
+        } else if (work == wtWifi) {
             WriteTableInteger(ADriver, stCommunication, cfWifiMode, AController.WiFiMode);
             WriteTableString(ADriver, stCommunication, CommunicationRow, cfAccessPoint,
                              AController.WifiParams.PointName);
@@ -174,21 +174,21 @@ TDriverDisconnect::~TDriverDisconnect()
 
 std::int32_t ResolveTableNumber(TKassor& ADriver, std::int32_t ATable)
 {
-    std::int32_t Param = 0;
+    std::int32_t param = 0;
     switch (ATable) {
     case ntOfdServer:
-        Param = mpOfdServerTable;
+        param = mpOfdServerTable;
         break;
     case ntKeyServer:
-        Param = mpKeyServerTable;
+        param = mpKeyServerTable;
         break;
     case ntOfdExchange:
-        Param = mpOfdExchangeTable;
+        param = mpOfdExchangeTable;
         break;
     default:
         return ATable;
     }
-    ADriver.SetModelParamNumber(Param);
+    ADriver.SetModelParamNumber(param);
     CheckDriverResult(ADriver, ADriver.ReadModelParamValue());
     return ADriver.ModelParamValue();
 }
@@ -250,67 +250,67 @@ std::int32_t InterfaceRow(const TController& AController)
 
 void ReadInterfaceParams(TKassor& ADriver, TController& AController)
 {
-    const auto Row = InterfaceRow(AController);
-    TInterfaceParams Params;
-    Params.isStatic = ReadTableInteger(ADriver, stNetwork, Row, nfStatic) != 0;
-    Params.IP = ReadAddress(ADriver, Row, nfAddress);
-    Params.Gateway = ReadAddress(ADriver, Row, nfGateway);
-    Params.Mask = ReadAddress(ADriver, Row, nfMask);
-    if (auto* Target = CurrentParams(AController))
-        *Target = Params;
+    const auto row = InterfaceRow(AController);
+    TInterfaceParams params;
+    params.isStatic = ReadTableInteger(ADriver, stNetwork, row, nfStatic) != 0;
+    params.IP = ReadAddress(ADriver, row, nfAddress);
+    params.Gateway = ReadAddress(ADriver, row, nfGateway);
+    params.Mask = ReadAddress(ADriver, row, nfMask);
+    if (auto* target = CurrentParams(AController))
+        *target = params;
 }
 
 void WriteInterfaceParams(TKassor& ADriver, const TController& AController)
 {
-    const auto& C = AController;
-    const auto Row = InterfaceRow(C);
-    const auto* Current = CurrentParams(C);
-    const TInterfaceParams P = Current ? *Current : TInterfaceParams{};
-    const bool Static = C.WorkType == wtNCM || C.WorkType == wtRNDIS || P.isStatic;
+    const auto& c = AController;
+    const auto row = InterfaceRow(c);
+    const auto* current = CurrentParams(c);
+    const TInterfaceParams p = current ? *current : TInterfaceParams{};
+    const bool Static = c.WorkType == wtNCM || c.WorkType == wtRNDIS || p.isStatic;
 
-    if (!(C.WorkType == wtWifi && C.WiFiMode == WiFiModeAccessPoint)) {
-        WriteTableValue(ADriver, stNetwork, Row, nfStatic, Static ? 1 : 0);
-        WriteTableValue(ADriver, stNetwork, Row, nfProxyEnabled, ProxyOn);
-        WriteTableValue(ADriver, stNetwork, Row, nfProxyPort, DefaultProxyPort);
+    if (!(c.WorkType == wtWifi && c.WiFiMode == WiFiModeAccessPoint)) {
+        WriteTableValue(ADriver, stNetwork, row, nfStatic, Static ? 1 : 0);
+        WriteTableValue(ADriver, stNetwork, row, nfProxyEnabled, ProxyOn);
+        WriteTableValue(ADriver, stNetwork, row, nfProxyPort, DefaultProxyPort);
         if (Static) {
-            WriteAddress(ADriver, Row, nfAddress, P.IP);
-            WriteAddress(ADriver, Row, nfMask, P.Mask);
+            WriteAddress(ADriver, row, nfAddress, p.IP);
+            WriteAddress(ADriver, row, nfMask, p.Mask);
         }
-        if (C.WorkType != wtEthernet)
-            WriteAddress(ADriver, Row, nfGateway, P.Gateway);
-        if (P.SocksEnabled) {
-            WriteTableValue(ADriver, stNetwork, Row, nfProxyEnabled, ProxyOn);
-            WriteAddress(ADriver, Row, nfProxyAddress, P.Gateway);
+        if (c.WorkType != wtEthernet)
+            WriteAddress(ADriver, row, nfGateway, p.Gateway);
+        if (p.SocksEnabled) {
+            WriteTableValue(ADriver, stNetwork, row, nfProxyEnabled, ProxyOn);
+            WriteAddress(ADriver, row, nfProxyAddress, p.Gateway);
         } else {
-            WriteTableValue(ADriver, stNetwork, Row, nfProxyEnabled, ProxyOff);
+            WriteTableValue(ADriver, stNetwork, row, nfProxyEnabled, ProxyOff);
         }
     }
     WriteTableInteger(ADriver, stCommunication, cfNetwork, NetworkOn);
     WriteTableInteger(ADriver, stCommunication, cfTcpPort, DefaultTcpPort);
-    WriteFamilySelectors(ADriver, C);
+    WriteFamilySelectors(ADriver, c);
 }
 
 std::int32_t GetECRStatusWithRecovery(TKassor& ADriver)
 {
-    std::int32_t Result = ADriver.GetECRStatus();
-    if (Result == 0 && ADriver.ECRMode() != ModeAwaitingReset)
+    std::int32_t result = ADriver.GetECRStatus();
+    if (result == 0 && ADriver.ECRMode() != ModeAwaitingReset)
         return 0;
-    if (Result != 0 && !Contains(RecoverableStatusResults, Result) && ADriver.ECRMode() != ModeAwaitingReset)
-        return Result;
+    if (result != 0 && !Contains(RecoverableStatusResults, result) && ADriver.ECRMode() != ModeAwaitingReset)
+        return result;
 
     if (Contains(RepeatResetResults, ADriver.ResetSettings()))
         ADriver.ResetSettings();
     ADriver.GetECRStatus();
 
-    const auto Now = platform::LocalNow();
-    ADriver.SetDate(Now.Date);
-    if (Result = ADriver.SetDate(); Result != 0)
-        return Result;
-    ADriver.SetDate(Now.Date);
-    if (Result = ADriver.ConfirmDate(); Result != 0)
-        return Result;
+    const auto now = platform::LocalNow();
+    ADriver.SetDate(now.Date);
+    if (result = ADriver.SetDate(); result != 0)
+        return result;
+    ADriver.SetDate(now.Date);
+    if (result = ADriver.ConfirmDate(); result != 0)
+        return result;
     ADriver.SetTime(platform::LocalNow().Time);
-    if (Result = ADriver.SetTime(); Result != 0)
-        return Result;
+    if (result = ADriver.SetTime(); result != 0)
+        return result;
     return ADriver.GetECRStatus();
 }

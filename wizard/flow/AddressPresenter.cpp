@@ -15,18 +15,18 @@ TAddressPresenter::TAddressPresenter(IStepHost& AHost, TAddressPageKind AKind) :
 
 TInterfaceParams& TAddressPresenter::Params() const
 {
-    auto& C = Host().Controller();
+    auto& c = Host().Controller();
     switch (FKind) {
     case TAddressPageKind::akNCM:
-        return C.NCMParams;
+        return c.NCMParams;
     case TAddressPageKind::akRNDIS:
-        return C.RNDISParams;
+        return c.RNDISParams;
     case TAddressPageKind::akEthernet:
-        return C.EthernetParams;
+        return c.EthernetParams;
     case TAddressPageKind::akWifi:
         break;
     }
-    return C.WifiParams;
+    return c.WifiParams;
 }
 
 void TAddressPresenter::LockProxyOn()
@@ -37,17 +37,17 @@ void TAddressPresenter::LockProxyOn()
 
 void TAddressPresenter::UpdateView()
 {
-    const auto& P = Params();
+    const auto& p = Params();
     if (HasModeChoice())
-        FView.Static = P.isStatic;
-    FView.Address = P.IP;
-    FView.Mask = P.Mask;
+        FView.Static = p.isStatic;
+    FView.Address = p.IP;
+    FView.Mask = p.Mask;
     if (FKind == TAddressPageKind::akRNDIS)
         FView.Gateway = StrToIPAddress(DefaultAdapterAddress()).value_or(TIPAddress{});
     else
-        FView.Gateway = P.Gateway;
+        FView.Gateway = p.Gateway;
     // USB networking always goes through the proxy, whatever an older record says.
-    FView.Proxy = IsUsbNetwork() || P.SocksEnabled;
+    FView.Proxy = IsUsbNetwork() || p.SocksEnabled;
     if (HasModeChoice())
         ApplyAddressMode();
     Changed();
@@ -89,17 +89,17 @@ void TAddressPresenter::FormShow()
         break;
     case TAddressPageKind::akWifi: {
         // The page starts from what the register holds: read into a copy, taken once read.
-        auto Read = std::make_shared<TController>(Host().Controller());
-        TKassor& Driver = Host().Driver();
+        auto read = std::make_shared<TController>(Host().Controller());
+        TKassor& driver = Host().Driver();
         Host().RunTask(
-            [Read, &Driver] {
-                TDriverDisconnect Disconnect(Driver);
-                ReadInterfaceParams(Driver, *Read);
+            [read, &driver] {
+                TDriverDisconnect disconnect(driver);
+                ReadInterfaceParams(driver, *read);
             },
-            [this, Read](std::exception_ptr AFailure) {
+            [this, read](std::exception_ptr AFailure) {
                 if (AFailure)
                     std::rethrow_exception(AFailure);
-                Params() = Read->WorkTypeParams();
+                Params() = read->WorkTypeParams();
                 UpdateView();
             });
         return;
@@ -110,10 +110,10 @@ void TAddressPresenter::FormShow()
 
 void TAddressPresenter::SetDefaults()
 {
-    auto& P = Params();
-    DefaultInterfaceParams(P);
+    auto& p = Params();
+    DefaultInterfaceParams(p);
     if (HasModeChoice())
-        P.SocksEnabled = false;
+        p.SocksEnabled = false;
     else
         LockProxyOn();
     UpdateView();
@@ -121,10 +121,10 @@ void TAddressPresenter::SetDefaults()
 
 void TAddressPresenter::Next()
 {
-    auto& P = Params();
-    P.isStatic = HasModeChoice() ? FView.Static : true;
-    P.SocksEnabled = FView.Proxy;
-    P.IP = FView.Address;
-    P.Mask = FView.Mask;
-    P.Gateway = FView.Gateway;
+    auto& p = Params();
+    p.isStatic = HasModeChoice() ? FView.Static : true;
+    p.SocksEnabled = FView.Proxy;
+    p.IP = FView.Address;
+    p.Mask = FView.Mask;
+    p.Gateway = FView.Gateway;
 }

@@ -38,16 +38,16 @@ void TCheckProxyPresenter::FormShow()
 void TCheckProxyPresenter::OnPageShow()
 {
     ResetView();
-    auto Facts = std::make_shared<TServiceFacts>();
+    auto facts = std::make_shared<TServiceFacts>();
     Host().RunTask(
-        [Facts] {
-            Facts->Installed = IsServiceInstalled(ProxyServiceName);
-            Facts->Running = Facts->Installed && IsServiceRunning(ProxyServiceName);
+        [facts] {
+            facts->Installed = IsServiceInstalled(ProxyServiceName);
+            facts->Running = facts->Installed && IsServiceRunning(ProxyServiceName);
         },
-        [this, Facts](std::exception_ptr AFailure) {
+        [this, facts](std::exception_ptr AFailure) {
             if (AFailure)
                 std::rethrow_exception(AFailure);
-            if (!Facts->Installed) {
+            if (!facts->Installed) {
                 FView.Installed = {texts::ServiceNotInstalled, clRed};
                 FView.Started = {texts::ServiceNotRunning, clRed};
                 FView.Recommendation = texts::ServiceInstallAdvice;
@@ -55,19 +55,19 @@ void TCheckProxyPresenter::OnPageShow()
                 Changed();
                 return;
             }
-            if (Facts->Running) {
+            if (facts->Running) {
                 ShowResult(true);
                 return;
             }
             FView.Installed = {texts::ServiceInstalled, clGreen};
             FView.Started = {texts::ServiceStarting, clBlack};
             Changed();
-            auto Started = std::make_shared<bool>(false);
-            Host().RunTask([Started] { *Started = StartServiceWait(ProxyServiceName); },
-                           [this, Started](std::exception_ptr AStartFailure) {
+            auto started = std::make_shared<bool>(false);
+            Host().RunTask([started] { *started = StartServiceWait(ProxyServiceName); },
+                           [this, started](std::exception_ptr AStartFailure) {
                                if (AStartFailure)
                                    std::rethrow_exception(AStartFailure);
-                               ShowResult(*Started);
+                               ShowResult(*started);
                            });
         });
 }

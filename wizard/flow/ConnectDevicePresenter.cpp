@@ -30,9 +30,9 @@ void TConnectDevicePresenter::Warn(const std::string& AText)
 void TConnectDevicePresenter::FormShow()
 {
     FView = {};
-    TKassor* Driver = nullptr;
+    TKassor* driver = nullptr;
     try {
-        Driver = &Host().Driver();
+        driver = &Host().Driver();
     } catch (const std::exception&) {
         // Whatever failed, the engineer needs the driver installed; its own words do not help.
         Warn(texts::DriverMissing(DriverVersionText(MinimumDriverVersion)));
@@ -40,9 +40,9 @@ void TConnectDevicePresenter::FormShow()
         Changed();
         return;
     }
-    const TDriverVersion Installed{VersionPart(Driver->DriverMajorVersion()), VersionPart(Driver->DriverMinorVersion()),
-                                   VersionPart(Driver->DriverRelease()), VersionPart(Driver->DriverBuild())};
-    if (Installed < MinimumDriverVersion)
+    const TDriverVersion installed{VersionPart(driver->DriverMajorVersion()), VersionPart(driver->DriverMinorVersion()),
+                                   VersionPart(driver->DriverRelease()), VersionPart(driver->DriverBuild())};
+    if (installed < MinimumDriverVersion)
         Warn(texts::DriverTooOld(DriverVersionText(MinimumDriverVersion)));
     else
         Host().EnableNext(true);

@@ -43,9 +43,9 @@ void TSearchDevicePresenter::Start()
     FFoundDevices.Clear();
     FSearch.Clear();
 
-    TSerialPorts Ports;
-    Ports.EnumerateSerialPorts();
-    AddSearchEngines(FSearch, Ports, AnnouncementPort());
+    TSerialPorts ports;
+    ports.EnumerateSerialPorts();
+    AddSearchEngines(FSearch, ports, AnnouncementPort());
     FView.Polling = true;
     FSearch.Start();
     Changed();
@@ -82,9 +82,9 @@ void TSearchDevicePresenter::Activate()
 
 void TSearchDevicePresenter::Tick()
 {
-    for (std::size_t I = 0; I < FSearch.Count(); ++I)
-        for (const auto& Record : FSearch[I].Devices())
-            AddFoundDevice(Record);
+    for (std::size_t i = 0; i < FSearch.Count(); ++i)
+        for (const auto& record : FSearch[i].Devices())
+            AddFoundDevice(record);
 
     if (!FSearch.Finished()) {
         FView.Status = texts::SearchRunning;
@@ -119,14 +119,14 @@ void TSearchDevicePresenter::Finish()
 
 void TSearchDevicePresenter::OfferAdapter()
 {
-    const auto Adapters = CollectAdapters();
-    if (Adapters.size() > 1)
+    const auto adapters = CollectAdapters();
+    if (adapters.size() > 1)
         Host().Dialogs().ShowWarning(texts::AttentionTitle, texts::SeveralAdapters);
-    TAdapterDialogPresenter Dialog(DefaultAdapterAddress());
-    if (!Host().Dialogs().RunAdapterDialog(Dialog))
+    TAdapterDialogPresenter dialog(DefaultAdapterAddress());
+    if (!Host().Dialogs().RunAdapterDialog(dialog))
         return;
-    const auto Chosen = Dialog.Chosen();
-    ConfigureAdapter(Adapters.front(), Chosen.Address, Chosen.Mask);
+    const auto chosen = dialog.Chosen();
+    ConfigureAdapter(adapters.front(), chosen.Address, chosen.Mask);
 }
 
 void TSearchDevicePresenter::ConfigureAdapter(const std::string& AAdapter, const std::string& AAddress,
@@ -163,9 +163,9 @@ void TSearchDevicePresenter::AddFoundDevice(const TSearchDeviceRec& ARecord)
 
 void TSearchDevicePresenter::ShowSelectionState()
 {
-    const bool Selected = FView.Selected.has_value();
-    Host().EnableNext(Selected);
-    FView.HintVisible = Selected;
+    const bool selected = FView.Selected.has_value();
+    Host().EnableNext(selected);
+    FView.HintVisible = selected;
 }
 
 void TSearchDevicePresenter::ShowProgress(bool AVisible)
@@ -183,18 +183,18 @@ void TSearchDevicePresenter::Next()
         Host().Driver().Disconnect();
         if (!FView.Selected || *FView.Selected >= FFoundDevices.Count())
             return;
-        const TSearchDeviceRec Record = FFoundDevices[*FView.Selected];
+        const TSearchDeviceRec record = FFoundDevices[*FView.Selected];
         // The identity is read into a copy; the run's records take it once the read has ended.
-        auto Read = std::make_shared<TController>(Host().Controller());
-        TKassor& Driver = Host().Driver();
-        Host().RunTask([Read, &Driver, Record] { IdentifyDevice(Driver, *Read, Record); },
-                       [this, Read](std::exception_ptr AFailure) {
+        auto read = std::make_shared<TController>(Host().Controller());
+        TKassor& driver = Host().Driver();
+        Host().RunTask([read, &driver, record] { IdentifyDevice(driver, *read, record); },
+                       [this, read](std::exception_ptr AFailure) {
                            if (AFailure) {
                                RunSearchNext([AFailure] { std::rethrow_exception(AFailure); });
                                return;
                            }
-                           Host().Controller().DeviceConnectionParams = Read->DeviceConnectionParams;
-                           Host().Controller().DeviceParams = Read->DeviceParams;
+                           Host().Controller().DeviceConnectionParams = read->DeviceConnectionParams;
+                           Host().Controller().DeviceParams = read->DeviceParams;
                        });
     });
 }

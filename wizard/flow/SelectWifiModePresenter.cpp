@@ -12,27 +12,27 @@ using namespace kktlink;
 
 std::vector<TWifiModeChoice> WifiModeChoices()
 {
-    std::vector<TWifiModeChoice> Choices;
-    for (const auto Mode : {WiFiModePowerSaving, WiFiModeNoPowerSaving, WiFiModeAccessPoint, WiFiModeOff})
-        Choices.push_back({texts::WifiModeTitle(Mode), Mode});
-    return Choices;
+    std::vector<TWifiModeChoice> choices;
+    for (const auto mode : {WiFiModePowerSaving, WiFiModeNoPowerSaving, WiFiModeAccessPoint, WiFiModeOff})
+        choices.push_back({texts::WifiModeTitle(mode), mode});
+    return choices;
 }
 
 void TSelectWifiModePresenter::OnPageShow()
 {
     FView = {};
     Changed();
-    auto Mode = std::make_shared<std::int32_t>(0);
-    TKassor& Driver = Host().Driver();
+    auto mode = std::make_shared<std::int32_t>(0);
+    TKassor& driver = Host().Driver();
     Host().RunTask(
-        [Mode, &Driver] {
-            TDriverDisconnect Disconnect(Driver);
-            *Mode = ReadTableInteger(Driver, stCommunication, CommunicationRow, cfWifiMode);
+        [mode, &driver] {
+            TDriverDisconnect disconnect(driver);
+            *mode = ReadTableInteger(driver, stCommunication, CommunicationRow, cfWifiMode);
         },
-        [this, Mode](std::exception_ptr AFailure) {
+        [this, mode](std::exception_ptr AFailure) {
             if (AFailure)
                 std::rethrow_exception(AFailure);
-            ShowModes(*Mode);
+            ShowModes(*mode);
         });
 }
 
@@ -47,9 +47,9 @@ void TSelectWifiModePresenter::ShowModes(std::int32_t ACurrent)
 
 void TSelectWifiModePresenter::Select(std::optional<std::int32_t> AMode)
 {
-    const bool Listed = AMode && std::any_of(FView.Choices.begin(), FView.Choices.end(),
+    const bool listed = AMode && std::any_of(FView.Choices.begin(), FView.Choices.end(),
                                              [&](const TWifiModeChoice& AChoice) { return AChoice.Mode == *AMode; });
-    FView.Selected = Listed ? AMode : std::nullopt;
+    FView.Selected = listed ? AMode : std::nullopt;
     Changed();
 }
 

@@ -18,18 +18,18 @@ struct TDeviceReport {
 
 TDeviceReport ReadDeviceReport(TKassor& ADriver)
 {
-    TDriverDisconnect Disconnect(ADriver);
-    TDeviceReport Report;
+    TDriverDisconnect disconnect(ADriver);
+    TDeviceReport report;
     CheckDriverResult(ADriver, ADriver.GetDeviceMetrics());
-    Report.Description = ADriver.UDescription();
+    report.Description = ADriver.UDescription();
     CheckDriverResult(ADriver, ADriver.GetECRStatus());
-    Report.Firmware = texts::FirmwareLine(DateText(ADriver.ECRSoftDate()), ADriver.ECRSoftVersion());
-    return Report;
+    report.Firmware = texts::FirmwareLine(DateText(ADriver.ECRSoftDate()), ADriver.ECRSoftVersion());
+    return report;
 }
 
 bool HasWifiModule(TKassor& ADriver)
 {
-    TDriverDisconnect Disconnect(ADriver);
+    TDriverDisconnect disconnect(ADriver);
     return ReadTableInteger(ADriver, kktlink::stCommunication, kktlink::CommunicationRow, kktlink::cfWifiState) !=
            kktlink::wsNoModule;
 }
@@ -38,24 +38,24 @@ bool HasWifiModule(TKassor& ADriver)
 
 std::vector<TWorkTypeChoice> WorkTypeChoices(TDeviceType AType)
 {
-    std::vector<TWorkTypeChoice> Choices;
-    for (const auto Type : OfferedWorkTypes(AType))
-        Choices.push_back({texts::WorkTypeTitle(Type), Type});
-    return Choices;
+    std::vector<TWorkTypeChoice> choices;
+    for (const auto type : OfferedWorkTypes(AType))
+        choices.push_back({texts::WorkTypeTitle(type), type});
+    return choices;
 }
 
 void TSelectWorkTypePresenter::OnPageShow()
 {
     FView = {};
     Changed();
-    auto Report = std::make_shared<TDeviceReport>();
-    TKassor& Driver = Host().Driver();
-    Host().RunTask([Report, &Driver] { *Report = ReadDeviceReport(Driver); },
-                   [this, Report](std::exception_ptr AFailure) {
+    auto report = std::make_shared<TDeviceReport>();
+    TKassor& driver = Host().Driver();
+    Host().RunTask([report, &driver] { *report = ReadDeviceReport(driver); },
+                   [this, report](std::exception_ptr AFailure) {
                        if (AFailure)
                            std::rethrow_exception(AFailure);
-                       FView.Firmware = Report->Firmware;
-                       FView.Device = texts::DeviceLine(Report->Description,
+                       FView.Firmware = report->Firmware;
+                       FView.Device = texts::DeviceLine(report->Description,
                                                         Host().Controller().DeviceConnectionParams.SerialNumber);
                        ShowOffers();
                    });
@@ -63,10 +63,10 @@ void TSelectWorkTypePresenter::OnPageShow()
 
 void TSelectWorkTypePresenter::ShowOffers()
 {
-    const auto& C = Host().Controller();
-    FView.Choices = WorkTypeChoices(C.DeviceParams.GetDeviceType());
-    FView.Explanation = texts::OfferExplanation(C.DeviceParams.GetDeviceType());
-    Select(C.WorkType);
+    const auto& c = Host().Controller();
+    FView.Choices = WorkTypeChoices(c.DeviceParams.GetDeviceType());
+    FView.Explanation = texts::OfferExplanation(c.DeviceParams.GetDeviceType());
+    Select(c.WorkType);
     if (!FView.Selected && !FView.Choices.empty())
         FView.Selected = FView.Choices.front().Value;
     Changed();
@@ -74,9 +74,9 @@ void TSelectWorkTypePresenter::ShowOffers()
 
 void TSelectWorkTypePresenter::Select(std::optional<TWorkType> AType)
 {
-    const bool Offered = AType && std::any_of(FView.Choices.begin(), FView.Choices.end(),
+    const bool offered = AType && std::any_of(FView.Choices.begin(), FView.Choices.end(),
                                               [&](const TWorkTypeChoice& AChoice) { return AChoice.Value == *AType; });
-    FView.Selected = Offered ? AType : std::nullopt;
+    FView.Selected = offered ? AType : std::nullopt;
     Changed();
 }
 
@@ -89,18 +89,18 @@ void TSelectWorkTypePresenter::Next()
 {
     if (!FView.Selected)
         Abort();
-    const auto Chosen = *FView.Selected;
-    if (Chosen != wtWifi) {
-        Host().Controller().WorkType = Chosen;
+    const auto chosen = *FView.Selected;
+    if (chosen != wtWifi) {
+        Host().Controller().WorkType = chosen;
         return;
     }
-    auto HasModule = std::make_shared<bool>(false);
-    TKassor& Driver = Host().Driver();
-    Host().RunTask([HasModule, &Driver] { *HasModule = HasWifiModule(Driver); },
-                   [this, HasModule](std::exception_ptr AFailure) {
+    auto hasModule = std::make_shared<bool>(false);
+    TKassor& driver = Host().Driver();
+    Host().RunTask([hasModule, &driver] { *hasModule = HasWifiModule(driver); },
+                   [this, hasModule](std::exception_ptr AFailure) {
                        if (AFailure)
                            std::rethrow_exception(AFailure);
-                       if (!*HasModule)
+                       if (!*hasModule)
                            throw EOrvaneError(texts::NoWifiModule);
                        Host().Controller().WorkType = wtWifi;
                    });

@@ -76,11 +76,11 @@ std::span<const TStepRow> StepRows()
 
 const TStepRow& NextStepRow(TStep AFrom, const TController& AController)
 {
-    const auto Found = std::find_if(Rows.begin(), Rows.end(), [&](const TStepRow& ARow) {
+    const auto found = std::find_if(Rows.begin(), Rows.end(), [&](const TStepRow& ARow) {
         return ARow.From == AFrom && Matches(ARow.When, AController);
     });
-    if (Found == Rows.end())
+    if (found == Rows.end())
         throw EOrvaneError(std::string("Нет перехода со страницы \"") + StepCaption(AFrom) +
                            "\" для выбранных настроек");
-    return *Found;
+    return *found;
 }

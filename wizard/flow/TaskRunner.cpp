@@ -8,13 +8,13 @@
 
 void TInlineTaskRunner::Start(std::function<void()> AWork, TTaskDone ADone)
 {
-    std::exception_ptr Failure;
+    std::exception_ptr failure;
     try {
         AWork();
     } catch (...) {
-        Failure = std::current_exception();
+        failure = std::current_exception();
     }
-    ADone(Failure);
+    ADone(failure);
 }
 
 TThreadTaskRunner::~TThreadTaskRunner()
@@ -28,10 +28,10 @@ void TThreadTaskRunner::Start(std::function<void()> AWork, TTaskDone ADone)
     if (Busy())
         throw EOrvaneError("Предыдущая операция ещё не завершена");
     FDone = std::move(ADone);
-    FRunning = std::async(std::launch::async, [Work = std::move(AWork)] {
+    FRunning = std::async(std::launch::async, [work = std::move(AWork)] {
         // The work talks to the fiscal driver, which needs COM on its thread.
-        const platform::TComInit Com(platform::caSingleThreaded, false);
-        Work();
+        const platform::TComInit com(platform::caSingleThreaded, false);
+        work();
     });
 }
 
@@ -39,15 +39,15 @@ bool TThreadTaskRunner::Poll()
 {
     if (!FRunning.valid() || FRunning.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
-    std::exception_ptr Failure;
+    std::exception_ptr failure;
     try {
         FRunning.get();
     } catch (...) {
-        Failure = std::current_exception();
+        failure = std::current_exception();
     }
-    auto Done = std::move(FDone);
+    auto done = std::move(FDone);
     FDone = nullptr;
-    Done(Failure);
+    done(failure);
     return true;
 }
 

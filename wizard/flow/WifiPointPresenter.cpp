@@ -9,25 +9,25 @@ using namespace kktlink;
 
 void TWifiPointPresenter::FormShow()
 {
-    auto Read = std::make_shared<TWifiPointView>();
-    TKassor& Driver = Host().Driver();
+    auto read = std::make_shared<TWifiPointView>();
+    TKassor& driver = Host().Driver();
     Host().RunTask(
-        [Read, &Driver] {
-            TDriverDisconnect Disconnect(Driver);
-            Read->Name = ReadTableString(Driver, stCommunication, CommunicationRow, cfAccessPoint);
-            Read->Password = ReadTableString(Driver, stCommunication, CommunicationRow, cfAccessPointPassword);
+        [read, &driver] {
+            TDriverDisconnect disconnect(driver);
+            read->Name = ReadTableString(driver, stCommunication, CommunicationRow, cfAccessPoint);
+            read->Password = ReadTableString(driver, stCommunication, CommunicationRow, cfAccessPointPassword);
         },
-        [this, Read](std::exception_ptr AFailure) {
+        [this, read](std::exception_ptr AFailure) {
             if (AFailure)
                 std::rethrow_exception(AFailure);
-            FView = *Read;
+            FView = *read;
             Changed();
         });
 }
 
 void TWifiPointPresenter::Next()
 {
-    auto& P = Host().Controller().WifiParams;
-    P.PointName = FView.Name;
-    P.PointPassword = FView.Password;
+    auto& p = Host().Controller().WifiParams;
+    p.PointName = FView.Name;
+    p.PointPassword = FView.Password;
 }

@@ -55,15 +55,15 @@ std::unique_ptr<TStepPresenter> MakePresenter(TStep AStep, IStepHost& AHost)
 TWizardFlow::TWizardFlow(TWizardSession ASession, IFlowDialogs& ADialogs, ITaskRunner& ARunner)
     : FSession(std::move(ASession)), FDialogs(ADialogs), FRunner(ARunner)
 {
-    for (const auto Step : AllSteps)
-        FPresenters.at(StepIndex(Step)) = MakePresenter(Step, *this);
+    for (const auto step : AllSteps)
+        FPresenters.at(StepIndex(step)) = MakePresenter(step, *this);
 }
 
 TWizardFlow::~TWizardFlow()
 {
     // Pages go in list order; the progress page waits for a setup task that still runs.
-    for (auto& Presenter : FPresenters)
-        Presenter.reset();
+    for (auto& presenter : FPresenters)
+        presenter.reset();
 }
 
 void TWizardFlow::Start()
@@ -78,9 +78,9 @@ bool TWizardFlow::RunGuarded(const std::function<void()>& AAction)
         return true;
     } catch (const EAbort&) {
         return false;
-    } catch (const std::exception& E) {
-        GlobalLogFile().Error(E.what());
-        FDialogs.ShowError(E.what());
+    } catch (const std::exception& e) {
+        GlobalLogFile().Error(e.what());
+        FDialogs.ShowError(e.what());
         return false;
     }
 }
@@ -93,12 +93,12 @@ void TWizardFlow::ShowStep(TStep AStep)
     EnablePrev(true);
     EnableHome(true);
     EnableSettings(true);
-    const auto Old = FVisible;
+    const auto old = FVisible;
     EnablePrev(AStep != FirstStep);
     if (FView)
-        FView->SwitchPage(Old, AStep);
-    auto& Page = Presenter(AStep);
-    RunGuarded([&Page] { Page.FormShow(); });
+        FView->SwitchPage(old, AStep);
+    auto& page = Presenter(AStep);
+    RunGuarded([&page] { page.FormShow(); });
     SetCaption(StepCaption(AStep), clBlack);
     SetPrevText(texts::BackButton);
     SetNextText(texts::NextButton);
@@ -107,7 +107,7 @@ void TWizardFlow::ShowStep(TStep AStep)
     // Recorded before OnPageShow: an error raised there leaves the index naming the one visible
     // page, so that Back, Home and the next switch act on what the engineer sees.
     FVisible = AStep;
-    RunGuarded([&Page] { Page.OnPageShow(); });
+    RunGuarded([&page] { page.OnPageShow(); });
     FrameChanged();
 }
 
@@ -120,28 +120,28 @@ void TWizardFlow::PressNext()
             FView->CloseWindow();
         return;
     }
-    const auto From = FCurrent;
-    if (!RunGuarded([this, From] { Presenter(From).Next(); }))
+    const auto from = FCurrent;
+    if (!RunGuarded([this, from] { Presenter(from).Next(); }))
         return;
     if (Busy()) {
         // The page's Next reads the register; the move follows once the read has ended.
-        FPendingMove = From;
+        FPendingMove = from;
         FrameChanged();
         return;
     }
-    MoveOn(From);
+    MoveOn(from);
 }
 
 void TWizardFlow::MoveOn(TStep AFrom)
 {
-    const TStepRow* Row = nullptr;
-    if (!RunGuarded([&] { Row = &NextStepRow(AFrom, Controller()); }))
+    const TStepRow* row = nullptr;
+    if (!RunGuarded([&] { row = &NextStepRow(AFrom, Controller()); }))
         return;
-    if (Row->Confirm && !FDialogs.Query(texts::ConfirmSettings))
+    if (row->Confirm && !FDialogs.Query(texts::ConfirmSettings))
         return;
-    FCurrent = Row->To;
-    FPrev.at(StepIndex(Row->To)) = AFrom;
-    ShowStep(Row->To);
+    FCurrent = row->To;
+    FPrev.at(StepIndex(row->To)) = AFrom;
+    ShowStep(row->To);
 }
 
 void TWizardFlow::PressPrev()
@@ -153,20 +153,20 @@ void TWizardFlow::PressPrev()
             FView->CloseWindow();
         return;
     }
-    const auto From = FCurrent;
-    if (!RunGuarded([this, From] { Presenter(From).Prev(); }))
+    const auto from = FCurrent;
+    if (!RunGuarded([this, from] { Presenter(from).Prev(); }))
         return;
-    const auto To = PrevStepOf(From).value_or(FirstStep);
-    FCurrent = To;
-    ShowStep(To);
+    const auto to = PrevStepOf(from).value_or(FirstStep);
+    FCurrent = to;
+    ShowStep(to);
 }
 
 void TWizardFlow::PressHome()
 {
     if (Busy())
         return;
-    const auto From = FCurrent;
-    if (!RunGuarded([this, From] { Presenter(From).Home(); }))
+    const auto from = FCurrent;
+    if (!RunGuarded([this, from] { Presenter(from).Home(); }))
         return;
     GoHome();
 }
@@ -179,8 +179,8 @@ void TWizardFlow::GoHome()
 
 void TWizardFlow::CloseEvent()
 {
-    for (auto& Page : FPresenters)
-        Page->CloseEvent();
+    for (auto& page : FPresenters)
+        page->CloseEvent();
 }
 
 void TWizardFlow::Poll()
@@ -190,13 +190,13 @@ void TWizardFlow::Poll()
 
 void TWizardFlow::RunTask(std::function<void()> AWork, TTaskDone ADone)
 {
-    FRunner.Start(std::move(AWork), [this, Done = std::move(ADone)](std::exception_ptr AFailure) {
-        const auto Pending = std::exchange(FPendingMove, std::nullopt);
-        const bool RanThrough = RunGuarded([&] { Done(AFailure); });
-        if (Pending && RanThrough && !Busy())
-            MoveOn(*Pending);
-        else if (Pending && Busy())
-            FPendingMove = Pending;
+    FRunner.Start(std::move(AWork), [this, done = std::move(ADone)](std::exception_ptr AFailure) {
+        const auto pending = std::exchange(FPendingMove, std::nullopt);
+        const bool ranThrough = RunGuarded([&] { done(AFailure); });
+        if (pending && ranThrough && !Busy())
+            MoveOn(*pending);
+        else if (pending && Busy())
+            FPendingMove = pending;
         FrameChanged();
     });
     FrameChanged();

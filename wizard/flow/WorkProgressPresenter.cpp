@@ -45,23 +45,23 @@ void TWorkProgressPresenter::StopTask()
 
 void TWorkProgressPresenter::Tick()
 {
-    const auto& State = FTask->State();
-    if (State.IsRunning())
-        FView.Status = State.Text();
-    if (!State.Completed()) {
+    const auto& state = FTask->State();
+    if (state.IsRunning())
+        FView.Status = state.Text();
+    if (!state.Completed()) {
         Changed();
         return;
     }
-    const auto Outcome = ProgressOutcome(State.Succeeded(), State.FailedInfo());
+    const auto outcome = ProgressOutcome(state.Succeeded(), state.FailedInfo());
     FView.StopEnabled = false;
-    FView.Status = Outcome.Status;
-    FView.Result = Outcome.Result;
-    FView.ResultColor = Outcome.ResultColor;
-    FView.Info = Outcome.Info;
+    FView.Status = outcome.Status;
+    FView.Result = outcome.Result;
+    FView.ResultColor = outcome.ResultColor;
+    FView.Info = outcome.Info;
     FView.Ended = true;
     FView.ProgressVisible = false;
     FView.Polling = false;
-    Host().SetCaption(Outcome.Caption, Outcome.CaptionColor);
+    Host().SetCaption(outcome.Caption, outcome.CaptionColor);
     Host().EnableHome(true);
     Host().EnableSettings(true);
     Host().EnableNext(true);

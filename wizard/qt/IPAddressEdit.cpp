@@ -27,8 +27,8 @@ public:
             return Intermediate;
         if (AInput.size() > OctetDigits)
             return Invalid;
-        for (const QChar C : AInput)
-            if (!C.isDigit() || C.unicode() > u'9')
+        for (const QChar c : AInput)
+            if (!c.isDigit() || c.unicode() > u'9')
                 return Invalid;
         return AInput.toInt() <= MaxOctet ? Acceptable : Invalid;
     }
@@ -44,35 +44,35 @@ TIPAddressEdit::TIPAddressEdit(QWidget* AParent, const char* AName) : QFrame(APa
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setFont(UiFont("Arial", 15, true));
-    auto* Layout = new QHBoxLayout(this);
-    Layout->setContentsMargins(FrameMargin, 0, FrameMargin, 0);
-    Layout->setSpacing(0);
-    for (std::size_t I = 0; I < FFields.size(); ++I) {
-        if (I > 0) {
-            auto* Dot = new QLabel(QStringLiteral("."), this);
-            Dot->setAlignment(Qt::AlignCenter);
-            Layout->addWidget(Dot);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(FrameMargin, 0, FrameMargin, 0);
+    layout->setSpacing(0);
+    for (std::size_t i = 0; i < FFields.size(); ++i) {
+        if (i > 0) {
+            auto* dot = new QLabel(QStringLiteral("."), this);
+            dot->setAlignment(Qt::AlignCenter);
+            layout->addWidget(dot);
         }
-        auto* Field = new QLineEdit(this);
-        Field->setObjectName(QStringLiteral("octet%1").arg(I + 1));
-        Field->setFrame(false);
-        Field->setAlignment(Qt::AlignCenter);
-        Field->setFixedWidth(FieldWidth);
-        Field->setValidator(new TOctetValidator(Field));
-        Field->installEventFilter(this);
-        const std::size_t Index = I;
-        connect(Field, &QLineEdit::textEdited, this, [this, Index](const QString& AText) {
-            if (AText.size() == OctetDigits && Index + 1 < FFields.size() && FFields[Index]->hasFocus()) {
-                FFields[Index + 1]->setFocus();
-                FFields[Index + 1]->selectAll();
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QStringLiteral("octet%1").arg(i + 1));
+        field->setFrame(false);
+        field->setAlignment(Qt::AlignCenter);
+        field->setFixedWidth(FieldWidth);
+        field->setValidator(new TOctetValidator(field));
+        field->installEventFilter(this);
+        const std::size_t index = i;
+        connect(field, &QLineEdit::textEdited, this, [this, index](const QString& AText) {
+            if (AText.size() == OctetDigits && index + 1 < FFields.size() && FFields[index]->hasFocus()) {
+                FFields[index + 1]->setFocus();
+                FFields[index + 1]->selectAll();
             }
         });
-        connect(Field, &QLineEdit::textChanged, this, [this] {
+        connect(field, &QLineEdit::textChanged, this, [this] {
             if (FOnChange)
                 FOnChange();
         });
-        Layout->addWidget(Field);
-        FFields[I] = Field;
+        layout->addWidget(field);
+        FFields[i] = field;
     }
     setFixedHeight(EditHeight);
     SetAddress(TIPAddress{});
@@ -82,23 +82,23 @@ bool TIPAddressEdit::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AEvent->type() != QEvent::KeyPress)
         return QFrame::eventFilter(AWatched, AEvent);
-    const auto* Key = static_cast<QKeyEvent*>(AEvent);
-    for (std::size_t I = 0; I < FFields.size(); ++I) {
-        if (FFields[I] != AWatched)
+    const auto* key = static_cast<QKeyEvent*>(AEvent);
+    for (std::size_t i = 0; i < FFields.size(); ++i) {
+        if (FFields[i] != AWatched)
             continue;
-        const bool Dot = Key->text() == QStringLiteral(".") || Key->text() == QStringLiteral(",");
-        const bool BackAtStart =
-            Key->key() == Qt::Key_Backspace && FFields[I]->cursorPosition() == 0 && !FFields[I]->hasSelectedText();
-        if (Dot && I + 1 < FFields.size() && !FFields[I]->text().isEmpty()) {
-            FFields[I + 1]->setFocus();
-            FFields[I + 1]->selectAll();
+        const bool dot = key->text() == QStringLiteral(".") || key->text() == QStringLiteral(",");
+        const bool backAtStart =
+            key->key() == Qt::Key_Backspace && FFields[i]->cursorPosition() == 0 && !FFields[i]->hasSelectedText();
+        if (dot && i + 1 < FFields.size() && !FFields[i]->text().isEmpty()) {
+            FFields[i + 1]->setFocus();
+            FFields[i + 1]->selectAll();
             return true;
         }
-        if (Dot)
+        if (dot)
             return true;
-        if (BackAtStart && I > 0) {
-            FFields[I - 1]->setFocus();
-            FFields[I - 1]->end(false);
+        if (backAtStart && i > 0) {
+            FFields[i - 1]->setFocus();
+            FFields[i - 1]->end(false);
             return true;
         }
     }
@@ -119,23 +119,23 @@ std::string TIPAddressEdit::Text() const
 
 bool TIPAddressEdit::SetText(const std::string& AText)
 {
-    const auto Parsed = StrToIPAddress(AText);
-    if (!Parsed)
+    const auto parsed = StrToIPAddress(AText);
+    if (!parsed)
         return false;
-    SetAddress(*Parsed);
+    SetAddress(*parsed);
     return true;
 }
 
 TIPAddress TIPAddressEdit::Address() const
 {
-    TIPAddress Result{};
-    for (std::size_t I = 0; I < FFields.size(); ++I)
-        Result[I] = static_cast<std::uint8_t>(FFields[I]->text().toInt());
-    return Result;
+    TIPAddress result{};
+    for (std::size_t i = 0; i < FFields.size(); ++i)
+        result[i] = static_cast<std::uint8_t>(FFields[i]->text().toInt());
+    return result;
 }
 
 void TIPAddressEdit::SetAddress(const TIPAddress& AAddress)
 {
-    for (std::size_t I = 0; I < FFields.size(); ++I)
-        FFields[I]->setText(QString::number(AAddress[I]));
+    for (std::size_t i = 0; i < FFields.size(); ++i)
+        FFields[i]->setText(QString::number(AAddress[i]));
 }

@@ -35,21 +35,21 @@ QPixmap Render(TImage AImage, QSize ASize)
 {
     static const bool Registered = (InitImageResources(), true);
     static_cast<void>(Registered);
-    QPixmap Pixmap(ASize);
-    Pixmap.fill(Qt::transparent);
-    QSvgRenderer Renderer(QString::fromLatin1(ImagePath(AImage)));
-    QPainter Painter(&Pixmap);
-    Renderer.render(&Painter);
-    return Pixmap;
+    QPixmap pixmap(ASize);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QString::fromLatin1(ImagePath(AImage)));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
 }
 
 } // namespace
 
 QIcon ImageIcon(TImage AImage)
 {
-    QIcon Icon;
-    Icon.addPixmap(Render(AImage, QSize(IconSize, IconSize)));
-    return Icon;
+    QIcon icon;
+    icon.addPixmap(Render(AImage, QSize(IconSize, IconSize)));
+    return icon;
 }
 
 TProgressAnimation::TProgressAnimation(QWidget* AParent) : QWidget(AParent)
@@ -76,11 +76,11 @@ void TProgressAnimation::paintEvent(QPaintEvent*)
 {
     static const bool Registered = (InitImageResources(), true);
     static_cast<void>(Registered);
-    QSvgRenderer Renderer(QString::fromLatin1(ImagePath(imProgress)));
-    QPainter Painter(this);
-    Painter.setRenderHint(QPainter::Antialiasing);
-    const QSize Size = Renderer.defaultSize();
-    Painter.translate(width() / 2.0, height() / 2.0);
-    Painter.rotate(FullTurn * FStep / AnimationSteps);
-    Renderer.render(&Painter, QRectF(-Size.width() / 2.0, -Size.height() / 2.0, Size.width(), Size.height()));
+    QSvgRenderer renderer(QString::fromLatin1(ImagePath(imProgress)));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSize size = renderer.defaultSize();
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(FullTurn * FStep / AnimationSteps);
+    renderer.render(&painter, QRectF(-size.width() / 2.0, -size.height() / 2.0, size.width(), size.height()));
 }

@@ -13,28 +13,28 @@ constexpr int ChoiceFontSize = 16;
 
 QString WrapToWidth(const QString& AText, const QFont& AFont, int AWidth)
 {
-    const QFontMetrics Metrics(AFont);
-    QString Result;
-    qsizetype LineStart = 0;
-    qsizetype LastBlank = -1;
-    for (qsizetype I = 0; I < AText.size(); ++I) {
-        if (AText[I] == u' ')
-            LastBlank = I;
-        const bool TooWide = Metrics.horizontalAdvance(AText.mid(LineStart, I - LineStart + 1)) > AWidth;
-        if (TooWide && LastBlank > LineStart) {
-            Result += AText.mid(LineStart, LastBlank - LineStart) + u'\n';
-            LineStart = LastBlank + 1;
+    const QFontMetrics metrics(AFont);
+    QString result;
+    qsizetype lineStart = 0;
+    qsizetype lastBlank = -1;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (AText[i] == u' ')
+            lastBlank = i;
+        const bool tooWide = metrics.horizontalAdvance(AText.mid(lineStart, i - lineStart + 1)) > AWidth;
+        if (tooWide && lastBlank > lineStart) {
+            result += AText.mid(lineStart, lastBlank - lineStart) + u'\n';
+            lineStart = lastBlank + 1;
         }
     }
-    return Result + AText.mid(LineStart);
+    return result + AText.mid(lineStart);
 }
 
 QLabel* MakeLabel(QWidget* AParent, const char* AName, const std::string& AText, const QFont& AFont)
 {
-    auto* Label = new QLabel(UiText(AText), AParent);
-    Label->setObjectName(QString::fromLatin1(AName));
-    Label->setFont(AFont);
-    return Label;
+    auto* label = new QLabel(UiText(AText), AParent);
+    label->setObjectName(QString::fromLatin1(AName));
+    label->setFont(AFont);
+    return label;
 }
 
 TChoiceList::TChoiceList(QWidget* AParent, const char* AName) : QListWidget(AParent)
@@ -44,23 +44,23 @@ TChoiceList::TChoiceList(QWidget* AParent, const char* AName) : QListWidget(APar
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    QPalette Face = palette();
-    Face.setColor(QPalette::Base, Face.color(QPalette::Window));
-    setPalette(Face);
+    QPalette face = palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Window));
+    setPalette(face);
 }
 
 void TChoiceList::AddChoice(const std::string& AText, int AValue)
 {
-    auto* Item = new QListWidgetItem(UiText(AText), this);
-    Item->setData(Qt::UserRole, AValue);
-    Item->setSizeHint(QSize(0, ChoiceRowHeight));
+    auto* item = new QListWidgetItem(UiText(AText), this);
+    item->setData(Qt::UserRole, AValue);
+    item->setSizeHint(QSize(0, ChoiceRowHeight));
 }
 
 void TChoiceList::SelectValue(int AValue)
 {
-    for (int I = 0; I < count(); ++I)
-        if (item(I)->data(Qt::UserRole).toInt() == AValue) {
-            setCurrentRow(I);
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->data(Qt::UserRole).toInt() == AValue) {
+            setCurrentRow(i);
             return;
         }
     if (count() > 0)
@@ -69,20 +69,20 @@ void TChoiceList::SelectValue(int AValue)
 
 bool TChoiceList::SelectedValue(int& AValue) const
 {
-    const auto Selected = selectedItems();
-    if (Selected.isEmpty())
+    const auto selected = selectedItems();
+    if (selected.isEmpty())
         return false;
-    AValue = Selected.front()->data(Qt::UserRole).toInt();
+    AValue = selected.front()->data(Qt::UserRole).toInt();
     return true;
 }
 
 void TChoiceList::SetChoices(const std::vector<std::pair<std::string, int>>& AChoices)
 {
-    bool Same = count() == static_cast<int>(AChoices.size());
-    for (int I = 0; Same && I < count(); ++I)
-        Same = item(I)->data(Qt::UserRole).toInt() == AChoices[static_cast<std::size_t>(I)].second &&
-               item(I)->text() == UiText(AChoices[static_cast<std::size_t>(I)].first);
-    if (Same)
+    bool same = count() == static_cast<int>(AChoices.size());
+    for (int i = 0; same && i < count(); ++i)
+        same = item(i)->data(Qt::UserRole).toInt() == AChoices[static_cast<std::size_t>(i)].second &&
+               item(i)->text() == UiText(AChoices[static_cast<std::size_t>(i)].first);
+    if (same)
         return;
     clear();
     for (const auto& [Text, Value] : AChoices)
@@ -91,10 +91,10 @@ void TChoiceList::SetChoices(const std::vector<std::pair<std::string, int>>& ACh
 
 void TChoiceList::SelectOnly(std::optional<int> AValue)
 {
-    for (int I = 0; AValue && I < count(); ++I)
-        if (item(I)->data(Qt::UserRole).toInt() == *AValue) {
-            if (currentRow() != I || !item(I)->isSelected())
-                setCurrentRow(I);
+    for (int i = 0; AValue && i < count(); ++i)
+        if (item(i)->data(Qt::UserRole).toInt() == *AValue) {
+            if (currentRow() != i || !item(i)->isSelected())
+                setCurrentRow(i);
             return;
         }
     clearSelection();

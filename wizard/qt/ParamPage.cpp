@@ -48,8 +48,8 @@ TParamPage* TParamPages::GetItem(int AIndex) const
 
 int TParamPages::IndexOf(const TParamPage* APage) const
 {
-    const auto Found = std::find(FList.begin(), FList.end(), APage);
-    return Found == FList.end() ? -1 : static_cast<int>(Found - FList.begin());
+    const auto found = std::find(FList.begin(), FList.end(), APage);
+    return found == FList.end() ? -1 : static_cast<int>(found - FList.begin());
 }
 
 void TParamPages::Add(TParamPage* APage)

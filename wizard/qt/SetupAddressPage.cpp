@@ -30,40 +30,40 @@ constexpr int DefaultButtonHeight = 27;
 TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
     : TParamPage(AStep, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
-    const auto& View = FPresenter.View();
+    const auto& view = FPresenter.View();
     const QFont Bold16 = UiFont("Arial", 16, true);
-    int Top = ModeTop;
-    if (View.ModeChoice) {
+    int top = ModeTop;
+    if (view.ModeChoice) {
         rbDynamicIP = new QRadioButton(UiText(texts::DynamicAddress), this);
         rbDynamicIP->setObjectName(QStringLiteral("rbDynamicIP"));
         rbStaticIP = new QRadioButton(UiText(texts::StaticAddress), this);
         rbStaticIP->setObjectName(QStringLiteral("rbStaticIP"));
-        for (auto* Button : {rbDynamicIP, rbStaticIP}) {
-            Button->setFont(Bold16);
-            Button->move(Left, Top);
-            Button->adjustSize();
-            Top += ModeRowHeight;
+        for (auto* button : {rbDynamicIP, rbStaticIP}) {
+            button->setFont(Bold16);
+            button->move(Left, top);
+            button->adjustSize();
+            top += ModeRowHeight;
         }
     }
-    Top += ModeRowHeight / 2;
+    top += ModeRowHeight / 2;
 
-    const QFont Note = UiFont("Arial", 13);
-    auto AddressRow = [&](QLabel*& ALabel, const char* ALabelName, const char* AText, TIPAddressEdit*& AEdit,
+    const QFont note = UiFont("Arial", 13);
+    auto addressRow = [&](QLabel*& ALabel, const char* ALabelName, const char* AText, TIPAddressEdit*& AEdit,
                           const char* AEditName) {
         ALabel = MakeLabel(this, ALabelName, AText, Bold16);
-        ALabel->setGeometry(Left, Top, EditLeft - Left, LabelHeight);
+        ALabel->setGeometry(Left, top, EditLeft - Left, LabelHeight);
         AEdit = new TIPAddressEdit(this, AEditName);
-        AEdit->setGeometry(EditLeft, Top, EditWidth, LabelHeight);
-        Top += RowHeight;
+        AEdit->setGeometry(EditLeft, top, EditWidth, LabelHeight);
+        top += RowHeight;
     };
-    AddressRow(lbl1, "lbl1", texts::AddressLabel, ipStatic, "ipStatic");
-    AddressRow(lbl2, "lbl2", texts::MaskLabel, ipMask, "ipMask");
-    AddressRow(lbl3, "lbl3", texts::GatewayLabel, ipGateway, "ipGateway");
-    if (View.AddressNotes) {
-        lbl4 = MakeLabel(this, "lbl4", texts::DeviceAddressNote, Note);
+    addressRow(lbl1, "lbl1", texts::AddressLabel, ipStatic, "ipStatic");
+    addressRow(lbl2, "lbl2", texts::MaskLabel, ipMask, "ipMask");
+    addressRow(lbl3, "lbl3", texts::GatewayLabel, ipGateway, "ipGateway");
+    if (view.AddressNotes) {
+        lbl4 = MakeLabel(this, "lbl4", texts::DeviceAddressNote, note);
         lbl4->move(NoteLeft, ipStatic->y() + 4);
         lbl4->adjustSize();
-        lbl6 = MakeLabel(this, "lbl6", texts::AdapterAddressNote, Note);
+        lbl6 = MakeLabel(this, "lbl6", texts::AdapterAddressNote, note);
         lbl6->move(NoteLeft, ipGateway->y() + 4);
         lbl6->adjustSize();
     }
@@ -71,18 +71,18 @@ TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
     chkProxy = new QCheckBox(UiText(texts::UseProxy), this);
     chkProxy->setObjectName(QStringLiteral("chkProxy"));
     chkProxy->setFont(Bold16);
-    chkProxy->move(Left, Top);
+    chkProxy->move(Left, top);
     chkProxy->adjustSize();
-    Top += RowHeight;
+    top += RowHeight;
 
     btnDefault = new QPushButton(UiText(texts::DefaultsButton), this);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
     btnDefault->setAutoDefault(false);
-    btnDefault->setGeometry(Left, Top, DefaultButtonWidth, DefaultButtonHeight);
-    Top += RowHeight + RowHeight / 2;
+    btnDefault->setGeometry(Left, top, DefaultButtonWidth, DefaultButtonHeight);
+    top += RowHeight + RowHeight / 2;
 
     lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, Bold16);
-    lbl5->move(Left, Top);
+    lbl5->move(Left, top);
     lbl5->adjustSize();
     BindInput();
 }
@@ -117,15 +117,15 @@ void TSetupAddressPage::BindInput()
 void TSetupAddressPage::Render()
 {
     Rendering([this] {
-        const auto& View = FPresenter.View();
-        if (View.ModeChoice)
-            (View.Static ? rbStaticIP : rbDynamicIP)->setChecked(true);
-        ipStatic->SetAddress(View.Address);
-        ipMask->SetAddress(View.Mask);
-        ipGateway->SetAddress(View.Gateway);
-        for (QWidget* Control : std::initializer_list<QWidget*>{ipStatic, ipMask, ipGateway, lbl1, lbl2, lbl3})
-            Control->setEnabled(View.AddressFieldsEnabled);
-        chkProxy->setChecked(View.Proxy);
-        chkProxy->setEnabled(View.ProxyEnabled);
+        const auto& view = FPresenter.View();
+        if (view.ModeChoice)
+            (view.Static ? rbStaticIP : rbDynamicIP)->setChecked(true);
+        ipStatic->SetAddress(view.Address);
+        ipMask->SetAddress(view.Mask);
+        ipGateway->SetAddress(view.Gateway);
+        for (QWidget* control : std::initializer_list<QWidget*>{ipStatic, ipMask, ipGateway, lbl1, lbl2, lbl3})
+            control->setEnabled(view.AddressFieldsEnabled);
+        chkProxy->setChecked(view.Proxy);
+        chkProxy->setEnabled(view.ProxyEnabled);
     });
 }

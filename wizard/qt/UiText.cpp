@@ -22,16 +22,16 @@ QColor UiColor(TColor AColor)
 
 QFont UiFont(const char* AFamily, int APixelSize, bool ABold)
 {
-    QFont Font(QString::fromLatin1(AFamily));
-    Font.setPixelSize(APixelSize);
-    Font.setBold(ABold);
-    return Font;
+    QFont font(QString::fromLatin1(AFamily));
+    font.setPixelSize(APixelSize);
+    font.setBold(ABold);
+    return font;
 }
 
 void SetTextColor(QWidget& AWidget, TColor AColor)
 {
-    QPalette Palette = AWidget.palette();
-    Palette.setColor(QPalette::WindowText, UiColor(AColor));
-    Palette.setColor(QPalette::Text, UiColor(AColor));
-    AWidget.setPalette(Palette);
+    QPalette palette = AWidget.palette();
+    palette.setColor(QPalette::WindowText, UiColor(AColor));
+    palette.setColor(QPalette::Text, UiColor(AColor));
+    AWidget.setPalette(palette);
 }

@@ -14,33 +14,33 @@ class TMessageBoxDialogs final : public IUserDialogs {
 public:
     bool Query(QWidget* AParent, const std::string& AMessage) override
     {
-        QMessageBox Box(QMessageBox::Information, QString::fromUtf8(texts::AttentionTitle), ToQtText(AMessage),
+        QMessageBox box(QMessageBox::Information, QString::fromUtf8(texts::AttentionTitle), ToQtText(AMessage),
                         QMessageBox::NoButton, AParent);
-        auto* Ok = Box.addButton(QString::fromUtf8(texts::OkButton), QMessageBox::AcceptRole);
-        auto* Cancel = Box.addButton(QString::fromUtf8(texts::CancelButton), QMessageBox::RejectRole);
-        Box.setDefaultButton(Cancel);
-        Box.setEscapeButton(Cancel);
-        Box.exec();
-        return Box.clickedButton() == Ok;
+        auto* ok = box.addButton(QString::fromUtf8(texts::OkButton), QMessageBox::AcceptRole);
+        auto* cancel = box.addButton(QString::fromUtf8(texts::CancelButton), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == ok;
     }
 
     bool ConfirmExit(QWidget* AParent) override
     {
-        QMessageBox Box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle),
+        QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle),
                         QString::fromUtf8(texts::ExitQuestion), QMessageBox::NoButton, AParent);
-        auto* Yes = Box.addButton(QString::fromUtf8(texts::YesButton), QMessageBox::YesRole);
-        auto* No = Box.addButton(QString::fromUtf8(texts::NoButton), QMessageBox::NoRole);
-        Box.setDefaultButton(Yes);
-        Box.setEscapeButton(No);
-        Box.exec();
-        return Box.clickedButton() == Yes;
+        auto* yes = box.addButton(QString::fromUtf8(texts::YesButton), QMessageBox::YesRole);
+        auto* no = box.addButton(QString::fromUtf8(texts::NoButton), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
     }
 
     void ShowError(QWidget* AParent, const std::string& AMessage) override
     {
-        QMessageBox Box(QMessageBox::Critical, QString::fromUtf8(texts::ApplicationTitle), ToQtText(AMessage),
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(texts::ApplicationTitle), ToQtText(AMessage),
                         QMessageBox::Ok, AParent);
-        Box.exec();
+        box.exec();
     }
 
     int ExecModal(QDialog& ADialog) override { return ADialog.exec(); }
@@ -63,21 +63,21 @@ QString BoxText(const std::string& AText)
 
 void IUserDialogs::ShowMessage(QWidget* AParent, const std::string& AMessage)
 {
-    QMessageBox Box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle), BoxText(AMessage), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle), BoxText(AMessage), QMessageBox::Ok,
                     AParent);
-    Box.exec();
+    box.exec();
 }
 
 void IUserDialogs::ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage)
 {
-    QMessageBox Box(QMessageBox::Warning, QString::fromUtf8(ACaption), BoxText(AMessage), QMessageBox::Ok, AParent);
-    Box.exec();
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(ACaption), BoxText(AMessage), QMessageBox::Ok, AParent);
+    box.exec();
 }
 
 IUserDialogs& UserDialogs()
 {
-    static TMessageBoxDialogs Real;
-    return GDialogs ? *GDialogs : Real;
+    static TMessageBoxDialogs real;
+    return GDialogs ? *GDialogs : real;
 }
 
 void SetUserDialogs(IUserDialogs* ADialogs)
@@ -112,7 +112,7 @@ void TQtFlowDialogs::ShowWarning(const std::string& ACaption, const std::string&
 
 bool TQtFlowDialogs::RunAdapterDialog(TAdapterDialogPresenter& APresenter)
 {
-    TfmAdapterParamsDlg Dialog(APresenter, FParent);
+    TfmAdapterParamsDlg dialog(APresenter, FParent);
     // Closing the window counts as Cancel.
-    return UserDialogs().ExecModal(Dialog) == AdapterDialogApply;
+    return UserDialogs().ExecModal(dialog) == AdapterDialogApply;
 }

@@ -44,29 +44,29 @@ TfmAdapterParamsDlg::TfmAdapterParamsDlg(TAdapterDialogPresenter& APresenter, QW
     setObjectName(QStringLiteral("fmAdapterParamsDlg"));
     setWindowTitle(UiText(texts::AttentionTitle));
     setFixedSize(DialogWidth, DialogHeight);
-    const QFont Bold16 = UiFont("Arial", 16, true);
+    const QFont bold16 = UiFont("Arial", 16, true);
 
-    lblStatus = MakeLabel(this, "lblStatus", texts::AdapterFound, Bold16);
+    lblStatus = MakeLabel(this, "lblStatus", texts::AdapterFound, bold16);
     lblStatus->setWordWrap(true);
     lblStatus->setGeometry(Left, StatusTop, TextWidth, StatusHeight);
 
     rbDefault = new QRadioButton(this);
     rbDefault->setObjectName(QStringLiteral("rbDefault"));
-    rbDefault->setFont(Bold16);
+    rbDefault->setFont(bold16);
     rbDefault->setGeometry(Left, DefaultTop, TextWidth, DefaultHeight);
     rbDefault->setText(WrapToWidth(UiText(FPresenter.View().DefaultChoice), rbDefault->font(),
                                    rbDefault->width() - RadioIndicatorWidth));
     rbCustom = new QRadioButton(UiText(texts::AdapterCustomChoice), this);
     rbCustom->setObjectName(QStringLiteral("rbCustom"));
-    rbCustom->setFont(Bold16);
+    rbCustom->setFont(bold16);
     rbCustom->move(Left, CustomTop);
     rbCustom->adjustSize();
 
-    lblIPStatic = MakeLabel(this, "lblIPStatic", texts::AdapterAddressLabel, Bold16);
+    lblIPStatic = MakeLabel(this, "lblIPStatic", texts::AdapterAddressLabel, bold16);
     lblIPStatic->setGeometry(Indent, AddressTop, EditLeft - Indent, EditHeight);
     ipStatic = new TIPAddressEdit(this, "ipStatic");
     ipStatic->setGeometry(EditLeft, AddressTop, EditWidth, EditHeight);
-    lblIPMask = MakeLabel(this, "lblIPMask", texts::MaskLabel, Bold16);
+    lblIPMask = MakeLabel(this, "lblIPMask", texts::MaskLabel, bold16);
     lblIPMask->setGeometry(Indent, MaskTop, EditLeft - Indent, EditHeight);
     ipMask = new TIPAddressEdit(this, "ipMask");
     ipMask->setGeometry(EditLeft, MaskTop, EditWidth, EditHeight);
@@ -77,9 +77,9 @@ TfmAdapterParamsDlg::TfmAdapterParamsDlg(TAdapterDialogPresenter& APresenter, QW
     btnCancel = new QPushButton(UiText(texts::CancelButton), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setDefault(true);
-    const int ButtonsLeft = DialogWidth - Left - CancelWidth - ButtonGap - ApplyWidth;
-    btnApply->setGeometry(ButtonsLeft, ButtonsTop, ApplyWidth, ButtonHeight);
-    btnCancel->setGeometry(ButtonsLeft + ApplyWidth + ButtonGap, ButtonsTop, CancelWidth, ButtonHeight);
+    const int buttonsLeft = DialogWidth - Left - CancelWidth - ButtonGap - ApplyWidth;
+    btnApply->setGeometry(buttonsLeft, ButtonsTop, ApplyWidth, ButtonHeight);
+    btnCancel->setGeometry(buttonsLeft + ApplyWidth + ButtonGap, ButtonsTop, CancelWidth, ButtonHeight);
 
     connect(btnApply, &QPushButton::clicked, this, [this] { done(AdapterDialogApply); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(AdapterDialogCancel); });
@@ -103,11 +103,11 @@ TfmAdapterParamsDlg::TfmAdapterParamsDlg(TAdapterDialogPresenter& APresenter, QW
 void TfmAdapterParamsDlg::Render()
 {
     FRendering = true;
-    const auto& View = FPresenter.View();
-    (View.Custom ? rbCustom : rbDefault)->setChecked(true);
-    ipStatic->SetText(View.Address);
-    ipMask->SetText(View.Mask);
-    for (QWidget* Control : std::initializer_list<QWidget*>{lblIPStatic, lblIPMask, ipStatic, ipMask})
-        Control->setEnabled(View.CustomFieldsEnabled);
+    const auto& view = FPresenter.View();
+    (view.Custom ? rbCustom : rbDefault)->setChecked(true);
+    ipStatic->SetText(view.Address);
+    ipMask->SetText(view.Mask);
+    for (QWidget* control : std::initializer_list<QWidget*>{lblIPStatic, lblIPMask, ipStatic, ipMask})
+        control->setEnabled(view.CustomFieldsEnabled);
     FRendering = false;
 }

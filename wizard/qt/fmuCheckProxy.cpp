@@ -31,30 +31,30 @@ void SetStatus(QLabel& ALabel, const TStatusLine& AStatus)
 TfmCheckProxy::TfmCheckProxy(TCheckProxyPresenter& APresenter)
     : TParamPage(TStep::stCheckProxy, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
-    const QFont Bold16 = UiFont("Arial", 16, true);
-    lblServiceInstalled = MakeLabel(this, "lblServiceInstalled", texts::ServiceUnknown, Bold16);
-    lblServiceStarted = MakeLabel(this, "lblServiceStarted", texts::ServiceUnknown, Bold16);
+    const QFont bold16 = UiFont("Arial", 16, true);
+    lblServiceInstalled = MakeLabel(this, "lblServiceInstalled", texts::ServiceUnknown, bold16);
+    lblServiceStarted = MakeLabel(this, "lblServiceStarted", texts::ServiceUnknown, bold16);
     lblRecomendation = MakeLabel(this, "lblRecomendation", "", UiFont("Arial", 15));
     lblRecomendation->setWordWrap(true);
     lblRecomendation->hide();
-    lblInfo = MakeLabel(this, "lblInfo", texts::ProxyNextHint, Bold16);
+    lblInfo = MakeLabel(this, "lblInfo", texts::ProxyNextHint, bold16);
 }
 
 void TfmCheckProxy::resizeEvent(QResizeEvent* AEvent)
 {
     TParamPage::resizeEvent(AEvent);
-    const int Stretch = width() - Left - RightMargin;
-    lblServiceInstalled->setGeometry(Left, InstalledTop, Stretch, LineHeight);
-    lblServiceStarted->setGeometry(Left, StartedTop, Stretch, LineHeight);
-    lblRecomendation->setGeometry(Left, RecommendationTop, Stretch, RecommendationHeight);
-    lblInfo->setGeometry(Left, InfoTop, Stretch, LineHeight);
+    const int stretch = width() - Left - RightMargin;
+    lblServiceInstalled->setGeometry(Left, InstalledTop, stretch, LineHeight);
+    lblServiceStarted->setGeometry(Left, StartedTop, stretch, LineHeight);
+    lblRecomendation->setGeometry(Left, RecommendationTop, stretch, RecommendationHeight);
+    lblInfo->setGeometry(Left, InfoTop, stretch, LineHeight);
 }
 
 void TfmCheckProxy::Render()
 {
-    const auto& View = FPresenter.View();
-    SetStatus(*lblServiceInstalled, View.Installed);
-    SetStatus(*lblServiceStarted, View.Started);
-    lblRecomendation->setText(UiText(View.Recommendation));
-    lblRecomendation->setVisible(View.RecommendationVisible);
+    const auto& view = FPresenter.View();
+    SetStatus(*lblServiceInstalled, view.Installed);
+    SetStatus(*lblServiceStarted, view.Started);
+    lblRecomendation->setText(UiText(view.Recommendation));
+    lblRecomendation->setVisible(view.RecommendationVisible);
 }

@@ -22,11 +22,11 @@ constexpr int InfoRightMargin = PageWidth - Margin - InfoWidth;
 TfmConnectDevice::TfmConnectDevice(TConnectDevicePresenter& APresenter)
     : TParamPage(TStep::stConnectDevice, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
-    const QFont Font = UiFont("Arial", 16, true);
-    lbl1 = MakeLabel(this, "lbl1", texts::ConnectInstructions, Font);
+    const QFont font = UiFont("Arial", 16, true);
+    lbl1 = MakeLabel(this, "lbl1", texts::ConnectInstructions, font);
     lbl1->move(Margin, Margin);
     lbl1->adjustSize();
-    lblInfo = MakeLabel(this, "lblInfo", "", Font);
+    lblInfo = MakeLabel(this, "lblInfo", "", font);
     lblInfo->setWordWrap(true);
     lblInfo->setGeometry(Margin, InfoTop, InfoWidth, InfoHeight);
     SetTextColor(*lblInfo, clRed);
@@ -35,9 +35,9 @@ TfmConnectDevice::TfmConnectDevice(TConnectDevicePresenter& APresenter)
 
 void TfmConnectDevice::Render()
 {
-    const auto& View = FPresenter.View();
-    lblInfo->setText(UiText(View.Info));
-    lblInfo->setVisible(View.InfoVisible);
+    const auto& view = FPresenter.View();
+    lblInfo->setText(UiText(view.Info));
+    lblInfo->setVisible(view.InfoVisible);
 }
 
 void TfmConnectDevice::resizeEvent(QResizeEvent* AEvent)

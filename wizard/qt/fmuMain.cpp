@@ -57,20 +57,20 @@ constexpr int TaskPollMs = 20;
 
 QPushButton* MakeButton(QWidget* AParent, const char* AName, const char* AText, int AWidth, int AHeight)
 {
-    auto* Button = new QPushButton(UiText(AText), AParent);
-    Button->setObjectName(QString::fromLatin1(AName));
-    Button->setFixedSize(AWidth, AHeight);
-    Button->setAutoDefault(false);
-    return Button;
+    auto* button = new QPushButton(UiText(AText), AParent);
+    button->setObjectName(QString::fromLatin1(AName));
+    button->setFixedSize(AWidth, AHeight);
+    button->setAutoDefault(false);
+    return button;
 }
 
 QFrame* MakeBevel(QWidget* AParent, const char* AName)
 {
-    auto* Bevel = new QFrame(AParent);
-    Bevel->setObjectName(QString::fromLatin1(AName));
-    Bevel->setFrameShape(QFrame::HLine);
-    Bevel->setFrameShadow(QFrame::Sunken);
-    return Bevel;
+    auto* bevel = new QFrame(AParent);
+    bevel->setObjectName(QString::fromLatin1(AName));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    return bevel;
 }
 
 } // namespace
@@ -100,8 +100,8 @@ TfmMain::~TfmMain()
 {
     FTaskTimer.stop();
     FFlow->SetView(nullptr);
-    for (const auto Step : AllSteps)
-        FFlow->Presenter(Step).SetOnChange(nullptr);
+    for (const auto step : AllSteps)
+        FFlow->Presenter(step).SetOnChange(nullptr);
     // A slow read still running ends before its pages go; the progress page's task is waited for
     // as the flow goes, and only then is the driver released.
     FRunner.Wait();
@@ -154,18 +154,18 @@ void TfmMain::CreateControls()
 
 void TfmMain::LayoutControls()
 {
-    const int W = width();
-    const int H = height();
-    pnlTop->setGeometry(0, 0, W, TopHeight - BevelHeight);
-    bvl2->setGeometry(0, TopHeight - BevelHeight, W, BevelHeight);
-    pnlSite->setGeometry(0, TopHeight, W, H - TopHeight - BottomHeight);
-    pnlBottom->setGeometry(0, H - BottomHeight, W, BottomHeight);
-    bvl1->setGeometry(0, 0, W, BevelHeight);
+    const int w = width();
+    const int h = height();
+    pnlTop->setGeometry(0, 0, w, TopHeight - BevelHeight);
+    bvl2->setGeometry(0, TopHeight - BevelHeight, w, BevelHeight);
+    pnlSite->setGeometry(0, TopHeight, w, h - TopHeight - BottomHeight);
+    pnlBottom->setGeometry(0, h - BottomHeight, w, BottomHeight);
+    bvl1->setGeometry(0, 0, w, BevelHeight);
     btnHome->move(ImageButtonMargin, ImageButtonTop);
-    btnMenu->move(W - ImageButtonMargin - ImageButtonWidth, ImageButtonTop);
-    pnlButtons->move((W - ButtonsWidth) / 2, ButtonsTop);
-    if (auto* Page = VisiblePage())
-        Page->setGeometry(pnlSite->rect());
+    btnMenu->move(w - ImageButtonMargin - ImageButtonWidth, ImageButtonTop);
+    pnlButtons->move((w - ButtonsWidth) / 2, ButtonsTop);
+    if (auto* page = VisiblePage())
+        page->setGeometry(pnlSite->rect());
 }
 
 void TfmMain::CreatePages()
@@ -187,21 +187,21 @@ void TfmMain::CreatePages()
 template <typename TPage, typename TPresenter>
 void TfmMain::AddPage(TStep AStep)
 {
-    auto& Presenter = FFlow->PresenterAs<TPresenter>(AStep);
-    auto* Page = new TPage(Presenter);
-    Presenter.SetOnChange([Page] { Page->Render(); });
-    Page->SetOwner(FPages.get());
-    Page->setParent(pnlSite);
-    Page->hide();
-    const QSize Design = Page->DesignSize();
-    const int GrowWidth = std::max(0, Design.width() - pnlSite->width());
-    const int GrowHeight = std::max(0, Design.height() - pnlSite->height());
-    if (GrowWidth > 0 || GrowHeight > 0) {
-        resize(width() + GrowWidth, height() + GrowHeight);
+    auto& presenter = FFlow->PresenterAs<TPresenter>(AStep);
+    auto* page = new TPage(presenter);
+    presenter.SetOnChange([page] { page->Render(); });
+    page->SetOwner(FPages.get());
+    page->setParent(pnlSite);
+    page->hide();
+    const QSize design = page->DesignSize();
+    const int growWidth = std::max(0, design.width() - pnlSite->width());
+    const int growHeight = std::max(0, design.height() - pnlSite->height());
+    if (growWidth > 0 || growHeight > 0) {
+        resize(width() + growWidth, height() + growHeight);
         LayoutControls();
     }
-    Page->setGeometry(pnlSite->rect());
-    Page->Render();
+    page->setGeometry(pnlSite->rect());
+    page->Render();
 }
 
 TParamPage* TfmMain::PageOf(TStep AStep) const
@@ -211,14 +211,14 @@ TParamPage* TfmMain::PageOf(TStep AStep) const
 
 int TfmMain::PageIndex() const
 {
-    const auto Visible = FFlow->VisibleStep();
-    return Visible ? static_cast<int>(StepIndex(*Visible)) : -1;
+    const auto visible = FFlow->VisibleStep();
+    return visible ? static_cast<int>(StepIndex(*visible)) : -1;
 }
 
 TParamPage* TfmMain::VisiblePage() const
 {
-    const auto Visible = FFlow ? FFlow->VisibleStep() : std::nullopt;
-    return Visible && FPages ? PageOf(*Visible) : nullptr;
+    const auto visible = FFlow ? FFlow->VisibleStep() : std::nullopt;
+    return visible && FPages ? PageOf(*visible) : nullptr;
 }
 
 void TfmMain::showEvent(QShowEvent* AEvent)
@@ -240,22 +240,22 @@ void TfmMain::SwitchPage(std::optional<TStep> AOld, TStep ANew)
 {
     if (AOld)
         PageOf(*AOld)->hide();
-    auto* Page = PageOf(ANew);
-    Page->setGeometry(pnlSite->rect());
-    Page->show();
+    auto* page = PageOf(ANew);
+    page->setGeometry(pnlSite->rect());
+    page->show();
 }
 
 void TfmMain::FrameChanged()
 {
-    const auto& Frame = FFlow->Frame();
+    const auto& frame = FFlow->Frame();
     btnNext->setEnabled(FFlow->NextUsable());
     btnPrev->setEnabled(FFlow->PrevUsable());
     btnHome->setEnabled(FFlow->HomeUsable());
-    btnMenu->setEnabled(Frame.SettingsEnabled);
-    btnNext->setText(UiText(Frame.NextText));
-    btnPrev->setText(UiText(Frame.PrevText));
-    pnlTop->setText(UiText(Frame.Caption));
-    SetTextColor(*pnlTop, Frame.CaptionColor);
+    btnMenu->setEnabled(frame.SettingsEnabled);
+    btnNext->setText(UiText(frame.NextText));
+    btnPrev->setText(UiText(frame.PrevText));
+    pnlTop->setText(UiText(frame.Caption));
+    SetTextColor(*pnlTop, frame.CaptionColor);
     if (FFlow->Busy())
         FTaskTimer.start();
     else
@@ -279,14 +279,14 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
 
 void TfmMain::keyPressEvent(QKeyEvent* AEvent)
 {
-    const bool Enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
-    if (!Enter || AEvent->modifiers() != Qt::NoModifier) {
+    const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+    if (!enter || AEvent->modifiers() != Qt::NoModifier) {
         QWidget::keyPressEvent(AEvent);
         return;
     }
     // Enter presses the focused button, otherwise the default one.
-    if (auto* Focused = qobject_cast<QPushButton*>(focusWidget()); Focused && Focused->isEnabled())
-        Focused->click();
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled())
+        focused->click();
     else if (btnNext->isEnabled())
         btnNext->click();
 }

@@ -54,19 +54,19 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
     lvDevices->header()->setStretchLastSection(false);
     lvDevices->setColumnWidth(ColumnSerial, SerialNumberColumnWidth);
     // The selection stays as visible as with the focus when the list loses it.
-    QPalette Keep = lvDevices->palette();
-    Keep.setColor(QPalette::Inactive, QPalette::Highlight, Keep.color(QPalette::Active, QPalette::Highlight));
-    Keep.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                  Keep.color(QPalette::Active, QPalette::HighlightedText));
-    lvDevices->setPalette(Keep);
+    QPalette keep = lvDevices->palette();
+    keep.setColor(QPalette::Inactive, QPalette::Highlight, keep.color(QPalette::Active, QPalette::Highlight));
+    keep.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                  keep.color(QPalette::Active, QPalette::HighlightedText));
+    lvDevices->setPalette(keep);
 
     btnStop = new QPushButton(UiText(texts::StopSearchButton), this);
     btnStop->setObjectName(QStringLiteral("btnStop"));
     btnStart = new QPushButton(UiText(texts::RepeatSearchButton), this);
     btnStart->setObjectName(QStringLiteral("btnStart"));
-    for (auto* Button : {btnStop, btnStart}) {
-        Button->setAutoDefault(false);
-        Button->setFocusPolicy(Qt::TabFocus);
+    for (auto* button : {btnStop, btnStart}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
     }
     lblNext = MakeLabel(this, "lblNext", texts::ChooseDeviceHint, UiFont("Arial", 14, true));
     lblNext->hide();
@@ -78,10 +78,10 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
     connect(lvDevices, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!TakesInput() || !isVisible())
             return;
-        const auto Selected = lvDevices->selectedItems();
-        FPresenter.Select(Selected.isEmpty() ? std::nullopt
+        const auto selected = lvDevices->selectedItems();
+        FPresenter.Select(selected.isEmpty() ? std::nullopt
                                              : std::optional<std::size_t>(static_cast<std::size_t>(
-                                                   lvDevices->indexOfTopLevelItem(Selected.front()))));
+                                                   lvDevices->indexOfTopLevelItem(selected.front()))));
     });
     connect(lvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { FPresenter.Activate(); });
 }
@@ -89,54 +89,54 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
 void TfmSearchDevice::resizeEvent(QResizeEvent* AEvent)
 {
     TParamPage::resizeEvent(AEvent);
-    const int W = width();
-    const int H = height();
-    gifProgress->move(W - Margin - gifProgress->width(), StatusTop);
+    const int w = width();
+    const int h = height();
+    gifProgress->move(w - Margin - gifProgress->width(), StatusTop);
     lblStatus->setGeometry(Margin, StatusTop, gifProgress->x() - Margin, StatusHeight);
-    const int ButtonsTop = H - ButtonsBottomMargin - ButtonHeight;
-    lvDevices->setGeometry(Margin, ListTop, W - 2 * Margin, ButtonsTop - ListButtonsGap - ListTop);
-    btnStop->setGeometry(Margin, ButtonsTop, ButtonWidth, ButtonHeight);
-    btnStart->setGeometry(Margin + ButtonWidth + ButtonGap, ButtonsTop, ButtonWidth, ButtonHeight);
-    const int HintLeft = btnStart->x() + ButtonWidth + ButtonGap;
-    lblNext->setGeometry(HintLeft, ButtonsTop, W - Margin - HintLeft, ButtonHeight);
+    const int buttonsTop = h - ButtonsBottomMargin - ButtonHeight;
+    lvDevices->setGeometry(Margin, ListTop, w - 2 * Margin, buttonsTop - ListButtonsGap - ListTop);
+    btnStop->setGeometry(Margin, buttonsTop, ButtonWidth, ButtonHeight);
+    btnStart->setGeometry(Margin + ButtonWidth + ButtonGap, buttonsTop, ButtonWidth, ButtonHeight);
+    const int hintLeft = btnStart->x() + ButtonWidth + ButtonGap;
+    lblNext->setGeometry(hintLeft, buttonsTop, w - Margin - hintLeft, ButtonHeight);
     lblNext->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void TfmSearchDevice::Render()
 {
     Rendering([this] {
-        const auto& View = FPresenter.View();
-        if (View.Polling && !Timer.isActive())
+        const auto& view = FPresenter.View();
+        if (view.Polling && !Timer.isActive())
             Timer.start();
-        else if (!View.Polling)
+        else if (!view.Polling)
             Timer.stop();
-        lblStatus->setText(UiText(View.Status));
-        gifProgress->setVisible(View.ProgressVisible);
-        if (View.ProgressVisible && !gifProgress->Running())
+        lblStatus->setText(UiText(view.Status));
+        gifProgress->setVisible(view.ProgressVisible);
+        if (view.ProgressVisible && !gifProgress->Running())
             gifProgress->Start();
-        else if (!View.ProgressVisible)
+        else if (!view.ProgressVisible)
             gifProgress->Stop();
-        btnStop->setEnabled(View.StopEnabled);
-        btnStart->setEnabled(View.StartEnabled);
-        lblNext->setVisible(View.HintVisible);
+        btnStop->setEnabled(view.StopEnabled);
+        btnStart->setEnabled(view.StartEnabled);
+        lblNext->setVisible(view.HintVisible);
         RenderRows();
     });
 }
 
 void TfmSearchDevice::RenderRows()
 {
-    const auto& Rows = FPresenter.View().Rows;
-    if (static_cast<std::size_t>(lvDevices->topLevelItemCount()) > Rows.size())
+    const auto& rows = FPresenter.View().Rows;
+    if (static_cast<std::size_t>(lvDevices->topLevelItemCount()) > rows.size())
         lvDevices->clear();
-    for (auto I = static_cast<std::size_t>(lvDevices->topLevelItemCount()); I < Rows.size(); ++I) {
-        auto* Row = new QTreeWidgetItem(lvDevices);
-        Row->setText(ColumnModel, UiText(Rows[I].Model));
-        Row->setText(ColumnSerial, UiText(Rows[I].SerialNumber));
-        Row->setText(ColumnConnection, UiText(Rows[I].Connection));
+    for (auto i = static_cast<std::size_t>(lvDevices->topLevelItemCount()); i < rows.size(); ++i) {
+        auto* row = new QTreeWidgetItem(lvDevices);
+        row->setText(ColumnModel, UiText(rows[i].Model));
+        row->setText(ColumnSerial, UiText(rows[i].SerialNumber));
+        row->setText(ColumnConnection, UiText(rows[i].Connection));
         lvDevices->resizeColumnToContents(ColumnModel);
         lvDevices->resizeColumnToContents(ColumnConnection);
     }
-    const auto Selected = FPresenter.View().Selected;
-    for (int I = 0; I < lvDevices->topLevelItemCount(); ++I)
-        lvDevices->topLevelItem(I)->setSelected(Selected && static_cast<std::size_t>(I) == *Selected);
+    const auto selected = FPresenter.View().Selected;
+    for (int i = 0; i < lvDevices->topLevelItemCount(); ++i)
+        lvDevices->topLevelItem(i)->setSelected(selected && static_cast<std::size_t>(i) == *selected);
 }

@@ -26,9 +26,9 @@ TfmSelectWifiMode::TfmSelectWifiMode(TSelectWifiModePresenter& APresenter)
     lblInfo = MakeLabel(this, "lblInfo", texts::ChooseWifiMode, UiFont("Arial", 16));
     listBox = new TChoiceList(this, "listBox");
     connect(listBox, &QListWidget::itemSelectionChanged, this, [this] {
-        int Value = 0;
+        int value = 0;
         if (TakesInput())
-            FPresenter.Select(listBox->SelectedValue(Value) ? std::optional<std::int32_t>(Value) : std::nullopt);
+            FPresenter.Select(listBox->SelectedValue(value) ? std::optional<std::int32_t>(value) : std::nullopt);
     });
     connect(listBox, &QListWidget::itemDoubleClicked, this, [this] { FPresenter.Activate(); });
 }
@@ -36,21 +36,21 @@ TfmSelectWifiMode::TfmSelectWifiMode(TSelectWifiModePresenter& APresenter)
 void TfmSelectWifiMode::resizeEvent(QResizeEvent* AEvent)
 {
     TParamPage::resizeEvent(AEvent);
-    const int ListLeft = (width() - ListWidth) / 2 + ListIndent;
-    listBox->setGeometry(ListLeft, ListTop, ListWidth, ListHeight);
-    lblInfo->setGeometry(ListLeft - ListIndent, InfoTop, width() - ListLeft + ListIndent, LineHeight);
+    const int listLeft = (width() - ListWidth) / 2 + ListIndent;
+    listBox->setGeometry(listLeft, ListTop, ListWidth, ListHeight);
+    lblInfo->setGeometry(listLeft - ListIndent, InfoTop, width() - listLeft + ListIndent, LineHeight);
 }
 
 void TfmSelectWifiMode::Render()
 {
     Rendering([this] {
-        const auto& View = FPresenter.View();
-        std::vector<std::pair<std::string, int>> Rows;
-        for (const auto& Choice : View.Choices)
-            Rows.emplace_back(Choice.Title, Choice.Mode);
-        listBox->SetChoices(Rows);
-        listBox->SelectOnly(View.Selected);
-        if (View.Selected && isVisible())
+        const auto& view = FPresenter.View();
+        std::vector<std::pair<std::string, int>> rows;
+        for (const auto& choice : view.Choices)
+            rows.emplace_back(choice.Title, choice.Mode);
+        listBox->SetChoices(rows);
+        listBox->SelectOnly(view.Selected);
+        if (view.Selected && isVisible())
             listBox->setFocus();
     });
 }

@@ -31,14 +31,14 @@ constexpr int MemoHeight = 96;
 TfmSelectWorkType::TfmSelectWorkType(TSelectWorkTypePresenter& APresenter)
     : TParamPage(TStep::stSelectWorkType, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
-    const QFont Font16 = UiFont("Arial", 16);
-    lblDevice = MakeLabel(this, "lblDevice", "", Font16);
-    lblFirmware = MakeLabel(this, "lblFirmware", "", Font16);
+    const QFont font16 = UiFont("Arial", 16);
+    lblDevice = MakeLabel(this, "lblDevice", "", font16);
+    lblFirmware = MakeLabel(this, "lblFirmware", "", font16);
     bvl = new QFrame(this);
     bvl->setObjectName(QStringLiteral("bvl"));
     bvl->setFrameShape(QFrame::HLine);
     bvl->setFrameShadow(QFrame::Sunken);
-    lblInfo = MakeLabel(this, "lblInfo", texts::ChooseInterface, Font16);
+    lblInfo = MakeLabel(this, "lblInfo", texts::ChooseInterface, font16);
     listBox = new TChoiceList(this, "listBox");
     memInfo = new QPlainTextEdit(this);
     memInfo->setObjectName(QStringLiteral("memInfo"));
@@ -46,13 +46,13 @@ TfmSelectWorkType::TfmSelectWorkType(TSelectWorkTypePresenter& APresenter)
     memInfo->setFrameShape(QFrame::NoFrame);
     memInfo->setFont(UiFont("Arial", 15));
     memInfo->setFocusPolicy(Qt::NoFocus);
-    QPalette Face = memInfo->palette();
-    Face.setColor(QPalette::Base, Face.color(QPalette::Window));
-    memInfo->setPalette(Face);
+    QPalette face = memInfo->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Window));
+    memInfo->setPalette(face);
     connect(listBox, &QListWidget::itemSelectionChanged, this, [this] {
-        int Value = 0;
+        int value = 0;
         if (TakesInput())
-            FPresenter.Select(listBox->SelectedValue(Value) ? std::optional(static_cast<TWorkType>(Value))
+            FPresenter.Select(listBox->SelectedValue(value) ? std::optional(static_cast<TWorkType>(value))
                                                             : std::nullopt);
     });
     connect(listBox, &QListWidget::itemDoubleClicked, this, [this] { FPresenter.Activate(); });
@@ -61,17 +61,17 @@ TfmSelectWorkType::TfmSelectWorkType(TSelectWorkTypePresenter& APresenter)
 void TfmSelectWorkType::Render()
 {
     Rendering([this] {
-        const auto& View = FPresenter.View();
-        lblDevice->setText(UiText(View.Device));
-        lblFirmware->setText(UiText(View.Firmware));
-        std::vector<std::pair<std::string, int>> Rows;
-        for (const auto& Choice : View.Choices)
-            Rows.emplace_back(Choice.Title, Choice.Value);
-        listBox->SetChoices(Rows);
-        listBox->SelectOnly(View.Selected ? std::optional<int>(*View.Selected) : std::nullopt);
-        if (memInfo->toPlainText() != UiText(View.Explanation))
-            memInfo->setPlainText(UiText(View.Explanation));
-        if (View.Selected && isVisible())
+        const auto& view = FPresenter.View();
+        lblDevice->setText(UiText(view.Device));
+        lblFirmware->setText(UiText(view.Firmware));
+        std::vector<std::pair<std::string, int>> rows;
+        for (const auto& choice : view.Choices)
+            rows.emplace_back(choice.Title, choice.Value);
+        listBox->SetChoices(rows);
+        listBox->SelectOnly(view.Selected ? std::optional<int>(*view.Selected) : std::nullopt);
+        if (memInfo->toPlainText() != UiText(view.Explanation))
+            memInfo->setPlainText(UiText(view.Explanation));
+        if (view.Selected && isVisible())
             listBox->setFocus();
     });
 }
@@ -79,13 +79,13 @@ void TfmSelectWorkType::Render()
 void TfmSelectWorkType::resizeEvent(QResizeEvent* AEvent)
 {
     TParamPage::resizeEvent(AEvent);
-    const int ListLeft = (width() - ListWidth) / 2 + ListIndent;
-    const int Left = ListLeft - ListIndent;
-    const int Stretch = width() - Left - RightMargin;
-    listBox->setGeometry(ListLeft, ListTop, ListWidth, ListHeight);
-    lblDevice->setGeometry(Left, DeviceTop, Stretch, LineHeight);
-    lblFirmware->setGeometry(Left, FirmwareTop, Stretch, LineHeight);
-    bvl->setGeometry(Left, BevelTop, Stretch, 2);
-    lblInfo->setGeometry(Left, InfoTop, Stretch, LineHeight);
-    memInfo->setGeometry(Left, MemoTop, Stretch, MemoHeight);
+    const int listLeft = (width() - ListWidth) / 2 + ListIndent;
+    const int left = listLeft - ListIndent;
+    const int stretch = width() - left - RightMargin;
+    listBox->setGeometry(listLeft, ListTop, ListWidth, ListHeight);
+    lblDevice->setGeometry(left, DeviceTop, stretch, LineHeight);
+    lblFirmware->setGeometry(left, FirmwareTop, stretch, LineHeight);
+    bvl->setGeometry(left, BevelTop, stretch, 2);
+    lblInfo->setGeometry(left, InfoTop, stretch, LineHeight);
+    memInfo->setGeometry(left, MemoTop, stretch, MemoHeight);
 }

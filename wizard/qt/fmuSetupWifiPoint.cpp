@@ -24,22 +24,22 @@ constexpr int HintTop = 120;
 TfmSetupWifiPoint::TfmSetupWifiPoint(TWifiPointPresenter& APresenter)
     : TParamPage(TStep::stSetupWifiPoint, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
-    const QFont Bold16 = UiFont("Arial", 16, true);
-    const QFont EditFont = UiFont("Tahoma", 15, true);
-    lbl1 = MakeLabel(this, "lbl1", texts::PointNameLabel, Bold16);
+    const QFont bold16 = UiFont("Arial", 16, true);
+    const QFont editFont = UiFont("Tahoma", 15, true);
+    lbl1 = MakeLabel(this, "lbl1", texts::PointNameLabel, bold16);
     lbl1->setGeometry(Left, NameTop, EditLeft - Left, EditHeight);
     edtPointName = new QLineEdit(this);
     edtPointName->setObjectName(QStringLiteral("edtPointName"));
-    edtPointName->setFont(EditFont);
+    edtPointName->setFont(editFont);
     edtPointName->setGeometry(EditLeft, NameTop, EditWidth, EditHeight);
-    lbl2 = MakeLabel(this, "lbl2", texts::PointPasswordLabel, Bold16);
+    lbl2 = MakeLabel(this, "lbl2", texts::PointPasswordLabel, bold16);
     lbl2->setGeometry(Left, PasswordTop, EditLeft - Left, EditHeight);
     edtPointPassword = new QLineEdit(this);
     edtPointPassword->setObjectName(QStringLiteral("edtPointPassword"));
-    edtPointPassword->setFont(EditFont);
+    edtPointPassword->setFont(editFont);
     edtPointPassword->setEchoMode(QLineEdit::Password);
     edtPointPassword->setGeometry(EditLeft, PasswordTop, EditWidth, EditHeight);
-    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, Bold16);
+    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, bold16);
     lbl5->move(Left, HintTop);
     lbl5->adjustSize();
     connect(edtPointName, &QLineEdit::textChanged, this, [this](const QString& AText) {
@@ -55,10 +55,10 @@ TfmSetupWifiPoint::TfmSetupWifiPoint(TWifiPointPresenter& APresenter)
 void TfmSetupWifiPoint::Render()
 {
     Rendering([this] {
-        const auto& View = FPresenter.View();
-        if (StdText(edtPointName->text()) != View.Name)
-            edtPointName->setText(UiText(View.Name));
-        if (StdText(edtPointPassword->text()) != View.Password)
-            edtPointPassword->setText(UiText(View.Password));
+        const auto& view = FPresenter.View();
+        if (StdText(edtPointName->text()) != view.Name)
+            edtPointName->setText(UiText(view.Name));
+        if (StdText(edtPointPassword->text()) != view.Password)
+            edtPointPassword->setText(UiText(view.Password));
     });
 }

@@ -43,24 +43,24 @@ TfmWorkProgress::TfmWorkProgress(TWorkProgressPresenter& APresenter)
     edtStatus->setFrame(false);
     edtStatus->setFocusPolicy(Qt::NoFocus);
     edtStatus->setFont(UiFont("Arial Narrow", 16));
-    QPalette Face = edtStatus->palette();
-    Face.setColor(QPalette::Base, Face.color(QPalette::Window));
-    edtStatus->setPalette(Face);
+    QPalette face = edtStatus->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Window));
+    edtStatus->setPalette(face);
 
     btnStop = new QPushButton(UiText(texts::StopButton), this);
     btnStop->setObjectName(QStringLiteral("btnStop"));
     btnStop->setAutoDefault(false);
     btnStop->setEnabled(false);
 
-    const QFont Bold16 = UiFont("Arial", 16, true);
-    lblResult = MakeLabel(this, "lblResult", "", Bold16);
+    const QFont bold16 = UiFont("Arial", 16, true);
+    lblResult = MakeLabel(this, "lblResult", "", bold16);
     lblResult->hide();
     memInfo = new QPlainTextEdit(this);
     memInfo->setObjectName(QStringLiteral("memInfo"));
     memInfo->setReadOnly(true);
     memInfo->setFrameShape(QFrame::NoFrame);
-    memInfo->setFont(Bold16);
-    memInfo->setPalette(Face);
+    memInfo->setFont(bold16);
+    memInfo->setPalette(face);
     memInfo->hide();
     lblFinal = MakeLabel(this, "lblFinal", texts::FinalExitHint, UiFont("Arial", 14));
     lblFinal->hide();
@@ -75,37 +75,37 @@ TfmWorkProgress::TfmWorkProgress(TWorkProgressPresenter& APresenter)
 void TfmWorkProgress::resizeEvent(QResizeEvent* AEvent)
 {
     TParamPage::resizeEvent(AEvent);
-    const int W = width();
-    const int H = height();
+    const int w = width();
+    const int h = height();
     gifProgress->move(Margin, StatusTop);
-    const int StopLeft = W - Margin - StopWidth;
-    const int StatusLeft = Margin + gifProgress->width() + Gap;
-    edtStatus->setGeometry(StatusLeft, StatusTop, StopLeft - Gap - StatusLeft, StatusHeight);
-    btnStop->setGeometry(StopLeft, StatusTop + (StatusHeight - StopHeight) / 2, StopWidth, StopHeight);
-    lblResult->setGeometry(Margin, ResultTop, W - 2 * Margin, ResultHeight);
-    memInfo->setGeometry(Margin, InfoTop, W - 2 * Margin, InfoHeight);
-    lblFinal2->setGeometry(Margin, H - FinalBottomMargin - FinalHeight, W - 2 * Margin, FinalHeight);
-    lblFinal->setGeometry(Margin, lblFinal2->y() - FinalHeight, W - 2 * Margin, FinalHeight);
+    const int stopLeft = w - Margin - StopWidth;
+    const int statusLeft = Margin + gifProgress->width() + Gap;
+    edtStatus->setGeometry(statusLeft, StatusTop, stopLeft - Gap - statusLeft, StatusHeight);
+    btnStop->setGeometry(stopLeft, StatusTop + (StatusHeight - StopHeight) / 2, StopWidth, StopHeight);
+    lblResult->setGeometry(Margin, ResultTop, w - 2 * Margin, ResultHeight);
+    memInfo->setGeometry(Margin, InfoTop, w - 2 * Margin, InfoHeight);
+    lblFinal2->setGeometry(Margin, h - FinalBottomMargin - FinalHeight, w - 2 * Margin, FinalHeight);
+    lblFinal->setGeometry(Margin, lblFinal2->y() - FinalHeight, w - 2 * Margin, FinalHeight);
 }
 
 void TfmWorkProgress::Render()
 {
-    const auto& View = FPresenter.View();
-    if (View.Polling && !Timer.isActive())
+    const auto& view = FPresenter.View();
+    if (view.Polling && !Timer.isActive())
         Timer.start();
-    else if (!View.Polling)
+    else if (!view.Polling)
         Timer.stop();
-    edtStatus->setText(UiText(View.Status));
-    btnStop->setEnabled(View.StopEnabled);
-    gifProgress->setVisible(View.ProgressVisible);
-    if (View.ProgressVisible && !gifProgress->Running())
+    edtStatus->setText(UiText(view.Status));
+    btnStop->setEnabled(view.StopEnabled);
+    gifProgress->setVisible(view.ProgressVisible);
+    if (view.ProgressVisible && !gifProgress->Running())
         gifProgress->Start();
-    else if (!View.ProgressVisible)
+    else if (!view.ProgressVisible)
         gifProgress->Stop();
-    lblResult->setText(UiText(View.Result));
-    SetTextColor(*lblResult, View.ResultColor);
-    if (memInfo->toPlainText() != UiText(View.Info))
-        memInfo->setPlainText(UiText(View.Info));
-    for (QWidget* Control : std::initializer_list<QWidget*>{lblResult, memInfo, lblFinal, lblFinal2})
-        Control->setVisible(View.Ended);
+    lblResult->setText(UiText(view.Result));
+    SetTextColor(*lblResult, view.ResultColor);
+    if (memInfo->toPlainText() != UiText(view.Info))
+        memInfo->setPlainText(UiText(view.Info));
+    for (QWidget* control : std::initializer_list<QWidget*>{lblResult, memInfo, lblFinal, lblFinal2})
+        control->setVisible(view.Ended);
 }

@@ -52,13 +52,13 @@ int main(int argc, char* argv[])
     // The shared driver is created on this thread; Qt may have set up COM here already, which
     // is fine.
     const platform::TComInit com(platform::caSingleThreaded, false);
-    QApplication Application(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setFont(UiFont("Tahoma", WindowFontSize));
-    int Result = 0;
+    int result = 0;
     {
-        TfmMain Main;
-        Main.show();
-        Result = QApplication::exec();
+        TfmMain main;
+        main.show();
+        result = QApplication::exec();
     }
-    return Result;
+    return result;
 }
