@@ -189,12 +189,11 @@ void TSearchDevicePresenter::Next()
         TKassor& driver = Host().Driver();
         Host().RunTask([read, &driver, record] { IdentifyDevice(driver, *read, record); },
                        [this, read](std::exception_ptr AFailure) {
-                           if (AFailure) {
-                               RunSearchNext([AFailure] { std::rethrow_exception(AFailure); });
-                               return;
-                           }
+                           // What was read stays the run's also when the register is refused.
                            Host().Controller().DeviceConnectionParams = read->DeviceConnectionParams;
                            Host().Controller().DeviceParams = read->DeviceParams;
+                           if (AFailure)
+                               RunSearchNext([AFailure] { std::rethrow_exception(AFailure); });
                        });
     });
 }
