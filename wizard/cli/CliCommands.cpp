@@ -215,12 +215,12 @@ private:
     {
         TSearchDeviceMulti engines;
         AddSearchEngines(engines, PortsToProbe(), FOptions.AnnouncePort);
-        TSearchDeviceRecList Found;
+        TSearchDeviceRecList found;
         bool manualStop = false;
         auto collect = [&] {
             for (std::size_t i = 0; i < engines.Count(); ++i)
                 for (const auto& record : engines[i].Devices())
-                    if (Found.AddItemUnique(record) && !FOptions.Json)
+                    if (found.AddItemUnique(record) && !FOptions.Json)
                         FOut << DeviceLine(record) << std::endl;
         };
         if (!FOptions.Json)
@@ -242,19 +242,19 @@ private:
         collect();
 
         std::vector<std::string> adapters;
-        if (Found.Count() == 0)
+        if (found.Count() == 0)
             adapters = CollectAdapters();
         if (FOptions.Json) {
             json devices = json::array();
-            for (const auto& record : Found)
+            for (const auto& record : found)
                 devices.push_back(DeviceJson(record));
             FOut << json{{"devices", devices}, {"adapters", adapters}, {"stopped", manualStop}}.dump() << "\n";
         } else {
             FOut << texts::SearchFinished << "\n";
-            if (Found.Count() == 0)
+            if (found.Count() == 0)
                 ReportNothingFound(adapters, manualStop);
         }
-        return Found.Count() > 0 ? ExitSuccess : ExitFailure;
+        return found.Count() > 0 ? ExitSuccess : ExitFailure;
     }
 
     void ReportNothingFound(const std::vector<std::string>& AAdapters, bool AManualStop)
@@ -455,14 +455,14 @@ private:
 
         // The task outlives neither: it is destroyed (and its worker waited for) first.
         std::mutex outputLock;
-        std::string Shown;
+        std::string shown;
         TSetupEnvironment environment(FOptions.AnnouncePort);
         TSetupWorkTask task(environment);
         task.State().SetOnText([&](const std::string& AText) {
             std::lock_guard guard(outputLock);
-            if (AText.empty() || AText == Shown)
+            if (AText.empty() || AText == shown)
                 return;
-            Shown = AText;
+            shown = AText;
             PrintStatus(AText);
         });
         task.Execute(Controller(), Driver());

@@ -266,13 +266,13 @@ void WriteInterfaceParams(TKassor& ADriver, const TController& AController)
     const auto row = InterfaceRow(c);
     const auto* current = CurrentParams(c);
     const TInterfaceParams p = current ? *current : TInterfaceParams{};
-    const bool Static = c.WorkType == wtNCM || c.WorkType == wtRNDIS || p.isStatic;
+    const bool staticAddress = c.WorkType == wtNCM || c.WorkType == wtRNDIS || p.isStatic;
 
     if (!(c.WorkType == wtWifi && c.WiFiMode == WiFiModeAccessPoint)) {
-        WriteTableValue(ADriver, stNetwork, row, nfStatic, Static ? 1 : 0);
+        WriteTableValue(ADriver, stNetwork, row, nfStatic, staticAddress ? 1 : 0);
         WriteTableValue(ADriver, stNetwork, row, nfProxyEnabled, ProxyOn);
         WriteTableValue(ADriver, stNetwork, row, nfProxyPort, DefaultProxyPort);
-        if (Static) {
+        if (staticAddress) {
             WriteAddress(ADriver, row, nfAddress, p.IP);
             WriteAddress(ADriver, row, nfMask, p.Mask);
         }

@@ -31,7 +31,7 @@ TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
     : TParamPage(AStep, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
 {
     const auto& view = FPresenter.View();
-    const QFont Bold16 = UiFont("Arial", 16, true);
+    const QFont bold16 = UiFont("Arial", 16, true);
     int top = ModeTop;
     if (view.ModeChoice) {
         rbDynamicIP = new QRadioButton(UiText(texts::DynamicAddress), this);
@@ -39,7 +39,7 @@ TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
         rbStaticIP = new QRadioButton(UiText(texts::StaticAddress), this);
         rbStaticIP->setObjectName(QStringLiteral("rbStaticIP"));
         for (auto* button : {rbDynamicIP, rbStaticIP}) {
-            button->setFont(Bold16);
+            button->setFont(bold16);
             button->move(Left, top);
             button->adjustSize();
             top += ModeRowHeight;
@@ -50,7 +50,7 @@ TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
     const QFont note = UiFont("Arial", 13);
     auto addressRow = [&](QLabel*& ALabel, const char* ALabelName, const char* AText, TIPAddressEdit*& AEdit,
                           const char* AEditName) {
-        ALabel = MakeLabel(this, ALabelName, AText, Bold16);
+        ALabel = MakeLabel(this, ALabelName, AText, bold16);
         ALabel->setGeometry(Left, top, EditLeft - Left, LabelHeight);
         AEdit = new TIPAddressEdit(this, AEditName);
         AEdit->setGeometry(EditLeft, top, EditWidth, LabelHeight);
@@ -70,7 +70,7 @@ TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
 
     chkProxy = new QCheckBox(UiText(texts::UseProxy), this);
     chkProxy->setObjectName(QStringLiteral("chkProxy"));
-    chkProxy->setFont(Bold16);
+    chkProxy->setFont(bold16);
     chkProxy->move(Left, top);
     chkProxy->adjustSize();
     top += RowHeight;
@@ -81,7 +81,7 @@ TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
     btnDefault->setGeometry(Left, top, DefaultButtonWidth, DefaultButtonHeight);
     top += RowHeight + RowHeight / 2;
 
-    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, Bold16);
+    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, bold16);
     lbl5->move(Left, top);
     lbl5->adjustSize();
     BindInput();
