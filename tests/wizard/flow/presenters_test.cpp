@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeRegister.h"
+#include "RecordingHost.h"
 #include "core/Abort.h"
 #include "core/OrvaneError.h"
 #include "driver/KassorLib_TLB.h"
@@ -24,9 +25,9 @@
 
 namespace {
 
-// What a page asks of its flow, recorded; slow work runs inline and a failure it leaves comes back
-// to the caller, as orvane-cli runs it.
-class TTestHost final : public IStepHost {
+// A page's flow over a controller of its own and a driver over the test's register; slow work runs
+// inline and a failure it leaves comes back to the caller, as orvane-cli runs it.
+class TTestHost final : public TRecordingHost {
 public:
     TController& Controller() override { return FController; }
     TKassor& Driver() override
@@ -36,36 +37,6 @@ public:
         return *FDriver;
     }
     bool DriverAssigned() override { return FDriver != nullptr; }
-    IFlowDialogs& Dialogs() override { throw std::logic_error("no boxes in these tests"); }
-    void EnableNext(bool AEnable) override { NextEnabled = AEnable; }
-    void EnablePrev(bool AEnable) override { PrevEnabled = AEnable; }
-    void EnableHome(bool AEnable) override { HomeEnabled = AEnable; }
-    void EnableSettings(bool AEnable) override { SettingsEnabled = AEnable; }
-    void SetNextText(const std::string& AText) override { NextText = AText; }
-    void SetPrevText(const std::string& AText) override { PrevText = AText; }
-    void SetNextAction(TButtonAction AAction) override { NextAction = AAction; }
-    void SetPrevAction(TButtonAction AAction) override { PrevAction = AAction; }
-    void SetCaption(const std::string& AText, TColor AColor) override
-    {
-        Caption = AText;
-        CaptionColor = AColor;
-    }
-    void Next() override {}
-    void RunTask(std::function<void()> AWork, TTaskDone ADone) override
-    {
-        std::exception_ptr Failure;
-        try {
-            AWork();
-        } catch (...) {
-            Failure = std::current_exception();
-        }
-        ADone(Failure);
-    }
-    bool RunGuarded(const std::function<void()>& AAction) override
-    {
-        AAction();
-        return true;
-    }
 
     // A driver over ARegister reporting AVersion.
     void UseDriver(TFakeRegister& ARegister, const TDriverVersion& AVersion = {5, 19, 0, 1100})
@@ -77,11 +48,6 @@ public:
         Backend->SetProperty("DriverBuild", static_cast<std::int32_t>(AVersion.Build));
         FDriver = std::make_unique<TKassor>(std::move(Backend));
     }
-
-    bool NextEnabled = true, PrevEnabled = true, HomeEnabled = true, SettingsEnabled = true;
-    std::string NextText, PrevText, Caption;
-    TButtonAction NextAction = baNext, PrevAction = baPrev;
-    TColor CaptionColor = clBlack;
 
 private:
     TController FController;

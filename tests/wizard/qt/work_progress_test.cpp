@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include "EmulatorProcess.h"
+#include "RecordingHost.h"
 #include "TestNetns.h"
 #include "WindowTestSupport.h"
 #include "engine/AnnouncementPort.h"
@@ -30,44 +31,12 @@
 
 namespace {
 
-// The main window as the page sees it through its flow.
-class TRecordingWindow final : public IStepHost {
+// The main window as the page sees it through its flow, over the process's controller and driver.
+class TRecordingWindow final : public TRecordingHost {
 public:
     TController& Controller() override { return ::Controller(); }
     TKassor& Driver() override { return ::Driver(); }
     bool DriverAssigned() override { return ::DriverAssigned(); }
-    IFlowDialogs& Dialogs() override { throw std::logic_error("no boxes on this page"); }
-    void EnableNext(bool AEnable) override { NextEnabled = AEnable; }
-    void EnablePrev(bool AEnable) override { PrevEnabled = AEnable; }
-    void EnableHome(bool AEnable) override { HomeEnabled = AEnable; }
-    void EnableSettings(bool AEnable) override { SettingsEnabled = AEnable; }
-    void SetNextText(const std::string& AText) override { NextText = AText; }
-    void SetPrevText(const std::string& AText) override { PrevText = AText; }
-    void SetNextAction(TButtonAction AAction) override { NextAction = AAction; }
-    void SetPrevAction(TButtonAction AAction) override { PrevAction = AAction; }
-    void SetCaption(const std::string& AText, TColor AFontColor) override
-    {
-        Caption = AText;
-        CaptionColor = AFontColor;
-    }
-    void Next() override {}
-    void RunTask(std::function<void()> AWork, TTaskDone ADone) override
-    {
-        AWork();
-        ADone(nullptr);
-    }
-    bool RunGuarded(const std::function<void()>& AAction) override
-    {
-        AAction();
-        return true;
-    }
-
-    bool AnyNavigation() const { return NextEnabled || PrevEnabled || HomeEnabled || SettingsEnabled; }
-
-    bool NextEnabled = true, PrevEnabled = true, HomeEnabled = true, SettingsEnabled = true;
-    std::string NextText, PrevText, Caption;
-    TButtonAction NextAction = baNext, PrevAction = baPrev;
-    TColor CaptionColor = clBlack;
 };
 
 // The page over its presenter, as the main window puts them together.
