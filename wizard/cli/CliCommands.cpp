@@ -76,13 +76,7 @@ public:
     void Next() override {}
     void RunTask(std::function<void()> AWork, TTaskDone ADone) override
     {
-        std::exception_ptr failure;
-        try {
-            AWork();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        ADone(failure);
+        FRunner.Start(std::move(AWork), std::move(ADone));
     }
     bool RunGuarded(const std::function<void()>& AAction) override
     {
@@ -98,6 +92,8 @@ private:
     void ShowMessage(const std::string&) override {}
     void ShowWarning(const std::string&, const std::string&) override {}
     bool RunAdapterDialog(TAdapterDialogPresenter&) override { return false; }
+
+    TInlineTaskRunner FRunner;
 };
 
 const char* WorkTypeName(TWorkType AType)

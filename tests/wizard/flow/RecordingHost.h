@@ -1,11 +1,11 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "flow/StepHost.h"
+#include "flow/TaskRunner.h"
 
 // A page's flow for tests of one presenter: records what the page asks of the frame, runs slow
 // work at once and hands its failure to the page, shows no boxes. Where the run's controller and
@@ -29,13 +29,7 @@ public:
     void Next() override {}
     void RunTask(std::function<void()> AWork, TTaskDone ADone) override
     {
-        std::exception_ptr failure;
-        try {
-            AWork();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        ADone(failure);
+        FRunner.Start(std::move(AWork), std::move(ADone));
     }
     bool RunGuarded(const std::function<void()>& AAction) override
     {
@@ -55,4 +49,7 @@ public:
     TButtonAction NextAction = baNext;
     TButtonAction PrevAction = baPrev;
     TColor CaptionColor = clBlack;
+
+private:
+    TInlineTaskRunner FRunner;
 };
