@@ -49,4 +49,4 @@ for _ in $(seq 100); do
 done
 
 echo "The register: COM5 at 115200 bit/s and on the network (127.0.0.1); its journal: $work/journal.txt"
-build/wizard/orvane
+build/wizard/qt/orvane
