@@ -1,6 +1,5 @@
 #include "qt/UserDialogs.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,48 +8,6 @@
 #include "qt/fmuAdapterParamsDlg.h"
 
 namespace {
-
-class TMessageBoxDialogs final : public IUserDialogs {
-public:
-    bool Query(QWidget* AParent, const std::string& AMessage) override
-    {
-        QMessageBox box(QMessageBox::Information, QString::fromUtf8(texts::AttentionTitle), ToQtText(AMessage),
-                        QMessageBox::NoButton, AParent);
-        auto* ok = box.addButton(QString::fromUtf8(texts::OkButton), QMessageBox::AcceptRole);
-        auto* cancel = box.addButton(QString::fromUtf8(texts::CancelButton), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == ok;
-    }
-
-    bool ConfirmExit(QWidget* AParent) override
-    {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle),
-                        QString::fromUtf8(texts::ExitQuestion), QMessageBox::NoButton, AParent);
-        auto* yes = box.addButton(QString::fromUtf8(texts::YesButton), QMessageBox::YesRole);
-        auto* no = box.addButton(QString::fromUtf8(texts::NoButton), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes;
-    }
-
-    void ShowError(QWidget* AParent, const std::string& AMessage) override
-    {
-        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(texts::ApplicationTitle), ToQtText(AMessage),
-                        QMessageBox::Ok, AParent);
-        box.exec();
-    }
-
-    int ExecModal(QDialog& ADialog) override { return ADialog.exec(); }
-
-private:
-    static QString ToQtText(const std::string& AText)
-    {
-        return QString::fromUtf8(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-};
 
 IUserDialogs* GDialogs = nullptr;
 
@@ -61,17 +18,58 @@ QString BoxText(const std::string& AText)
 
 } // namespace
 
-void IUserDialogs::ShowMessage(QWidget* AParent, const std::string& AMessage)
+bool TMessageBoxDialogs::Query(QWidget* AParent, const std::string& AMessage)
+{
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(texts::AttentionTitle), BoxText(AMessage),
+                    QMessageBox::NoButton, AParent);
+    auto* ok = box.addButton(QString::fromUtf8(texts::OkButton), QMessageBox::AcceptRole);
+    auto* cancel = box.addButton(QString::fromUtf8(texts::CancelButton), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    RunBox(box);
+    return box.clickedButton() == ok;
+}
+
+bool TMessageBoxDialogs::ConfirmExit(QWidget* AParent)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle),
+                    QString::fromUtf8(texts::ExitQuestion), QMessageBox::NoButton, AParent);
+    auto* yes = box.addButton(QString::fromUtf8(texts::YesButton), QMessageBox::YesRole);
+    auto* no = box.addButton(QString::fromUtf8(texts::NoButton), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    RunBox(box);
+    return box.clickedButton() == yes;
+}
+
+void TMessageBoxDialogs::ShowError(QWidget* AParent, const std::string& AMessage)
+{
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(texts::ApplicationTitle), BoxText(AMessage),
+                    QMessageBox::Ok, AParent);
+    RunBox(box);
+}
+
+int TMessageBoxDialogs::ExecModal(QDialog& ADialog)
+{
+    return ADialog.exec();
+}
+
+void TMessageBoxDialogs::ShowMessage(QWidget* AParent, const std::string& AMessage)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle), BoxText(AMessage), QMessageBox::Ok,
                     AParent);
-    box.exec();
+    RunBox(box);
 }
 
-void IUserDialogs::ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage)
+void TMessageBoxDialogs::ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage)
 {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(ACaption), BoxText(AMessage), QMessageBox::Ok, AParent);
-    box.exec();
+    RunBox(box);
+}
+
+void TMessageBoxDialogs::RunBox(QMessageBox& ABox)
+{
+    ABox.exec();
 }
 
 IUserDialogs& UserDialogs()

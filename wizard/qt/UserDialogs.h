@@ -5,6 +5,7 @@
 #include "flow/FlowDialogs.h"
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 // Every modal question, message box and modal dialog of the wizard goes through IUserDialogs, so
@@ -22,9 +23,25 @@ public:
     // Runs a modal dialog and returns its result code.
     virtual int ExecModal(QDialog& ADialog) = 0;
     // A plain message box (no icon, OK).
-    virtual void ShowMessage(QWidget* AParent, const std::string& AMessage);
+    virtual void ShowMessage(QWidget* AParent, const std::string& AMessage) = 0;
     // A warning message box with its own caption (warning icon, OK).
-    virtual void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage);
+    virtual void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage) = 0;
+};
+
+// The wizard's own boxes: each is built here and then run until it is answered. The real dialogs
+// run them modally; a tool that pictures them runs the very same boxes in its own way.
+class TMessageBoxDialogs : public IUserDialogs {
+public:
+    bool Query(QWidget* AParent, const std::string& AMessage) override;
+    bool ConfirmExit(QWidget* AParent) override;
+    void ShowError(QWidget* AParent, const std::string& AMessage) override;
+    int ExecModal(QDialog& ADialog) override;
+    void ShowMessage(QWidget* AParent, const std::string& AMessage) override;
+    void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage) override;
+
+protected:
+    // Shows ABox until a button of it is clicked (or it is closed).
+    virtual void RunBox(QMessageBox& ABox);
 };
 
 // The process-wide dialogs: the real ones unless a test has put others in their place.
