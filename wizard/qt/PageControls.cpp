@@ -1,6 +1,9 @@
 #include "qt/PageControls.h"
 
 #include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
 
 #include "qt/UiText.h"
 
@@ -35,6 +38,27 @@ QLabel* MakeLabel(QWidget* AParent, const char* AName, const std::string& AText,
     label->setObjectName(QString::fromLatin1(AName));
     label->setFont(AFont);
     return label;
+}
+
+int FitWidth(const QPushButton& AButton, int ADesignWidth)
+{
+    return std::max(ADesignWidth, AButton.sizeHint().width());
+}
+
+QPlainTextEdit* MakeMemo(QWidget* AParent, const char* AName, const QFont& AFont)
+{
+    auto* memo = new QPlainTextEdit(AParent);
+    memo->setObjectName(QString::fromLatin1(AName));
+    memo->setReadOnly(true);
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setFont(AFont);
+    memo->setFocusPolicy(Qt::NoFocus);
+    memo->document()->setDocumentMargin(0);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette face = memo->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Window));
+    memo->setPalette(face);
+    return memo;
 }
 
 TChoiceList::TChoiceList(QWidget* AParent, const char* AName) : QListWidget(AParent)

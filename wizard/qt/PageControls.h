@@ -17,6 +17,12 @@ QString WrapToWidth(const QString& AText, const QFont& AFont, int AWidth);
 
 QLabel* MakeLabel(QWidget* AParent, const char* AName, const std::string& AText, const QFont& AFont);
 
+// A button's width: ADesignWidth, or more when its text with the style's padding needs more.
+int FitWidth(const class QPushButton& AButton, int ADesignWidth);
+
+// A read-only text box without frame or margin, so that its text starts where a label's would.
+class QPlainTextEdit* MakeMemo(QWidget* AParent, const char* AName, const QFont& AFont);
+
 // A one-choice list: rows 30 px high, no border, the window's face as background, Arial 16 px
 // bold; each row carries an integer.
 class TChoiceList : public QListWidget {

@@ -78,7 +78,7 @@ TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
     btnDefault = new QPushButton(UiText(texts::DefaultsButton), this);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
     btnDefault->setAutoDefault(false);
-    btnDefault->setGeometry(Left, top, DefaultButtonWidth, DefaultButtonHeight);
+    btnDefault->setGeometry(Left, top, FitWidth(*btnDefault, DefaultButtonWidth), DefaultButtonHeight);
     top += RowHeight + RowHeight / 2;
 
     lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, bold16);

@@ -20,8 +20,27 @@ QColor UiColor(TColor AColor)
                   static_cast<int>((AColor >> 16) & ByteMask));
 }
 
+namespace {
+
+// The pages name the Windows families; where a family is missing, the metric-compatible one the
+// installation brings is drawn in its place, so that every text of a role looks alike (and
+// never falls back to whatever the system has). Tahoma has no metric twin: it takes Arial's.
+void InstallFontSubstitutes()
+{
+    static const bool installed = [] {
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"));
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
 QFont UiFont(const char* AFamily, int APixelSize, bool ABold)
 {
+    InstallFontSubstitutes();
     QFont font(QString::fromLatin1(AFamily));
     font.setPixelSize(APixelSize);
     font.setBold(ABold);

@@ -77,9 +77,11 @@ TfmAdapterParamsDlg::TfmAdapterParamsDlg(TAdapterDialogPresenter& APresenter, QW
     btnCancel = new QPushButton(UiText(texts::CancelButton), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setDefault(true);
-    const int buttonsLeft = DialogWidth - Left - CancelWidth - ButtonGap - ApplyWidth;
-    btnApply->setGeometry(buttonsLeft, ButtonsTop, ApplyWidth, ButtonHeight);
-    btnCancel->setGeometry(buttonsLeft + ApplyWidth + ButtonGap, ButtonsTop, CancelWidth, ButtonHeight);
+    const int applyWidth = FitWidth(*btnApply, ApplyWidth);
+    const int cancelWidth = FitWidth(*btnCancel, CancelWidth);
+    const int buttonsLeft = DialogWidth - Left - cancelWidth - ButtonGap - applyWidth;
+    btnApply->setGeometry(buttonsLeft, ButtonsTop, applyWidth, ButtonHeight);
+    btnCancel->setGeometry(buttonsLeft + applyWidth + ButtonGap, ButtonsTop, cancelWidth, ButtonHeight);
 
     connect(btnApply, &QPushButton::clicked, this, [this] { done(AdapterDialogApply); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(AdapterDialogCancel); });

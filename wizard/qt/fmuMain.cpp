@@ -17,6 +17,7 @@
 #include "flow/WifiPointPresenter.h"
 #include "flow/WorkProgressPresenter.h"
 #include "qt/Images.h"
+#include "qt/PageControls.h"
 #include "qt/UiText.h"
 #include "qt/UserDialogs.h"
 #include "qt/fmuCheckProxy.h"
@@ -49,7 +50,7 @@ constexpr int NavButtonWidth = 132;
 constexpr int NavButtonHeight = 33;
 constexpr int NavButtonTop = 9;
 constexpr int PrevButtonLeft = 10;
-constexpr int NextButtonLeft = ButtonsWidth - PrevButtonLeft - NavButtonWidth;
+constexpr int NavButtonGap = ButtonsWidth - 2 * PrevButtonLeft - 2 * NavButtonWidth;
 constexpr int CaptionIndent = 12;
 constexpr QSize IconSize(24, 24);
 // How often the window asks the flow whether its slow work has ended.
@@ -137,9 +138,8 @@ void TfmMain::CreateControls()
     pnlButtons->setFixedSize(ButtonsWidth, ButtonsHeight);
     btnPrev = MakeButton(pnlButtons, "btnPrev", texts::BackButton, NavButtonWidth, NavButtonHeight);
     btnNext = MakeButton(pnlButtons, "btnNext", texts::NextButton, NavButtonWidth, NavButtonHeight);
-    btnPrev->move(PrevButtonLeft, NavButtonTop);
-    btnNext->move(NextButtonLeft, NavButtonTop);
     btnNext->setDefault(true);
+    FitNavButtons();
 
     btnMenu = MakeButton(pnlBottom, "btnMenu", "", ImageButtonWidth, ImageButtonHeight);
     btnMenu->setIcon(ImageIcon(imSettings));
@@ -163,9 +163,21 @@ void TfmMain::LayoutControls()
     bvl1->setGeometry(0, 0, w, BevelHeight);
     btnHome->move(ImageButtonMargin, ImageButtonTop);
     btnMenu->move(w - ImageButtonMargin - ImageButtonWidth, ImageButtonTop);
-    pnlButtons->move((w - ButtonsWidth) / 2, ButtonsTop);
+    pnlButtons->move((w - pnlButtons->width()) / 2, ButtonsTop);
     if (auto* page = VisiblePage())
         page->setGeometry(pnlSite->rect());
+}
+
+void TfmMain::FitNavButtons()
+{
+    const int prevWidth = FitWidth(*btnPrev, NavButtonWidth);
+    const int nextWidth = FitWidth(*btnNext, NavButtonWidth);
+    btnPrev->setFixedSize(prevWidth, NavButtonHeight);
+    btnNext->setFixedSize(nextWidth, NavButtonHeight);
+    btnPrev->move(PrevButtonLeft, NavButtonTop);
+    btnNext->move(PrevButtonLeft + prevWidth + NavButtonGap, NavButtonTop);
+    pnlButtons->setFixedSize(btnNext->x() + nextWidth + PrevButtonLeft, ButtonsHeight);
+    pnlButtons->move((width() - pnlButtons->width()) / 2, ButtonsTop);
 }
 
 void TfmMain::CreatePages()
@@ -254,6 +266,7 @@ void TfmMain::FrameChanged()
     btnMenu->setEnabled(frame.SettingsEnabled);
     btnNext->setText(UiText(frame.NextText));
     btnPrev->setText(UiText(frame.PrevText));
+    FitNavButtons();
     pnlTop->setText(UiText(frame.Caption));
     SetTextColor(*pnlTop, frame.CaptionColor);
     if (FFlow->Busy())

@@ -63,6 +63,8 @@ private:
     template <typename TPage, typename TPresenter>
     void AddPage(TStep AStep);
     void LayoutControls();
+    // The navigation buttons as wide as their texts need, kept centred.
+    void FitNavButtons();
     TParamPage* PageOf(TStep AStep) const;
 
     QLabel* pnlTop = nullptr;

@@ -95,9 +95,10 @@ void TfmSearchDevice::resizeEvent(QResizeEvent* AEvent)
     lblStatus->setGeometry(Margin, StatusTop, gifProgress->x() - Margin, StatusHeight);
     const int buttonsTop = h - ButtonsBottomMargin - ButtonHeight;
     lvDevices->setGeometry(Margin, ListTop, w - 2 * Margin, buttonsTop - ListButtonsGap - ListTop);
-    btnStop->setGeometry(Margin, buttonsTop, ButtonWidth, ButtonHeight);
-    btnStart->setGeometry(Margin + ButtonWidth + ButtonGap, buttonsTop, ButtonWidth, ButtonHeight);
-    const int hintLeft = btnStart->x() + ButtonWidth + ButtonGap;
+    btnStop->setGeometry(Margin, buttonsTop, FitWidth(*btnStop, ButtonWidth), ButtonHeight);
+    btnStart->setGeometry(btnStop->geometry().right() + 1 + ButtonGap, buttonsTop, FitWidth(*btnStart, ButtonWidth),
+                          ButtonHeight);
+    const int hintLeft = btnStart->geometry().right() + 1 + ButtonGap;
     lblNext->setGeometry(hintLeft, buttonsTop, w - Margin - hintLeft, ButtonHeight);
     lblNext->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }

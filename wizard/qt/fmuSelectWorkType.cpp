@@ -1,5 +1,6 @@
 #include "qt/fmuSelectWorkType.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,6 +26,8 @@ constexpr int ListTop = 100;
 constexpr int MemoTop = 232;
 constexpr int LineHeight = 22;
 constexpr int MemoHeight = 96;
+// What a text box needs beyond its line's advance so as not to break it.
+constexpr int LineSlack = 8;
 
 } // namespace
 
@@ -40,15 +43,7 @@ TfmSelectWorkType::TfmSelectWorkType(TSelectWorkTypePresenter& APresenter)
     bvl->setFrameShadow(QFrame::Sunken);
     lblInfo = MakeLabel(this, "lblInfo", texts::ChooseInterface, font16);
     listBox = new TChoiceList(this, "listBox");
-    memInfo = new QPlainTextEdit(this);
-    memInfo->setObjectName(QStringLiteral("memInfo"));
-    memInfo->setReadOnly(true);
-    memInfo->setFrameShape(QFrame::NoFrame);
-    memInfo->setFont(UiFont("Arial", 15));
-    memInfo->setFocusPolicy(Qt::NoFocus);
-    QPalette face = memInfo->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Window));
-    memInfo->setPalette(face);
+    memInfo = MakeMemo(this, "memInfo", UiFont("Arial", 15));
     connect(listBox, &QListWidget::itemSelectionChanged, this, [this] {
         int value = 0;
         if (TakesInput())
@@ -69,8 +64,10 @@ void TfmSelectWorkType::Render()
             rows.emplace_back(choice.Title, choice.Value);
         listBox->SetChoices(rows);
         listBox->SelectOnly(view.Selected ? std::optional<int>(*view.Selected) : std::nullopt);
-        if (memInfo->toPlainText() != UiText(view.Explanation))
+        if (memInfo->toPlainText() != UiText(view.Explanation)) {
             memInfo->setPlainText(UiText(view.Explanation));
+            LayoutColumn();
+        }
         if (view.Selected && isVisible())
             listBox->setFocus();
     });
@@ -79,8 +76,19 @@ void TfmSelectWorkType::Render()
 void TfmSelectWorkType::resizeEvent(QResizeEvent* AEvent)
 {
     TParamPage::resizeEvent(AEvent);
+    LayoutColumn();
+}
+
+void TfmSelectWorkType::LayoutColumn()
+{
     const int listLeft = (width() - ListWidth) / 2 + ListIndent;
-    const int left = listLeft - ListIndent;
+    // The texts start beside the list, or further left when an explanation's line would otherwise
+    // break with room to spare on the page.
+    const QFontMetrics metrics(memInfo->font());
+    int widest = 0;
+    for (const auto& line : memInfo->toPlainText().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line) + LineSlack);
+    const int left = std::max(RightMargin, std::min(listLeft - ListIndent, width() - RightMargin - widest));
     const int stretch = width() - left - RightMargin;
     listBox->setGeometry(listLeft, ListTop, ListWidth, ListHeight);
     lblDevice->setGeometry(left, DeviceTop, stretch, LineHeight);

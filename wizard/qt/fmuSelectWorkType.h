@@ -25,6 +25,9 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
+    // The list centred; the texts in one column, wide enough for the explanation's lines.
+    void LayoutColumn();
+
     TSelectWorkTypePresenter& FPresenter;
     QLabel* lblDevice = nullptr;
     QLabel* lblFirmware = nullptr;

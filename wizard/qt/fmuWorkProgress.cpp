@@ -55,12 +55,7 @@ TfmWorkProgress::TfmWorkProgress(TWorkProgressPresenter& APresenter)
     const QFont bold16 = UiFont("Arial", 16, true);
     lblResult = MakeLabel(this, "lblResult", "", bold16);
     lblResult->hide();
-    memInfo = new QPlainTextEdit(this);
-    memInfo->setObjectName(QStringLiteral("memInfo"));
-    memInfo->setReadOnly(true);
-    memInfo->setFrameShape(QFrame::NoFrame);
-    memInfo->setFont(bold16);
-    memInfo->setPalette(face);
+    memInfo = MakeMemo(this, "memInfo", bold16);
     memInfo->hide();
     lblFinal = MakeLabel(this, "lblFinal", texts::FinalExitHint, UiFont("Arial", 14));
     lblFinal->hide();
@@ -78,10 +73,11 @@ void TfmWorkProgress::resizeEvent(QResizeEvent* AEvent)
     const int w = width();
     const int h = height();
     gifProgress->move(Margin, StatusTop);
-    const int stopLeft = w - Margin - StopWidth;
+    const int stopWidth = FitWidth(*btnStop, StopWidth);
+    const int stopLeft = w - Margin - stopWidth;
     const int statusLeft = Margin + gifProgress->width() + Gap;
     edtStatus->setGeometry(statusLeft, StatusTop, stopLeft - Gap - statusLeft, StatusHeight);
-    btnStop->setGeometry(stopLeft, StatusTop + (StatusHeight - StopHeight) / 2, StopWidth, StopHeight);
+    btnStop->setGeometry(stopLeft, StatusTop + (StatusHeight - StopHeight) / 2, stopWidth, StopHeight);
     lblResult->setGeometry(Margin, ResultTop, w - 2 * Margin, ResultHeight);
     memInfo->setGeometry(Margin, InfoTop, w - 2 * Margin, InfoHeight);
     lblFinal2->setGeometry(Margin, h - FinalBottomMargin - FinalHeight, w - 2 * Margin, FinalHeight);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 #include "WindowTestSupport.h"
 #include "engine/NetworkAdapterHelper.h"
 #include "engine/untDriver.h"
+#include "flow/AdapterDialogPresenter.h"
 #include "qt/IPAddressEdit.h"
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
@@ -53,6 +55,9 @@ TColor ColorOf(const QLabel* ALabel)
 }
 
 using Pages = WizardWindow;
+
+// A window font this much larger than the wizard's, as a wider family or a higher DPI gives.
+constexpr int LargerWindowFontSize = 16;
 
 TEST_F(Pages, DriverCheckOnTheFirstPage)
 {
@@ -375,6 +380,42 @@ TEST(AdapterDialog, ProposalCustomChoiceAndCancel)
         return ADialog.result();
     };
     EXPECT_EQ(ExecuteAdapterParamsDlg(IP, Mask), AdapterDialogCancel);
+}
+
+// A larger window font must not clip a button's text: every button is at least as wide as its
+// text with the style's padding needs.
+TEST(AdapterDialog, ButtonsHoldTheirTextsAtALargerWindowFont)
+{
+    const QFont Before = QApplication::font();
+    QApplication::setFont(UiFont("Tahoma", LargerWindowFontSize));
+    {
+        TAdapterDialogPresenter Presenter("192.168.137.1");
+        TfmAdapterParamsDlg Dialog(Presenter);
+        for (const auto* Button : Dialog.findChildren<QPushButton*>())
+            EXPECT_GE(Button->width(), Button->sizeHint().width()) << Button->text().toStdString();
+    }
+    QApplication::setFont(Before);
+}
+
+// The failure details and the work type's explanation are read-only text boxes under labels of the
+// same column: their text starts where the label's does.
+TEST(PageControls, AMemosTextStartsWhereALabelsDoes)
+{
+    constexpr int Column = 16;
+    const QFont Font = UiFont("Arial", 16, true);
+    QWidget Parent;
+    auto* Label = MakeLabel(&Parent, "lblResult", "Ошибка: ", Font);
+    Label->setGeometry(Column, 10, 300, 24);
+    auto* Memo = MakeMemo(&Parent, "memInfo", Font);
+    Memo->setGeometry(Column, 40, 300, 80);
+    Memo->setPlainText(QStringLiteral("Ошибка 14"));
+    Parent.resize(400, 200);
+    Parent.show();
+    QApplication::processEvents();
+
+    const int LabelText = Label->x() + Label->contentsRect().x();
+    const int MemoText = Memo->viewport()->mapTo(&Parent, Memo->cursorRect().topLeft()).x();
+    EXPECT_NEAR(LabelText, MemoText, 1);
 }
 
 } // namespace
