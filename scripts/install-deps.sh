@@ -8,7 +8,9 @@ packages=(
   libasio-dev libfmt-dev libcli11-dev nlohmann-json3-dev libinih-dev libnl-3-dev libnl-route-3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl microsocks dante-server python3 iproute2 procps psmisc systemd util-linux locales
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-liberation fonts-dejavu-core
+  # The tour (tools/tour): its windows on an X server in memory with a small window manager.
+  xvfb openbox
   # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   # The Windows setup program (installer/windows) and its checks under Wine.

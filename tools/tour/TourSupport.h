@@ -1,31 +1,78 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "qt/UserDialogs.h"
 
+class QDialog;
 class QWidget;
+class TfmAdapterParamsDlg;
 
-// What the tour needs around the wizard's window: pictures and their index, scripted answers to
-// every modal box (each box also pictured), real-time waits that keep the window's events
-// running, and the network namespace it runs in. Main thread only.
+// What the tour needs around the wizard's window: a screen with a window manager of its own, so
+// that every picture shows the window's frame and title; pictures and their index; the wizard's
+// own boxes, pictured and answered as an engineer would; real-time waits that keep the window's
+// events running; and the network namespace it runs in. Main thread.
 
-// Saves pictures of widgets into one folder, numbered in the order taken, and writes index.html
-// listing them in that order.
+// A program run in the background (never through a shell), ended and waited for when the object
+// goes.
+class TChildProcess {
+public:
+    // APassFd: a descriptor of the caller's the program gets as its APassAs; -1 for none.
+    explicit TChildProcess(const std::vector<std::string>& AArguments, int APassFd = -1, int APassAs = -1);
+    ~TChildProcess();
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    bool Started() const { return FPid > 0; }
+    // Still running (has not exited).
+    bool Running();
+
+private:
+    pid_t FPid = -1;
+    bool FEnded = false;
+};
+
+// An X server in memory with a small window manager, for the tour's windows alone: DISPLAY names
+// it while the object lives.
+class TTourScreen {
+public:
+    TTourScreen();
+    ~TTourScreen();
+    TTourScreen(const TTourScreen&) = delete;
+    TTourScreen& operator=(const TTourScreen&) = delete;
+
+    // The server answers and the window manager runs; otherwise Problem() says why not.
+    bool Ready() const { return FProblem.empty(); }
+    const std::string& Problem() const { return FProblem; }
+
+private:
+    std::unique_ptr<TChildProcess> FServer;
+    std::unique_ptr<TChildProcess> FManager;
+    std::string FProblem;
+};
+
+// Saves pictures of windows, with their frame and title as the window manager draws them, into
+// one folder, numbered in the order taken, and writes index.html with the pictures under the
+// heading of the road they were taken on.
 class TTourRecorder {
 public:
     explicit TTourRecorder(std::string AFolder);
 
-    // Saves AWidget as "<NN>-<AName>.png" and lists it under ACaption in the index.
-    void Picture(QWidget& AWidget, const std::string& AName, const std::string& ACaption);
+    // Saves the top-level window AWindow as "<NN>-<AName>.png" and lists it under ACaption.
+    // False when the window manager has not framed the window in time (the picture is taken all
+    // the same, without its frame).
+    bool Picture(QWidget& AWindow, const std::string& AName, const std::string& ACaption);
     // A heading in the index before the road's pictures.
     void Road(const std::string& ATitle);
     void WriteIndex() const;
 
     const std::string& Folder() const { return FFolder; }
     std::string IndexPath() const { return FFolder + "/index.html"; }
+    int Unframed() const { return FUnframed; }
 
 private:
     struct TEntry {
@@ -35,34 +82,45 @@ private:
     std::string FFolder;
     std::vector<TEntry> FEntries;
     int FCount = 0;
+    int FUnframed = 0;
 };
 
-// Answers every question with OK/Yes, pictures every box it is asked to show, and answers the
-// adapter dialog with AdapterAnswer. The texts shown are kept for the roads' checks.
-class TTourDialogs final : public IUserDialogs {
+// The wizard's own boxes, built by the product's code: each is shown, pictured and answered by
+// clicking one of its buttons, as the engineer would. Questions are answered with their accepting
+// button unless the road asked for the other; the adapter dialog is answered by AdapterAction.
+class TTourDialogs final : public TMessageBoxDialogs {
 public:
     explicit TTourDialogs(TTourRecorder& ARecorder) : FRecorder(ARecorder) {}
 
-    bool Query(QWidget* AParent, const std::string& AMessage) override;
-    bool ConfirmExit(QWidget* AParent) override;
-    void ShowError(QWidget* AParent, const std::string& AMessage) override;
-    int ExecModal(QDialog& ADialog) override;
-    void ShowMessage(QWidget* AParent, const std::string& AMessage) override;
-    void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage) override;
+    // The next box is pictured as AName with ACaption (the box's own text follows it).
+    void Expect(const std::string& AName, const std::string& ACaption);
+    // The next question is answered with its declining button (Cancel, No).
+    void DeclineNext() { FDecline = true; }
 
-    int AdapterAnswer = 2;
-    std::vector<std::string> Errors;
-    std::vector<std::string> Messages;
+    int ExecModal(QDialog& ADialog) override;
+
+    // Acts on the adapter dialog in place of the engineer (pictures included) and clicks one of
+    // its two buttons.
+    std::function<void(TfmAdapterParamsDlg&)> AdapterAction;
+    // Every box's text in the order shown.
+    std::vector<std::string> Shown;
     int DialogsShown = 0;
 
-private:
-    void PictureBox(int AIcon, const std::string& ATitle, const std::string& AText, const std::string& AName,
-                    bool AWithCancel = false);
+protected:
+    void RunBox(QMessageBox& ABox) override;
 
+private:
     TTourRecorder& FRecorder;
+    std::string FName;
+    std::string FCaption;
+    bool FDecline = false;
 };
 
-// Keeps the offscreen platform's notes about window size hints out of the tour's output.
+// Whether the screen's window manager frames a window within a generous deadline: a window shown
+// before it has taken over the screen keeps no frame.
+bool WindowManagerFrames();
+
+// Keeps the platform's notes about window size hints out of the tour's output.
 void QuietPlatformNotes();
 
 // Lets the window's events run until ACondition holds or ALimitMs has passed in real time.
@@ -72,6 +130,10 @@ void LetRun(int AMilliseconds);
 
 // Runs a program with an argument vector (never a shell) and waits: true when it exited with 0.
 bool RunProgram(const std::vector<std::string>& AArguments);
+// The same, with the program's standard output.
+bool RunProgram(const std::vector<std::string>& AArguments, std::string& AOutput);
+// Whether a program of that name is on the PATH.
+bool ProgramAvailable(const std::string& AName);
 
 // Moves the whole process into a new network namespace of its own with its loopback up, so that
 // the tour's registers, ports and adapters touch nothing of the machine's. Needs root; call it
