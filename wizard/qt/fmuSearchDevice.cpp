@@ -53,6 +53,7 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
     lvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDevices->header()->setStretchLastSection(false);
     lvDevices->setColumnWidth(ColumnSerial, SerialNumberColumnWidth);
+    FitColumns();
     // The selection stays as visible as with the focus when the list loses it.
     QPalette keep = lvDevices->palette();
     keep.setColor(QPalette::Inactive, QPalette::Highlight, keep.color(QPalette::Active, QPalette::Highlight));
@@ -124,6 +125,13 @@ void TfmSearchDevice::Render()
     });
 }
 
+void TfmSearchDevice::FitColumns()
+{
+    // Also an empty list shows its headers whole.
+    lvDevices->resizeColumnToContents(ColumnModel);
+    lvDevices->resizeColumnToContents(ColumnConnection);
+}
+
 void TfmSearchDevice::RenderRows()
 {
     const auto& rows = FPresenter.View().Rows;
@@ -134,8 +142,7 @@ void TfmSearchDevice::RenderRows()
         row->setText(ColumnModel, UiText(rows[i].Model));
         row->setText(ColumnSerial, UiText(rows[i].SerialNumber));
         row->setText(ColumnConnection, UiText(rows[i].Connection));
-        lvDevices->resizeColumnToContents(ColumnModel);
-        lvDevices->resizeColumnToContents(ColumnConnection);
+        FitColumns();
     }
     const auto selected = FPresenter.View().Selected;
     for (int i = 0; i < lvDevices->topLevelItemCount(); ++i)

@@ -34,6 +34,8 @@ protected:
 
 private:
     void RenderRows();
+    // The columns sized to fit are as wide as their rows and their header need.
+    void FitColumns();
 
     TSearchDevicePresenter& FPresenter;
     QLabel* lblStatus = nullptr;
