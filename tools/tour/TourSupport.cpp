@@ -97,13 +97,21 @@ bool TTourRecorder::Picture(QWidget& AWindow, const std::string& AName, const st
 {
     const auto File = fmt::format("{:02}-{}.png", ++FCount, AName);
     // The frame is the window manager's: it is there once the window's frame is larger than the
-    // window itself.
+    // window itself. Now and then a box's frame extents do not reach the toolkit in time; the
+    // window manager frames every window alike, so the extents of the windows before serve then.
     const bool Framed =
         WaitUntil([&] { return AWindow.isVisible() && AWindow.frameGeometry() != AWindow.geometry(); }, FrameLimitMs);
     LetRun(FramePaintMs);
     QPixmap Shot;
-    if (Framed && AWindow.screen()) {
+    if (Framed) {
         const QRect Frame = AWindow.frameGeometry();
+        const QRect Inner = AWindow.geometry();
+        FFrameMargins = QMargins(Inner.left() - Frame.left(), Inner.top() - Frame.top(), Frame.right() - Inner.right(),
+                                 Frame.bottom() - Inner.bottom());
+    } else if (!FFrameMargins.isNull())
+        std::fprintf(stderr, "tour: %s framed as the windows before it\n", File.c_str());
+    if (AWindow.screen() && !FFrameMargins.isNull()) {
+        const QRect Frame = AWindow.geometry().marginsAdded(FFrameMargins);
         Shot = AWindow.screen()->grabWindow(0, Frame.x(), Frame.y(), Frame.width(), Frame.height());
     } else {
         ++FUnframed;

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <QMargins>
+
 #include "qt/UserDialogs.h"
 
 class QDialog;
@@ -63,8 +65,8 @@ public:
     explicit TTourRecorder(std::string AFolder);
 
     // Saves the top-level window AWindow as "<NN>-<AName>.png" and lists it under ACaption.
-    // False when the window manager has not framed the window in time (the picture is taken all
-    // the same, without its frame).
+    // False when the window's frame has not been seen in time: the picture then takes the frame of
+    // the windows before it, or none when there were none.
     bool Picture(QWidget& AWindow, const std::string& AName, const std::string& ACaption);
     // A heading in the index before the road's pictures.
     void Road(const std::string& ATitle);
@@ -83,6 +85,8 @@ private:
     std::vector<TEntry> FEntries;
     int FCount = 0;
     int FUnframed = 0;
+    // The window manager's frame around a window, as seen last.
+    QMargins FFrameMargins;
 };
 
 // The wizard's own boxes, built by the product's code: each is shown, pictured and answered by
