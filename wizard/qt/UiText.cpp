@@ -27,13 +27,13 @@ namespace {
 // never falls back to whatever the system has). Tahoma has no metric twin: it takes Arial's.
 void InstallFontSubstitutes()
 {
-    static const bool installed = [] {
+    static const bool Installed = [] {
         QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
         QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"));
         QFont::insertSubstitution(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"));
         return true;
     }();
-    (void)installed;
+    (void)Installed;
 }
 
 } // namespace
