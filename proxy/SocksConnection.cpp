@@ -195,14 +195,6 @@ void TSocksConnection::DoStart()
                             local.port()));
     }
     Fire(FEnv.Server.OnBeforeConnect);
-    // Set before the first asynchronous operation, so that asio need not set it once more.
-    FClient.non_blocking(true, ec);
-    if (!ec)
-        FClient.set_option(asio::ip::tcp::no_delay(true), ec);
-    if (ec) {
-        CloseAll();
-        return;
-    }
     ReadNegotiation();
 }
 
@@ -384,22 +376,20 @@ void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
     const auto endpoint = endpoints[FNegotiation->NextEndpoint++];
     asio::error_code ec;
     FRemote.close(ec);
-    FRemote.open(asio::ip::tcp::v4(), ec);
-    if (!ec)
-        FRemote.non_blocking(true, ec);
-    if (ec) {
-        ConnectFailed(ec.message());
-        return;
-    }
-    FRemote.async_connect(endpoint, [self = Self()](const asio::error_code& AError) {
-        self->Guarded([&] {
-            if (self->FPhase != TPhase::phConnecting)
-                return;
-            if (AError)
-                self->ConnectNext(AError);
-            else
-                self->OnRemoteConnected();
-        });
+    ConnectRelaySocket(FRemote, endpoint, *this, ec);
+    if (ec)
+        ConnectNext(ec);
+}
+
+void TSocksConnection::RemoteConnectDone(const asio::error_code& AError)
+{
+    Guarded([&] {
+        if (FPhase != TPhase::phConnecting)
+            return;
+        if (AError)
+            ConnectNext(AError);
+        else
+            OnRemoteConnected();
     });
 }
 
@@ -414,12 +404,6 @@ void TSocksConnection::ConnectFailed(const std::string& AMessage)
 
 void TSocksConnection::OnRemoteConnected()
 {
-    asio::error_code ec;
-    FRemote.set_option(asio::ip::tcp::no_delay(true), ec);
-    if (ec) {
-        ConnectFailed(ec.message());
-        return;
-    }
     try {
         Fire(FEnv.Server.OnRemoteConnect);
     } catch (const std::exception& e) {
@@ -428,6 +412,7 @@ void TSocksConnection::OnRemoteConnected()
     }
     std::array<std::uint8_t, 4> address{};
     std::uint16_t port = 0;
+    asio::error_code ec;
     const auto local = FRemote.local_endpoint(ec);
     if (!ec && local.address().is_v4()) {
         address = local.address().to_v4().to_bytes();
