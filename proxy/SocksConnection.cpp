@@ -195,7 +195,28 @@ void TSocksConnection::DoStart()
                             local.port()));
     }
     Fire(FEnv.Server.OnBeforeConnect);
-    ReadNegotiation();
+    ReadGreeting();
+}
+
+// A client sends its greeting as soon as it has connected, so by the time it is accepted the
+// greeting is mostly there: read at once, it is answered in the same turn.
+void TSocksConnection::ReadGreeting()
+{
+    TBytes& bytes = FNegotiation->Received;
+    bytes.resize(NegotiationReadSize);
+    asio::error_code ec;
+    const std::size_t count = FClient.read_some(asio::buffer(bytes), ec);
+    if (WouldBlock(ec)) {
+        bytes.clear();
+        ReadNegotiation();
+        return;
+    }
+    if (ec) { // the client left before relaying started (end of stream included)
+        CloseAll();
+        return;
+    }
+    bytes.resize(count);
+    ProcessNegotiation();
 }
 
 // Negotiation reads go straight to the end of the bytes received so far, which are given back

@@ -138,6 +138,7 @@ private:
     void Fire(const TServerThreadEvent& AEvent);
 
     void DoStart();
+    void ReadGreeting();
     void ReadNegotiation();
     void ProcessNegotiation();
     void ProcessGreeting();
