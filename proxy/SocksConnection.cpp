@@ -195,15 +195,28 @@ void TSocksConnection::DoStart()
                             local.port()));
     }
     Fire(FEnv.Server.OnBeforeConnect);
-    // Set before the first asynchronous operation, so that asio need not set it once more.
-    FClient.non_blocking(true, ec);
-    if (!ec)
-        FClient.set_option(asio::ip::tcp::no_delay(true), ec);
-    if (ec) {
+    ReadGreeting();
+}
+
+// A client sends its greeting as soon as it has connected, so by the time it is accepted the
+// greeting is mostly there: read at once, it is answered in the same turn.
+void TSocksConnection::ReadGreeting()
+{
+    TBytes& bytes = FNegotiation->Received;
+    bytes.resize(NegotiationReadSize);
+    asio::error_code ec;
+    const std::size_t count = FClient.read_some(asio::buffer(bytes), ec);
+    if (WouldBlock(ec)) {
+        bytes.clear();
+        ReadNegotiation();
+        return;
+    }
+    if (ec) { // the client left before relaying started (end of stream included)
         CloseAll();
         return;
     }
-    ReadNegotiation();
+    bytes.resize(count);
+    ProcessNegotiation();
 }
 
 // Negotiation reads go straight to the end of the bytes received so far, which are given back
@@ -384,22 +397,20 @@ void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
     const auto endpoint = endpoints[FNegotiation->NextEndpoint++];
     asio::error_code ec;
     FRemote.close(ec);
-    FRemote.open(asio::ip::tcp::v4(), ec);
-    if (!ec)
-        FRemote.non_blocking(true, ec);
-    if (ec) {
-        ConnectFailed(ec.message());
-        return;
-    }
-    FRemote.async_connect(endpoint, [self = Self()](const asio::error_code& AError) {
-        self->Guarded([&] {
-            if (self->FPhase != TPhase::phConnecting)
-                return;
-            if (AError)
-                self->ConnectNext(AError);
-            else
-                self->OnRemoteConnected();
-        });
+    ConnectRelaySocket(FRemote, endpoint, *this, ec);
+    if (ec)
+        ConnectNext(ec);
+}
+
+void TSocksConnection::RemoteConnectDone(const asio::error_code& AError)
+{
+    Guarded([&] {
+        if (FPhase != TPhase::phConnecting)
+            return;
+        if (AError)
+            ConnectNext(AError);
+        else
+            OnRemoteConnected();
     });
 }
 
@@ -414,12 +425,6 @@ void TSocksConnection::ConnectFailed(const std::string& AMessage)
 
 void TSocksConnection::OnRemoteConnected()
 {
-    asio::error_code ec;
-    FRemote.set_option(asio::ip::tcp::no_delay(true), ec);
-    if (ec) {
-        ConnectFailed(ec.message());
-        return;
-    }
     try {
         Fire(FEnv.Server.OnRemoteConnect);
     } catch (const std::exception& e) {
@@ -428,6 +433,7 @@ void TSocksConnection::OnRemoteConnected()
     }
     std::array<std::uint8_t, 4> address{};
     std::uint16_t port = 0;
+    asio::error_code ec;
     const auto local = FRemote.local_endpoint(ec);
     if (!ec && local.address().is_v4()) {
         address = local.address().to_v4().to_bytes();

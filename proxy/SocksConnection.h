@@ -16,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "HostResolver.h"
+#include "RelayConnect.h"
 #include "RelaySocket.h"
 #include "SocksRelay.h"
 #include "SocksServer.h"
@@ -65,6 +66,7 @@ struct TSocksConnectionEnv {
 // single thread).
 class TSocksConnection final : public TSocksServerContext,
                                private ISocksRelayOwner,
+                               private IRelayConnectOwner,
                                public std::enable_shared_from_this<TSocksConnection> {
 public:
     TSocksConnection(TRelaySocket AClient, const asio::ip::tcp::endpoint& APeer, TSocksConnectionEnv& AEnv);
@@ -136,6 +138,7 @@ private:
     void Fire(const TServerThreadEvent& AEvent);
 
     void DoStart();
+    void ReadGreeting();
     void ReadNegotiation();
     void ProcessNegotiation();
     void ProcessGreeting();
@@ -150,6 +153,7 @@ private:
     void OnResolved(TResolveResult AResult);
     void ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses);
     void ConnectNext(const asio::error_code& ALastError);
+    void RemoteConnectDone(const asio::error_code& AError) override;
     void ConnectFailed(const std::string& AMessage);
     void OnRemoteConnected();
     void StartRelay();

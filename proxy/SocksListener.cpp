@@ -15,12 +15,6 @@ constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // With port 0 the IPv6 acceptors take the port the IPv4 ones got; another program may hold it.
 constexpr int FreePortAttempts = 8;
 
-bool OutOfResources(const asio::error_code& AError)
-{
-    return AError == std::errc::too_many_files_open || AError == std::errc::too_many_files_open_in_system ||
-           AError == std::errc::no_buffer_space || AError == std::errc::not_enough_memory;
-}
-
 bool NoIPv6(const asio::error_code& AError)
 {
     return AError == std::errc::address_family_not_supported || AError == std::errc::address_not_available ||
@@ -98,6 +92,8 @@ void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint
     if (!AError)
         acceptor.bind(AEndpoint, AError);
     if (!AError)
+        SetListenOptions(acceptor, AError);
+    if (!AError)
         acceptor.listen(ListenBacklog, AError);
 }
 
@@ -117,33 +113,20 @@ void TSocksListener::Stop()
         });
 }
 
-void TSocksListener::Accept(TAcceptor& AAcceptor)
+void TSocksListener::PauseAccepting(TAcceptor& AAcceptor)
 {
-    AAcceptor.Acceptor.async_accept(AAcceptor.Peer,
-                                    [this, &AAcceptor](const asio::error_code& AError, TRelaySocket APeer) {
-                                        OnAccepted(AAcceptor, AError, std::move(APeer));
-                                    });
+    AAcceptor.Pause.expires_after(AcceptPause);
+    AAcceptor.Pause.async_wait([this, &AAcceptor](const asio::error_code& AWaitError) {
+        if (!AWaitError && AAcceptor.Acceptor.is_open())
+            Accept(AAcceptor);
+    });
 }
 
-void TSocksListener::OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, TRelaySocket APeer)
+void TSocksListener::Hand(TRelaySocket APeer, const asio::ip::tcp::endpoint& AAddress)
 {
-    if (!AAcceptor.Acceptor.is_open() || AError == asio::error::operation_aborted)
-        return;
-    if (OutOfResources(AError)) {
-        // The pending client stays in the backlog until descriptors are free again.
-        AAcceptor.Pause.expires_after(AcceptPause);
-        AAcceptor.Pause.async_wait([this, &AAcceptor](const asio::error_code& AWaitError) {
-            if (!AWaitError && AAcceptor.Acceptor.is_open())
-                Accept(AAcceptor);
-        });
-        return;
+    try {
+        FOnAccept(std::move(APeer), AAddress);
+    } catch (...) {
+        // The client is lost (its socket closes with it); the others must still get in.
     }
-    if (!AError) {
-        try {
-            FOnAccept(std::move(APeer), AAcceptor.Peer);
-        } catch (...) {
-            // The client is lost (its socket closes with it); the others must still get in.
-        }
-    }
-    Accept(AAcceptor);
 }

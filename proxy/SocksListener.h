@@ -4,8 +4,9 @@
 // IPv6, one for every IPv6 address (or, when told, one for a single address). Where the system
 // lets sockets share a port (Linux: SO_REUSEPORT) every I/O thread has its own acceptors, so that
 // the kernel spreads new clients over the threads; elsewhere the first thread accepts them all.
-// A client is served on the thread that accepted it. Out of file descriptors an
-// acceptor pauses for a moment instead of failing or spinning. Open and Start run before the
+// A client is served on the thread that accepted it, and handed over non-blocking with
+// TCP_NODELAY. Out of file descriptors an acceptor pauses for a moment instead of failing or
+// spinning. Open and Start run before the
 // I/O threads do; Stop may be called from any thread; everything else runs on the acceptors'
 // own threads.
 
@@ -24,7 +25,8 @@
 
 class TSocksListener {
 public:
-    // Gets each accepted socket, on the thread of its io_context, and the client's address.
+    // Gets each accepted socket (non-blocking, TCP_NODELAY), on the thread of its io_context, and
+    // the client's address.
     using TAcceptHandler = std::function<void(TRelaySocket APeer, const asio::ip::tcp::endpoint& AAddress)>;
 
     // Acceptors (per address family) on AContexts: one for each where the system shares a port
@@ -55,9 +57,14 @@ private:
     static std::size_t AcceptorsPerFamily(std::size_t AThreads);
     // What a listening socket needs between open and bind on this system.
     static void SetSharingOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError);
+    // What a listening socket needs before it listens on this system.
+    static void SetListenOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError);
     static void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
+    // Takes the clients waiting on AAcceptor and waits for more, the system's way.
     void Accept(TAcceptor& AAcceptor);
-    void OnAccepted(TAcceptor& AAcceptor, const asio::error_code& AError, TRelaySocket APeer);
+    // Out of descriptors: the pending clients stay in the backlog until some are free again.
+    void PauseAccepting(TAcceptor& AAcceptor);
+    void Hand(TRelaySocket APeer, const asio::ip::tcp::endpoint& AAddress);
 
     std::vector<asio::io_context*> FContexts;
     TAcceptHandler FOnAccept;

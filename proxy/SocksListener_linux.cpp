@@ -1,10 +1,23 @@
 #include "SocksListener.h"
 
+#include <cerrno>
+
+#include <asio/post.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+
+#include "SocketAdoption.h"
+
+// Clients are taken with accept4, non-blocking from the start, as many as are waiting at one
+// wake-up; accepted sockets inherit TCP_NODELAY from their listening socket here.
 
 namespace {
 
 using TReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+
+// Clients taken at one turn before the thread's other work gets its own.
+constexpr int MaxAcceptsPerTurn = 32;
 
 } // namespace
 
@@ -18,4 +31,47 @@ void TSocksListener::SetSharingOptions(TRelayAcceptor& AAcceptor, asio::error_co
     AAcceptor.set_option(asio::socket_base::reuse_address(true), AError);
     if (!AError)
         AAcceptor.set_option(TReusePort(true), AError);
+}
+
+// Accept asks for the next client until there is none, so the listening socket must not block.
+void TSocksListener::SetListenOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError)
+{
+    AAcceptor.non_blocking(true, AError);
+    if (!AError)
+        AAcceptor.set_option(asio::ip::tcp::no_delay(true), AError);
+}
+
+// A wait for readiness only after accept4 found no client: the wait then sees the next one come.
+void TSocksListener::Accept(TAcceptor& AAcceptor)
+{
+    auto& acceptor = AAcceptor.Acceptor;
+    for (int taken = 0; taken < MaxAcceptsPerTurn; ++taken) {
+        if (!acceptor.is_open())
+            return;
+        auto length = static_cast<socklen_t>(AAcceptor.Peer.capacity());
+        platform::TFileDescriptor fd(
+            ::accept4(acceptor.native_handle(), AAcceptor.Peer.data(), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.IsValid()) {
+            const int error = errno;
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                acceptor.async_wait(asio::socket_base::wait_read, [this, &AAcceptor](const asio::error_code& AError) {
+                    if (!AError)
+                        Accept(AAcceptor);
+                });
+                return;
+            }
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                PauseAccepting(AAcceptor);
+                return;
+            }
+            continue; // that client is gone (aborted, say); the next one may be fine
+        }
+        AAcceptor.Peer.resize(length);
+        TRelaySocket peer(acceptor.get_executor());
+        asio::error_code error;
+        AdoptSocket(peer, AAcceptor.Peer.protocol(), std::move(fd), error);
+        if (!error)
+            Hand(std::move(peer), AAcceptor.Peer);
+    }
+    asio::post(acceptor.get_executor(), [this, &AAcceptor] { Accept(AAcceptor); });
 }

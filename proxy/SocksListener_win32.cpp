@@ -4,6 +4,16 @@
 // every thread's clients. No SO_REUSEADDR either: here it lets another program bind the same
 // port and take the clients over.
 
+namespace {
+
+bool OutOfResources(const asio::error_code& AError)
+{
+    return AError == asio::error::no_descriptors || AError == asio::error::no_buffer_space ||
+           AError == asio::error::no_memory;
+}
+
+} // namespace
+
 std::size_t TSocksListener::AcceptorsPerFamily(std::size_t)
 {
     return 1;
@@ -12,4 +22,30 @@ std::size_t TSocksListener::AcceptorsPerFamily(std::size_t)
 void TSocksListener::SetSharingOptions(TRelayAcceptor&, asio::error_code& AError)
 {
     AError.clear();
+}
+
+void TSocksListener::SetListenOptions(TRelayAcceptor&, asio::error_code& AError)
+{
+    AError.clear();
+}
+
+void TSocksListener::Accept(TAcceptor& AAcceptor)
+{
+    AAcceptor.Acceptor.async_accept(AAcceptor.Peer,
+                                    [this, &AAcceptor](const asio::error_code& AError, TRelaySocket APeer) {
+                                        if (!AAcceptor.Acceptor.is_open() || AError == asio::error::operation_aborted)
+                                            return;
+                                        if (OutOfResources(AError)) {
+                                            PauseAccepting(AAcceptor);
+                                            return;
+                                        }
+                                        asio::error_code ec;
+                                        if (!AError)
+                                            APeer.non_blocking(true, ec);
+                                        if (!AError && !ec)
+                                            APeer.set_option(asio::ip::tcp::no_delay(true), ec);
+                                        if (!AError && !ec)
+                                            Hand(std::move(APeer), AAcceptor.Peer);
+                                        Accept(AAcceptor);
+                                    });
 }

@@ -29,3 +29,6 @@ vantrel_add_test(socks_limits_test
 vantrel_add_test(socks_write_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_write_test.cpp
   LIBS socks_fixture ferrolink_socks)
+vantrel_add_test(socks_socket_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/socks_socket_test.cpp
+  LIBS socks_fixture ferrolink_socks)

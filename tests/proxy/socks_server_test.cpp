@@ -163,6 +163,69 @@ TEST_F(SocksServerTest, GreetingRequestAndDataInOneSegment)
     EXPECT_EQ(eager.Receive(data.size()), data);
 }
 
+// The relay reads a client's first bytes in the turn that takes the client: what came with the
+// connection is served from that read, what comes later from the reads that follow, alike. The
+// hook holds the relay before that read until the case's early bytes are there.
+TEST_F(SocksServerTest, BytesSentBeforeAndAfterTheClientIsTakenAreServedAlike)
+{
+    TTarget target(TTarget::Echo());
+    std::mutex lock;
+    std::condition_variable changed;
+    bool earlySent = false;
+    Server.OnBeforeConnect = [&](TSocksServerContext&) {
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, HangGuard, [&] { return earlySent; });
+    };
+    const TBytes negotiation = GreetingNoAuth() + ConnectIPv4(127, 0, 0, 1, target.Port());
+    struct TCase {
+        const char* Name;
+        TBytes Early;
+        TBytes Late;
+    };
+    const TCase cases[] = {
+        {"everything early", negotiation + Bytes("abc"), {}},
+        {"the greeting early", GreetingNoAuth(), ConnectIPv4(127, 0, 0, 1, target.Port()) + Bytes("abc")},
+        {"nothing early", {}, negotiation + Bytes("abc")},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        {
+            std::lock_guard guard(lock);
+            earlySent = false;
+        }
+        TSocket client = TSocket::Connect(Port());
+        if (!item.Early.empty())
+            client.Send(item.Early);
+        {
+            std::lock_guard guard(lock);
+            earlySent = true;
+        }
+        changed.notify_all();
+        if (!item.Late.empty())
+            client.Send(item.Late);
+        EXPECT_EQ(client.Receive(2), Bytes({0x05, 0x00}));
+        const TBytes reply = client.Receive(10);
+        EXPECT_EQ(TBytes(reply.begin(), reply.begin() + 4), SuccessReplyPrefix());
+        EXPECT_EQ(client.Receive(3), Bytes("abc"));
+    }
+
+    // A client that ended its stream before it was taken is closed from that first read.
+    {
+        std::lock_guard guard(lock);
+        earlySent = false;
+    }
+    Logs.Clear();
+    TSocket gone = TSocket::Connect(Port());
+    gone.ShutdownSend();
+    {
+        std::lock_guard guard(lock);
+        earlySent = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(gone.AtEof());
+    EXPECT_TRUE(Logs.WaitLog("KKT disconnected"));
+}
+
 TEST_F(SocksServerTest, MessagesSplitIntoSingleBytesAreParsedWhole)
 {
     TTarget target(TTarget::Echo());
