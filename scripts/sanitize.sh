@@ -17,6 +17,8 @@ if command -v ccache >/dev/null; then
   # A clone in another folder finds what an earlier one compiled: paths count from the clone, and
   # the folder the compiler runs in (written into the debug information) is left out of the key.
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+  # The test programs' precompiled header (tests/CMakeLists.txt) is cached only with these.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
