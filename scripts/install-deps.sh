@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
   # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # A screen without a display for the Windows windows under Wine (scripts/wine-gui.sh).
+  xvfb
   # The Windows setup program (installer/windows) and its checks under Wine.
   nsis
   # Formatting, static checks and the sanitizer build (scripts/format.sh, scripts/clang-tidy.sh,
