@@ -11,8 +11,9 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
   # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
-  # A screen without a display for the Windows windows under Wine (scripts/wine-gui.sh).
-  xvfb
+  # The Windows wizard's icons made from its SVG images (wizard/win32/make_icons.py); its windows
+  # shown under Wine on a virtual screen (scripts/wine-gui.sh), and that screen captured (xwd).
+  librsvg2-bin xvfb x11-apps
   # The Windows setup program (installer/windows) and its checks under Wine.
   nsis
   # Formatting, static checks and the sanitizer build (scripts/format.sh, scripts/clang-tidy.sh,
