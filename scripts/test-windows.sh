@@ -4,7 +4,8 @@
 # service of Wine's service control manager (install, start, a connection relayed from a Linux
 # curl, pause, continue, a custom code, stop, uninstall), its log file and its registry values;
 # the wizard's service routines asked about that service, and orvane-cli without a register;
-# then the driver binding's COM backend against a test driver registered with regsvr32.
+# then the driver binding's COM backend against a test driver registered with regsvr32; then the
+# tour of the wizard's windows (scripts/tour-windows.sh).
 # KEEP_WINE=1 keeps the prefix and the work folder for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -164,6 +165,10 @@ win "$build/tests/wizard/driver/wizard_kassor_com_test.exe" </dev/null || fail "
 win regsvr32 /s /u "$driver_dll" || fail "regsvr32 /u of the test driver failed"
 win reg query 'HKCR\Vantrel.KassorTest' >/dev/null && fail "the test ProgID is still registered"
 win reg query "$driver_class" >/dev/null && fail "the test driver's class is still registered"
+
+echo "== the wizard's windows: the tour"
+# In a network namespace and a Wine prefix of its own (see the script); pictures in $build/tour/.
+FERROLINK_WIN_BUILD=$build bash scripts/tour-windows.sh
 
 FERROLINK_WIN_BUILD=$build FERROLINK_WINE_READY=1 bash scripts/test-installer.sh
 echo "== Windows checks passed"
