@@ -32,7 +32,7 @@ HFONT TFonts::Get(const TFontSpec& ASpec)
     font.lfHeight = -Scaled(ASpec.PixelSize);
     font.lfWeight = ASpec.Bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = CLEARTYPE_QUALITY;
+    font.lfQuality = DEFAULT_QUALITY;
     lstrcpynW(font.lfFaceName, ASpec.Family, LF_FACESIZE);
     HFONT made = CreateFontIndirectW(&font);
     FFonts.emplace(std::move(key), made);

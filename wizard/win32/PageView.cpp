@@ -47,7 +47,6 @@ void TPageView::Create(HWND AParent, TFonts& AFonts)
 
 void TPageView::Resize(SIZE ASize)
 {
-    Controls().Place(FHandle, 0, 0, ASize.cx, ASize.cy);
     Layout(ASize.cx, ASize.cy);
 }
 

@@ -27,7 +27,7 @@ public:
     TStep Step() const { return FStep; }
     SIZE DesignSize() const { return FDesignSize; }
 
-    // Places the page and its controls in a page area of ASize design pixels.
+    // Places the controls in a page area of ASize design pixels (the owner places the page).
     void Resize(SIZE ASize);
     void RefreshFonts();
     // Shows the presenter's view state.
