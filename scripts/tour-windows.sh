@@ -35,12 +35,11 @@ cleanup() {
 trap cleanup EXIT
 # A Russian Windows, as in test-windows.sh: the boxes' own buttons read "Да", "Нет", "Отмена".
 export LC_ALL=ru_RU.UTF-8
+# As in test-windows.sh: a new prefix settles before it is used, in one session kept alive.
 wine wineboot -i >/dev/null 2>&1 </dev/null || true
 wineserver -w
-
-# Windows' Tahoma has every Cyrillic letter, Wine's own lacks some (д, ж are drawn from another
-# font): the pictures show Windows' look with a complete font in its place.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ /d 'Liberation Sans' /f >/dev/null 2>&1
+wineserver -p
+wine wineboot >/dev/null 2>&1 </dev/null || true
 
 driver_folder="$WINEPREFIX/drive_c/Program Files/Vantrel KKT Test"
 mkdir -p "$driver_folder"

@@ -70,6 +70,22 @@ void SetIpAddress(HWND AControl, const std::string& AAddress)
     SendMessageW(AControl, IPM_SETADDRESS, 0, MAKEIPADDRESS(octets[0], octets[1], octets[2], octets[3]));
 }
 
+std::string IpAddressShown(HWND AControl)
+{
+    std::vector<HWND> fields;
+    EnumChildWindows(
+        AControl,
+        [](HWND AField, LPARAM AList) {
+            reinterpret_cast<std::vector<HWND>*>(AList)->push_back(AField);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&fields));
+    std::string shown;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        shown += (i == 0 ? "" : ".") + TextOf(fields[i]);
+    return shown;
+}
+
 bool IsChecked(HWND AButton)
 {
     return SendMessageW(AButton, BM_GETCHECK, 0, 0) == BST_CHECKED;

@@ -435,11 +435,15 @@ private:
                         ListViewText(list, row, 1).c_str(), ListViewText(list, row, 2).c_str());
         const auto serial = kktemu::DefaultIdentity(kktemu::TDeviceFamily::dfW).SerialNumber;
         Check(ListViewText(list, 0, 1) == serial, "the found register's serial number is " + serial);
-        if (ListViewSelectedRow(list) < 0)
+        // The page selects a register found on a serial line itself; one found on the network is
+        // clicked, as a user would.
+        const bool selectedByPage = ListViewSelectedRow(list) >= 0;
+        if (!selectedByPage)
             SelectListViewRow(list, 0);
         Check(ListViewSelectedRow(list) >= 0, "a found register is selected");
         PumpFor(RunningPictureDelayMs / 3);
-        Picture("search-found", "The register found and selected: " + ListViewText(list, 0, 2));
+        Picture("search-found", "The register found (" + ListViewText(list, ListViewSelectedRow(list), 2) + ") and " +
+                                    (selectedByPage ? "selected by the page" : "clicked"));
         Press(ciBtnNext);
         return OnStep(TStep::stSelectWorkType, "the identity was read and the work type page follows");
     }
@@ -473,6 +477,12 @@ private:
         Check(TextOf(Control(page, ciChkProxy)) == texts::UseProxy, "the proxy box reads " + Quoted(texts::UseProxy));
         Check(TextOf(Control(page, ciBtnDefault)) == texts::DefaultsButton,
               "the defaults button reads " + Quoted(texts::DefaultsButton));
+        for (const int field : {ciIpStatic, ciIpMask, ciIpGateway}) {
+            const auto control = Control(page, field);
+            Check(!IpAddressText(control).empty() && IpAddressShown(control) == IpAddressText(control),
+                  "an address field shows what it holds, read from the register (" + Quoted(IpAddressShown(control)) +
+                      " / " + Quoted(IpAddressText(control)) + ")");
+        }
     }
 
     void TypeStaticAddress(const char* AAddress, const char* AMask, const char* AGateway)
@@ -489,6 +499,8 @@ private:
         Check(IpAddressText(Control(page, ciIpStatic)) == AAddress && IpAddressText(Control(page, ciIpMask)) == AMask &&
                   IpAddressText(Control(page, ciIpGateway)) == AGateway,
               "the address fields read back what was typed");
+        Check(IpAddressShown(Control(page, ciIpStatic)) == AAddress,
+              "the address field shows what was typed (" + Quoted(IpAddressShown(Control(page, ciIpStatic))) + ")");
     }
 
     // Next on the address page: the confirmation (answered OK), then the progress page to its end.
