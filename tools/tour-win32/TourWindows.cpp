@@ -81,8 +81,13 @@ std::string IpAddressShown(HWND AControl)
         },
         reinterpret_cast<LPARAM>(&fields));
     std::string shown;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        shown += (i == 0 ? "" : ".") + TextOf(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        // A field with no room shows nothing, whatever it holds.
+        RECT room{};
+        GetClientRect(fields[i], &room);
+        const bool visible = IsWindowVisible(fields[i]) && room.right > room.left && room.bottom > room.top;
+        shown += (i == 0 ? "" : ".") + (visible ? TextOf(fields[i]) : std::string());
+    }
     return shown;
 }
 

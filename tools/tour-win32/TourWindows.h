@@ -18,7 +18,8 @@ int ListViewSelectedRow(HWND AList);
 // (IPM_SETADDRESS: Wine ignores WM_SETTEXT there). An empty control reads as "".
 std::string IpAddressText(HWND AControl);
 void SetIpAddress(HWND AControl, const std::string& AAddress);
-// What an IP address control's four fields show (their edit boxes' texts joined by dots).
+// What an IP address control's four fields show: their edit boxes' texts joined by dots, nothing
+// for a field that has no room on the screen.
 std::string IpAddressShown(HWND AControl);
 bool IsChecked(HWND AButton);
 bool IsShown(HWND AControl);
