@@ -63,7 +63,7 @@ std::string ReadAddressText(HWND AControl)
 void ShowAddressText(HWND AControl, const std::string& AText)
 {
     const auto address = StrToIPAddress(AText);
-    if (!address || ReadAddressText(AControl) == AText)
+    if (!address || (SendMessageW(AControl, IPM_ISBLANK, 0, 0) == 0 && ReadAddressText(AControl) == AText))
         return;
     const auto& octets = *address;
     SendMessageW(AControl, IPM_SETADDRESS, 0, MAKEIPADDRESS(octets[0], octets[1], octets[2], octets[3]));
@@ -151,11 +151,11 @@ void TAdapterDialog::CreateControls()
     constexpr DWORD labelStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
     lblIPStatic = controls.Add(L"STATIC", texts::AdapterAddressLabel, labelStyle, ciLblIPStatic, Bold16);
     controls.Place(lblIPStatic, Indent, AddressTop, EditLeft - Indent, EditHeight);
-    ipStatic = controls.Add(WC_IPADDRESSW, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, ciIpStatic, WindowFont);
+    ipStatic = controls.AddIPAddress(ciIpStatic, SIZE{EditWidth, EditHeight});
     controls.Place(ipStatic, EditLeft, AddressTop, EditWidth, EditHeight);
     lblIPMask = controls.Add(L"STATIC", texts::MaskLabel, labelStyle, ciLblIPMask, Bold16);
     controls.Place(lblIPMask, Indent, MaskTop, EditLeft - Indent, EditHeight);
-    ipMask = controls.Add(WC_IPADDRESSW, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, ciIpMask, WindowFont);
+    ipMask = controls.AddIPAddress(ciIpMask, SIZE{EditWidth, EditHeight});
     controls.Place(ipMask, EditLeft, MaskTop, EditWidth, EditHeight);
 
     btnApply = controls.Button(texts::AdapterApplyButton, ciBtnApply, WindowFont, BS_PUSHBUTTON | WS_GROUP);

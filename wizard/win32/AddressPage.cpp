@@ -38,7 +38,7 @@ TIPAddress ReadAddress(HWND AControl)
 
 void ShowAddress(HWND AControl, const TIPAddress& AAddress)
 {
-    if (ReadAddress(AControl) == AAddress)
+    if (SendMessageW(AControl, IPM_ISBLANK, 0, 0) == 0 && ReadAddress(AControl) == AAddress)
         return;
     SendMessageW(AControl, IPM_SETADDRESS, 0, MAKEIPADDRESS(AAddress[0], AAddress[1], AAddress[2], AAddress[3]));
 }
@@ -60,7 +60,7 @@ void TAddressPage::CreateControls()
     }
     auto addressRow = [&](HWND& ALabel, int ALabelId, const char* AText, HWND& AEdit, int AEditId) {
         ALabel = controls.Add(L"STATIC", AText, LabelStyle, ALabelId, Bold16);
-        AEdit = controls.Add(WC_IPADDRESSW, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, AEditId, WindowFont);
+        AEdit = controls.AddIPAddress(AEditId, SIZE{EditWidth, LabelHeight});
     };
     addressRow(lbl1, ciLbl1, texts::AddressLabel, ipStatic, ciIpStatic);
     addressRow(lbl2, ciLbl2, texts::MaskLabel, ipMask, ciIpMask);

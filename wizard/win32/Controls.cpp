@@ -4,6 +4,24 @@
 
 #include "platform/WideText_win32.h"
 
+namespace {
+
+BOOL CALLBACK SetChildFont(HWND AChild, LPARAM AFont)
+{
+    SendMessageW(AChild, WM_SETFONT, static_cast<WPARAM>(AFont), TRUE);
+    return TRUE;
+}
+
+// AControl and the fields it is made of (the IP address control keeps the font its fields were
+// made with otherwise) take AFont.
+void SetFieldsFont(HWND AControl, HFONT AFont)
+{
+    SendMessageW(AControl, WM_SETFONT, reinterpret_cast<WPARAM>(AFont), TRUE);
+    EnumChildWindows(AControl, SetChildFont, reinterpret_cast<LPARAM>(AFont));
+}
+
+} // namespace
+
 TFonts::~TFonts()
 {
     Clear();
@@ -64,6 +82,17 @@ HWND TControlSet::Add(const wchar_t* AClass, const std::string& AText, DWORD ASt
     return control;
 }
 
+HWND TControlSet::AddIPAddress(int AId, SIZE ASize)
+{
+    HWND control =
+        CreateWindowExW(0, WC_IPADDRESSW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 0, 0,
+                        FFonts.Scaled(ASize.cx), FFonts.Scaled(ASize.cy), FParent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(AId)), GetModuleHandleW(nullptr), nullptr);
+    SetFieldsFont(control, FFonts.Get(WindowFont));
+    FControls.emplace_back(control, WindowFont);
+    return control;
+}
+
 HWND TControlSet::Label(const std::string& AText, int AId, const TFontSpec& AFont)
 {
     return Add(L"STATIC", AText, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, AId, AFont);
@@ -103,7 +132,7 @@ SIZE TControlSet::TextSize(HWND AControl) const
 void TControlSet::RefreshFonts()
 {
     for (const auto& [Control, Font] : FControls)
-        SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Get(Font)), TRUE);
+        SetFieldsFont(Control, FFonts.Get(Font));
 }
 
 void TControlSet::SetTextColor(HWND AControl, TColor AColor)

@@ -57,6 +57,8 @@ public:
 
     HWND Add(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId, const TFontSpec& AFont,
              DWORD AExStyle = 0);
+    // An IP address control of ASize design pixels: it lays out its fields once, when created.
+    HWND AddIPAddress(int AId, SIZE ASize);
     HWND Label(const std::string& AText, int AId, const TFontSpec& AFont);
     HWND Button(const std::string& AText, int AId, const TFontSpec& AFont = WindowFont, DWORD AStyle = BS_PUSHBUTTON);
     // Places AControl at design pixels.

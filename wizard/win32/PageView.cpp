@@ -90,6 +90,10 @@ LRESULT TPageView::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam)
     case WM_DRAWITEM:
         OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(ALParam));
         return TRUE;
+    case WM_CTLCOLORLISTBOX:
+        // The choice lists lie on the page's face, as the page's texts do.
+        SetBkColor(reinterpret_cast<HDC>(AWParam), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
         if (HBRUSH brush = Controls().ControlColor(reinterpret_cast<HDC>(AWParam), reinterpret_cast<HWND>(ALParam)))

@@ -48,6 +48,8 @@ protected:
 
 private:
     void RenderRows();
+    // The model and connection columns fitted to their texts.
+    void FitColumns();
 
     TSearchDevicePresenter& FPresenter;
     HWND lblStatus = nullptr;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "flow/Texts.h"
 #include "platform/WideText_win32.h"
 #include "win32/ControlIds.h"
@@ -21,6 +23,10 @@ constexpr int ButtonHeight = 28;
 constexpr int ButtonGap = 8;
 constexpr int ListButtonsGap = 10;
 constexpr int SerialNumberColumnWidth = 150;
+
+// Room beside a cell's text, and the longest cell text measured.
+constexpr int ColumnPadding = 16;
+constexpr int CellCapacity = 256;
 
 constexpr WPARAM ColumnModel = 0;
 constexpr WPARAM ColumnSerial = 1;
@@ -50,6 +56,26 @@ void SetCell(HWND AList, int ARow, WPARAM AColumn, const std::string& AText)
     item.iSubItem = static_cast<int>(AColumn);
     item.pszText = text.data();
     SendMessageW(AList, LVM_SETITEMTEXTW, static_cast<WPARAM>(ARow), reinterpret_cast<LPARAM>(&item));
+}
+
+// A column as wide as its title and its widest cell, as a header's double click makes it.
+void FitColumn(HWND AList, WPARAM AColumn, const char* ATitle, int APadding)
+{
+    auto widthOf = [AList](const std::wstring& AText) {
+        return static_cast<int>(SendMessageW(AList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(AText.c_str())));
+    };
+    int width = widthOf(platform::Utf8ToWide(ATitle));
+    const auto rows = SendMessageW(AList, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT row = 0; row < rows; ++row) {
+        wchar_t cell[CellCapacity] = L"";
+        LVITEMW item{};
+        item.iSubItem = static_cast<int>(AColumn);
+        item.pszText = cell;
+        item.cchTextMax = CellCapacity;
+        SendMessageW(AList, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        width = std::max(width, widthOf(cell));
+    }
+    SendMessageW(AList, LVM_SETCOLUMNWIDTH, AColumn, width + APadding);
 }
 
 } // namespace
@@ -90,8 +116,7 @@ void TSearchDevicePage::Layout(int AWidth, int AHeight)
     const int buttonsTop = AHeight - ButtonsBottomMargin - ButtonHeight;
     controls.Place(lvDevices, Margin, ListTop, AWidth - 2 * Margin, buttonsTop - ListButtonsGap - ListTop);
     SendMessageW(lvDevices, LVM_SETCOLUMNWIDTH, ColumnSerial, controls.Fonts().Scaled(SerialNumberColumnWidth));
-    for (const WPARAM column : {ColumnModel, ColumnConnection})
-        SendMessageW(lvDevices, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE_USEHEADER);
+    FitColumns();
     controls.Place(btnStop, Margin, buttonsTop, ButtonWidth, ButtonHeight);
     controls.Place(btnStart, Margin + ButtonWidth + ButtonGap, buttonsTop, ButtonWidth, ButtonHeight);
     const int hintLeft = Margin + 2 * (ButtonWidth + ButtonGap);
@@ -150,6 +175,13 @@ void TSearchDevicePage::Render()
     });
 }
 
+void TSearchDevicePage::FitColumns()
+{
+    const int padding = Controls().Fonts().Scaled(ColumnPadding);
+    FitColumn(lvDevices, ColumnModel, texts::ColumnModel, padding);
+    FitColumn(lvDevices, ColumnConnection, texts::ColumnConnection, padding);
+}
+
 void TSearchDevicePage::RenderRows()
 {
     const auto& rows = FPresenter.View().Rows;
@@ -167,8 +199,7 @@ void TSearchDevicePage::RenderRows()
         const auto row = static_cast<int>(SendMessageW(lvDevices, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
         SetCell(lvDevices, row, ColumnSerial, rows[i].SerialNumber);
         SetCell(lvDevices, row, ColumnConnection, rows[i].Connection);
-        for (const WPARAM column : {ColumnModel, ColumnConnection})
-            SendMessageW(lvDevices, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE_USEHEADER);
+        FitColumns();
     }
     const auto selected = FPresenter.View().Selected;
     for (std::size_t i = 0; i < rows.size(); ++i) {
