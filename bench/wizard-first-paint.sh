@@ -2,8 +2,9 @@
 # The wizard's start-up, Windows beside Linux: the size of orvane.exe, and the time from starting
 # the program to its main window's first paint, for orvane.exe under Wine (a warm wine server: the
 # prefix is made and one start is made and thrown away before measuring) and for the Qt orvane on
-# Linux, both on one Xvfb screen in the same run. Each program is started RUNS times (default 7)
-# in turns; the median, the lowest and the highest are printed. Both programs find a driver
+# Linux, both on one Xvfb screen in the same run, and a Wine program that does nothing as Wine's
+# own share. Each is started RUNS times (default 7) in turns; the median, the lowest and the
+# highest are printed. Both programs find a driver
 # installed (the test driver under Wine, the emulator driver's configuration on Linux), as at a
 # real start. A benchmark, not a test: the figures depend on what else runs on the machine.
 #   bash bench/wizard-first-paint.sh [RUNS]
@@ -60,14 +61,25 @@ qt_start() {
     first_paint_ms "$orvane_qt"
 }
 
+# Wine's own share: a program that does nothing (cmd /c exit), from start to its end.
+wine_nothing() {
+  local start end
+  start=$(date +%s%N)
+  wine cmd /c exit 0 >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+
 wine_start >/dev/null # the warm-up: Wine's own start-up files are read once
 qt_start >/dev/null
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 wine_ms=()
 qt_ms=()
+nothing_ms=()
 for ((i = 0; i < runs; ++i)); do
   wine_ms+=("$(wine_start)")
   qt_ms+=("$(qt_start)")
+  nothing_ms+=("$(wine_nothing)")
 done
 
 summary() { # name values... (-1: no paint)
@@ -97,4 +109,5 @@ qt_libraries=$(ldd "$orvane_qt" | awk '/libQt6/ {print $3}' | xargs -r readlink 
 printf '%-34s %9d bytes (%6d KiB)\n' "the Qt 6 libraries it loads" "$qt_libraries" "$((qt_libraries / 1024))"
 summary "orvane.exe under Wine, to paint" "${wine_ms[@]}"
 summary "orvane (Qt) on Linux, to paint" "${qt_ms[@]}"
+summary "cmd /c exit under Wine, to its end" "${nothing_ms[@]}"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
