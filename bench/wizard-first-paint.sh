@@ -4,9 +4,8 @@
 # prefix is made and one start is made and thrown away before measuring) and for the Qt orvane on
 # Linux, both on one Xvfb screen in the same run, and a Wine program that does nothing as Wine's
 # own share. Each is started RUNS times (default 7) in turns; the median, the lowest and the
-# highest are printed. Both programs find a driver
-# installed (the test driver under Wine, the emulator driver's configuration on Linux), as at a
-# real start. A benchmark, not a test: the figures depend on what else runs on the machine.
+# highest are printed. Both programs find a driver installed (the test driver under Wine, the
+# emulator driver's configuration on Linux), as at a real start. A benchmark, not a test: the figures depend on what else runs on the machine.
 #   bash bench/wizard-first-paint.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
