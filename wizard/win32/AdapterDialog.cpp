@@ -121,7 +121,7 @@ bool TAdapterDialog::Run(HWND AOwner)
             quit = true;
             break;
         }
-        if (IsDialogMessageW(FHandle, &message) != FALSE)
+        if (PressFocusedButton(FHandle, message) || IsDialogMessageW(FHandle, &message) != FALSE)
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -242,3 +242,19 @@ UINT WindowDpi(HWND AWindow)
     ReleaseDC(nullptr, screen);
     return static_cast<UINT>(dpi);
 }
+
+bool PressFocusedButton(HWND ARoot, const MSG& AMessage)
+{
+    if (AMessage.message != WM_KEYDOWN || AMessage.wParam != VK_RETURN)
+        return false;
+    HWND focus = GetFocus();
+    if (focus == nullptr || IsChild(ARoot, focus) == FALSE || IsWindowEnabled(focus) == FALSE)
+        return false;
+    wchar_t className[16] = L"";
+    GetClassNameW(focus, className, 16);
+    const auto type = static_cast<DWORD>(GetWindowLongPtrW(focus, GWL_STYLE)) & BS_TYPEMASK;
+    if (lstrcmpiW(className, L"Button") != 0 || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON))
+        return false;
+    SendMessageW(focus, BM_CLICK, 0, 0);
+    return true;
+}

@@ -90,6 +90,10 @@ private:
     std::map<COLORREF, HBRUSH> FBrushes;
 };
 
+// Enter on a focused push button of ARoot presses that button, as Enter does on any button of a
+// dialog; true when AMessage was that key. Enter elsewhere is left to the default button.
+bool PressFocusedButton(HWND ARoot, const MSG& AMessage);
+
 // The DPI AWindow is shown at (the system's where Windows cannot tell per window).
 UINT WindowDpi(HWND AWindow);
 

@@ -207,7 +207,9 @@ void TMainWindow::Show(int AShowCommand)
 
 bool TMainWindow::TranslateKeys(MSG& AMessage)
 {
-    return FHandle != nullptr && IsDialogMessageW(FHandle, &AMessage) != FALSE;
+    if (FHandle == nullptr)
+        return false;
+    return PressFocusedButton(FHandle, AMessage) || IsDialogMessageW(FHandle, &AMessage) != FALSE;
 }
 
 void TMainWindow::SwitchPage(std::optional<TStep> AOld, TStep ANew)
