@@ -31,11 +31,13 @@
 #include "TourWindows.h"
 #include "engine/AnnouncementPort.h"
 #include "engine/NetworkAdapterHelper.h"
+#include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
 #include "flow/AdapterDialogPresenter.h"
 #include "flow/ConnectDevicePresenter.h"
 #include "flow/Step.h"
 #include "flow/Texts.h"
+#include "flow/WorkProgressPresenter.h"
 #include "platform/ComInit.h"
 #include "platform/WideText_win32.h"
 #include "win32/ControlIds.h"
@@ -527,9 +529,11 @@ private:
         if (ASucceed) {
             Check(result == texts::ResultSucceeded, "the page shows " + Quoted(texts::ResultSucceeded) + " (" +
                                                         Quoted(result) + ", " + Quoted(info) + ")");
-            Check(TextOf(Control(page, ciEdtStatus)).find(SucceededTaskText) != std::string::npos ||
-                      info.find(SucceededTaskText) != std::string::npos || result == texts::ResultSucceeded,
-                  std::string("the task reports \"") + SucceededTaskText + "\"");
+            // The task's own words are not on the page: they are asked of the flow.
+            const auto& state =
+                FWindow->Flow().PresenterAs<TWorkProgressPresenter>(TStep::stWorkProgress).Task().State();
+            Check(state.Succeeded() && state.Text() == SucceededTaskText,
+                  std::string("the task reports \"") + SucceededTaskText + "\" (" + Quoted(state.Text()) + ")");
             Picture("progress-success", "The setup succeeded");
         } else {
             Check(result == texts::ResultFailed && info == AFailure, "the page shows " + Quoted(texts::ResultFailed) +
