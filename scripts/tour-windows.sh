@@ -33,6 +33,12 @@ cleanup() {
   [[ -n ${KEEP_WINE:-} ]] || rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+# The screen comes first: Wine's desktop process, which the prefix's set-up starts, stays on the
+# display it found then, and windows made later on another fail.
+# shellcheck source=scripts/wine-gui.sh
+source scripts/wine-gui.sh
+trap 'wine_gui_screen_stop; cleanup' EXIT
+wine_gui_screen_start
 # A Russian Windows, as in test-windows.sh: the boxes' own buttons read "Да", "Нет", "Отмена".
 export LC_ALL=ru_RU.UTF-8
 # As in test-windows.sh: a new prefix settles before it is used, in one session kept alive.
@@ -46,10 +52,6 @@ mkdir -p "$driver_folder"
 cp "$build/tools/kassor-com-server/KassorTestDriver.dll" "$driver_folder/"
 wine regsvr32 /s 'C:\Program Files\Vantrel KKT Test\KassorTestDriver.dll' 2>/dev/null || fail "regsvr32 of the test driver"
 
-# shellcheck source=scripts/wine-gui.sh
-source scripts/wine-gui.sh
-trap 'wine_gui_screen_stop; cleanup' EXIT
-wine_gui_screen_start
 status=0
 wine_gui_run 900 "$tour_exe" "$pictures" 2>/dev/null || status=$?
 ((status == 0)) || fail "the tour ended with $status (see above; pictures in $pictures)"

@@ -339,6 +339,8 @@ private:
     void OpenWindow()
     {
         FWindow = std::make_unique<TMainWindow>(SharedDriverSession(), FProductBoxes);
+        Check(FWindow->Handle() != nullptr,
+              "the main window is made (" + platform::SystemErrorText(GetLastError()) + ")");
         FWatcher = std::make_unique<TBoxWatcher>(FWindow->Handle(), [this](HWND AWindow) { Answer(AWindow); });
         FWindow->Show();
         Check(PumpUntil([this] { return FWindow->Flow().VisibleStep() == TStep::stConnectDevice; }, ShowLimitMs),
