@@ -97,7 +97,10 @@ LRESULT TPageView::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam)
         return DefWindowProcW(handle, AMessage, AWParam, ALParam);
     }
     case WM_DRAWITEM:
-        OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(ALParam));
+        if (const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(ALParam); item.CtlType == ODT_STATIC)
+            Controls().DrawLabel(item);
+        else
+            OnDrawItem(item);
         return TRUE;
     case WM_CTLCOLORLISTBOX:
         // The choice lists lie on the page's face, as the page's texts do.
