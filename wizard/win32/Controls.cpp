@@ -226,6 +226,20 @@ void SetVisible(HWND AWindow, bool AVisible)
         ShowWindow(AWindow, AVisible ? SW_SHOWNA : SW_HIDE);
 }
 
+void FitScrollBar(HWND AEdit)
+{
+    HDC dc = GetDC(AEdit);
+    auto* oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(AEdit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, oldFont);
+    ReleaseDC(AEdit, dc);
+    RECT client{};
+    GetClientRect(AEdit, &client);
+    const auto lines = SendMessageW(AEdit, EM_GETLINECOUNT, 0, 0);
+    ShowScrollBar(AEdit, SB_VERT, lines * metrics.tmHeight > client.bottom - client.top ? TRUE : FALSE);
+}
+
 void SetEnabled(HWND AWindow, bool AEnabled)
 {
     if ((IsWindowEnabled(AWindow) != FALSE) != AEnabled)

@@ -108,6 +108,8 @@ void SetControlText(HWND AWindow, const std::string& AText);
 // Sets the text only when it differs (no flicker, no change notification).
 void UpdateControlText(HWND AWindow, const std::string& AText);
 void SetVisible(HWND AWindow, bool AVisible);
+// A multi-line edit's vertical scroll bar, shown only while its text is higher than the edit.
+void FitScrollBar(HWND AEdit);
 void SetEnabled(HWND AWindow, bool AEnabled);
 
 // The tool tips of one window's controls.
