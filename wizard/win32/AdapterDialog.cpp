@@ -140,7 +140,7 @@ bool TAdapterDialog::Run(HWND AOwner)
 void TAdapterDialog::CreateControls()
 {
     auto& controls = *FControls;
-    lblStatus = controls.Label(texts::AdapterFound, ciLblStatus, Bold16);
+    lblStatus = controls.WrappedLabel(texts::AdapterFound, ciLblStatus, Bold16);
     controls.Place(lblStatus, Left, StatusTop, TextWidth, StatusHeight);
     rbDefault = controls.Button(FPresenter.View().DefaultChoice, ciRbDefault, Bold16,
                                 BS_AUTORADIOBUTTON | BS_MULTILINE | WS_GROUP);
@@ -234,6 +234,9 @@ LRESULT TAdapterDialog::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALPa
         // Closing the window counts as Cancel.
         Finish(false);
         return 0;
+    case WM_DRAWITEM:
+        FControls->DrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(ALParam));
+        return TRUE;
     case WM_CTLCOLORSTATIC:
         if (HBRUSH brush = FControls->ControlColor(reinterpret_cast<HDC>(AWParam), reinterpret_cast<HWND>(ALParam)))
             return reinterpret_cast<LRESULT>(brush);

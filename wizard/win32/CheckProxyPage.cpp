@@ -30,7 +30,7 @@ void TCheckProxyPage::CreateControls()
     auto& controls = Controls();
     lblServiceInstalled = controls.Add(L"STATIC", texts::ServiceUnknown, LineStyle, ciLblServiceInstalled, Bold16);
     lblServiceStarted = controls.Add(L"STATIC", texts::ServiceUnknown, LineStyle, ciLblServiceStarted, Bold16);
-    lblRecomendation = controls.Add(L"STATIC", "", SS_LEFT | SS_NOPREFIX, ciLblRecomendation, RecommendationFont);
+    lblRecomendation = controls.WrappedLabel("", ciLblRecomendation, RecommendationFont, 0);
     lblInfo = controls.Add(L"STATIC", texts::ProxyNextHint, LineStyle, ciLblInfo, Bold16);
 }
 

@@ -24,7 +24,7 @@ void TConnectDevicePage::CreateControls()
 {
     auto& controls = Controls();
     lbl1 = controls.Label(texts::ConnectInstructions, ciLbl1, PageFont);
-    lblInfo = controls.Add(L"STATIC", "", SS_LEFT | SS_NOPREFIX, ciLblInfo, PageFont);
+    lblInfo = controls.WrappedLabel("", ciLblInfo, PageFont, 0);
     controls.SetTextColor(lblInfo, clRed);
 }
 

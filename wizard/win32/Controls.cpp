@@ -109,6 +109,35 @@ void TControlSet::Place(HWND AControl, int ALeft, int ATop, int AWidth, int AHei
                  FFonts.Scaled(AHeight), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+HWND TControlSet::WrappedLabel(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle)
+{
+    return Add(L"STATIC", AText, AStyle | SS_OWNERDRAW, AId, AFont);
+}
+
+void TControlSet::DrawLabel(const DRAWITEMSTRUCT& AItem)
+{
+    HDC dc = AItem.hDC;
+    const auto found = FColors.find(AItem.hwndItem);
+    const COLORREF back =
+        found != FColors.end() && found->second.Back ? *found->second.Back : GetSysColor(COLOR_BTNFACE);
+    const COLORREF text =
+        found != FColors.end() && found->second.Text ? *found->second.Text : GetSysColor(COLOR_WINDOWTEXT);
+    RECT box = AItem.rcItem;
+    FillRect(dc, &box, BrushFor(back));
+    const std::wstring content = platform::Utf8ToWide(ControlText(AItem.hwndItem));
+    auto* oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(AItem.hwndItem, WM_GETFONT, 0, 0)));
+    constexpr UINT format = DT_WORDBREAK | DT_NOPREFIX | DT_LEFT;
+    RECT measured = box;
+    DrawTextW(dc, content.c_str(), static_cast<int>(content.size()), &measured, format | DT_CALCRECT);
+    const int textHeight = measured.bottom - measured.top;
+    if (textHeight < box.bottom - box.top)
+        box.top += (box.bottom - box.top - textHeight) / 2;
+    SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, IsWindowEnabled(AItem.hwndItem) != FALSE ? text : GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, content.c_str(), static_cast<int>(content.size()), &box, format);
+    SelectObject(dc, oldFont);
+}
+
 void TControlSet::PlaceFitted(HWND AControl, int ALeft, int ATop, int AExtraWidth) const
 {
     const SIZE size = TextSize(AControl);
@@ -195,6 +224,20 @@ void SetVisible(HWND AWindow, bool AVisible)
 {
     if ((IsWindowVisible(AWindow) != FALSE) != AVisible)
         ShowWindow(AWindow, AVisible ? SW_SHOWNA : SW_HIDE);
+}
+
+void FitScrollBar(HWND AEdit)
+{
+    HDC dc = GetDC(AEdit);
+    auto* oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(AEdit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, oldFont);
+    ReleaseDC(AEdit, dc);
+    RECT client{};
+    GetClientRect(AEdit, &client);
+    const auto lines = SendMessageW(AEdit, EM_GETLINECOUNT, 0, 0);
+    ShowScrollBar(AEdit, SB_VERT, lines * metrics.tmHeight > client.bottom - client.top ? TRUE : FALSE);
 }
 
 void SetEnabled(HWND AWindow, bool AEnabled)

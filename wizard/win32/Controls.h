@@ -60,6 +60,11 @@ public:
     // An IP address control of ASize design pixels: it lays out its fields once, when created.
     HWND AddIPAddress(int AId, SIZE ASize);
     HWND Label(const std::string& AText, int AId, const TFontSpec& AFont);
+    // A label whose text wraps at its width and stands in the middle of its height, as the Qt
+    // windows' labels do (AStyle: WS_VISIBLE or nothing). Drawn by DrawLabel.
+    HWND WrappedLabel(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle = WS_VISIBLE);
+    // For the parent's WM_DRAWITEM of a wrapped label.
+    void DrawLabel(const DRAWITEMSTRUCT& AItem);
     HWND Button(const std::string& AText, int AId, const TFontSpec& AFont = WindowFont, DWORD AStyle = BS_PUSHBUTTON);
     // Places AControl at design pixels.
     void Place(HWND AControl, int ALeft, int ATop, int AWidth, int AHeight) const;
@@ -103,6 +108,8 @@ void SetControlText(HWND AWindow, const std::string& AText);
 // Sets the text only when it differs (no flicker, no change notification).
 void UpdateControlText(HWND AWindow, const std::string& AText);
 void SetVisible(HWND AWindow, bool AVisible);
+// A multi-line edit's vertical scroll bar, shown only while its text is higher than the edit.
+void FitScrollBar(HWND AEdit);
 void SetEnabled(HWND AWindow, bool AEnabled);
 
 // The tool tips of one window's controls.

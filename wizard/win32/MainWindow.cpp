@@ -214,15 +214,31 @@ bool TMainWindow::TranslateKeys(MSG& AMessage)
 
 void TMainWindow::SwitchPage(std::optional<TStep> AOld, TStep ANew)
 {
-    HWND focus = GetFocus();
     if (AOld)
         ShowWindow(PageHandle(*AOld), SW_HIDE);
     ShowWindow(PageHandle(ANew), SW_SHOWNA);
-    // The focus left with a hidden page: the first control of the new one takes it.
-    if (focus == nullptr || !IsWindowVisible(focus) || !IsWindowEnabled(focus)) {
-        HWND first = GetNextDlgTabItem(PageHandle(ANew), nullptr, FALSE);
-        SetFocus(first != nullptr && IsChild(PageHandle(ANew), first) ? first : btnNext);
+    // The focus left with a hidden page: it goes where it would on a new window.
+    if (!TakesFocus(GetFocus()))
+        FocusDefault();
+}
+
+bool TMainWindow::TakesFocus(HWND AControl) const
+{
+    return AControl != nullptr && IsChild(FHandle, AControl) != FALSE && IsWindowVisible(AControl) != FALSE &&
+           IsWindowEnabled(AControl) != FALSE;
+}
+
+void TMainWindow::FocusDefault()
+{
+    if (GetActiveWindow() != FHandle)
+        return;
+    if (TakesFocus(btnNext)) {
+        SetFocus(btnNext);
+        return;
     }
+    // The first control of the tab order, from the page down to the bottom bar.
+    HWND first = GetNextDlgTabItem(FHandle, nullptr, FALSE);
+    SetFocus(TakesFocus(first) ? first : FHandle);
 }
 
 void TMainWindow::FrameChanged()
@@ -236,6 +252,9 @@ void TMainWindow::FrameChanged()
     UpdateControlText(btnPrev, frame.PrevText);
     UpdateControlText(pnlTop, frame.Caption);
     FControls->SetTextColor(pnlTop, frame.CaptionColor);
+    // A button that lost the focus by being disabled hands it on.
+    if (GetFocus() == nullptr || (IsChild(FHandle, GetFocus()) != FALSE && !TakesFocus(GetFocus())))
+        FocusDefault();
     const bool busy = FFlow->Busy();
     if (busy != FTaskTimer) {
         FTaskTimer = busy;
@@ -320,6 +339,23 @@ LRESULT TMainWindow::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam
         return 0;
     case WM_CLOSE:
         OnClose();
+        return 0;
+    case WM_ACTIVATE:
+        // The focused control is kept while a box or another program is active, as in a dialog.
+        if (LOWORD(AWParam) == WA_INACTIVE) {
+            if (HWND focus = GetFocus(); TakesFocus(focus))
+                FLastFocus = focus;
+        } else if (TakesFocus(FLastFocus)) {
+            SetFocus(FLastFocus);
+        } else {
+            FocusDefault();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        if (TakesFocus(FLastFocus))
+            SetFocus(FLastFocus);
+        else
+            FocusDefault();
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;

@@ -58,6 +58,10 @@ private:
     void OnCommand(int AId);
     void OnClose();
     void OnDpiChanged(UINT ADpi, const RECT& ASuggested);
+    // Whether AControl is a control of this window that may have the focus now.
+    bool TakesFocus(HWND AControl) const;
+    // Next when it may be pressed, else the first control of the tab order.
+    void FocusDefault();
 
     IWin32Boxes& FBoxes;
     HWND FHandle = nullptr;
@@ -72,6 +76,8 @@ private:
     HWND btnPrev = nullptr;
     HWND btnNext = nullptr;
     HWND btnMenu = nullptr;
+    // The control that had the focus when the window was last deactivated.
+    HWND FLastFocus = nullptr;
     std::unique_ptr<TControlSet> FControls;
     std::unique_ptr<TToolTips> FToolTips;
 

@@ -57,6 +57,8 @@ void TPageView::RefreshFonts()
 
 void TPageView::RunTimer(UINT_PTR ATimer, int AIntervalMs, bool ARun)
 {
+    if (FHandle == nullptr)
+        return;
     bool& running = FTimers[ATimer];
     if (running == ARun)
         return;
@@ -87,8 +89,18 @@ LRESULT TPageView::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam)
     case WM_TIMER:
         OnTimer(AWParam);
         return 0;
+    case WM_NCDESTROY: {
+        // Destroyed with the main window: nothing of it is left to free.
+        HWND handle = FHandle;
+        FHandle = nullptr;
+        FTimers.clear();
+        return DefWindowProcW(handle, AMessage, AWParam, ALParam);
+    }
     case WM_DRAWITEM:
-        OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(ALParam));
+        if (const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(ALParam); item.CtlType == ODT_STATIC)
+            Controls().DrawLabel(item);
+        else
+            OnDrawItem(item);
         return TRUE;
     case WM_CTLCOLORLISTBOX:
         // The choice lists lie on the page's face, as the page's texts do.

@@ -86,6 +86,7 @@ void TSelectWorkTypePage::Render()
         listBox->SetChoices(rows);
         listBox->SelectOnly(view.Selected ? std::optional<int>(*view.Selected) : std::nullopt);
         UpdateControlText(memInfo, view.Explanation);
+        FitScrollBar(memInfo);
         if (view.Selected && IsWindowVisible(Handle()))
             SetFocus(listBox->Handle());
     });

@@ -43,7 +43,7 @@ void TWorkProgressPage::CreateControls()
     btnStop = controls.Button(texts::StopButton, ciBtnStop);
     EnableWindow(btnStop, FALSE);
     lblResult = controls.Add(L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, ciLblResult, Bold16);
-    memInfo = controls.Add(L"EDIT", "", ES_MULTILINE | ES_READONLY | WS_VSCROLL, ciMemInfo, Bold16);
+    memInfo = controls.Add(L"EDIT", "", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, ciMemInfo, Bold16);
     lblFinal =
         controls.Add(L"STATIC", texts::FinalExitHint, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, ciLblFinal, FinalFont);
     lblFinal2 = controls.Add(L"STATIC", texts::FinalNewDeviceHint, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, ciLblFinal2,
@@ -92,6 +92,7 @@ void TWorkProgressPage::Render()
     UpdateControlText(lblResult, view.Result);
     Controls().SetTextColor(lblResult, view.ResultColor);
     UpdateControlText(memInfo, view.Info);
+    FitScrollBar(memInfo);
     for (HWND control : {lblResult, memInfo, lblFinal, lblFinal2})
         SetVisible(control, view.Ended);
 }
