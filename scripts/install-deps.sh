@@ -13,6 +13,9 @@ packages=(
   xvfb openbox
   # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # The Windows wizard's icons made from its SVG images (wizard/win32/make_icons.py); its windows
+  # shown under Wine on a virtual screen (scripts/wine-gui.sh), and that screen captured (xwd).
+  librsvg2-bin xvfb x11-apps
   # The Windows setup program (installer/windows) and its checks under Wine.
   nsis
   # Formatting, static checks and the sanitizer build (scripts/format.sh, scripts/clang-tidy.sh,

@@ -11,6 +11,9 @@
 #   5. an uninstall while a client is being relayed: no service, no key of ours, no files;
 #   6. an install into an empty folder while port 1080 is taken: the shipped ferrolink.ini,
 #      exit code 3; then its uninstall.
+# After the first install the wizard is started from its installed place, on a virtual screen
+# (Xvfb, unless DISPLAY is set): its main window is found by its title, its first page read back,
+# and it is closed through its exit question; its Start-menu shortcut goes with the uninstall.
 # Run alone, it builds the installer in build-win/ and uses a private prefix of its own, removed
 # at the end (KEEP_WINE=1 keeps it); scripts/test-windows.sh runs it in its own prefix and session
 # (FERROLINK_WINE_READY=1), which saves setting up another.
@@ -19,7 +22,7 @@ cd "$(dirname "$0")/.."
 
 build=${FERROLINK_WIN_BUILD:-build-win}
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake >/dev/null
-cmake --build "$build" --target installer
+cmake --build "$build" --target installer orvane-window-probe
 
 work=$(mktemp -d -t ferrolink-setup.XXXXXX)
 pids=()
@@ -41,6 +44,18 @@ trap cleanup EXIT
 
 win() { LC_ALL=ru_RU.UTF-8 wine "$@" 2>/dev/null; }
 fail() { echo "test-installer: $*" >&2; exit 1; }
+
+# The wizard's windows need a screen; a virtual one unless there is a screen already. It is there
+# before Wine's first process, which keeps the display it started with for the session.
+if [[ -z ${DISPLAY:-} ]]; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+  [[ -s $work/display ]] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$work/display")"
+fi
+# A GUI program that crashes must not start Wine's debugger over and over.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d"
 
 if [[ -n $own_prefix ]]; then
   # As in test-windows.sh: a new prefix settles before its service manager is used, in one
@@ -146,6 +161,21 @@ expect_value "$uninstall_key" DisplayVersion REG_SZ "$version"
 expect_value "$uninstall_key" QuietUninstallString REG_SZ "\"$folder_win\\uninstall.exe\" /S"
 relay "$port1" || fail "first install: no relay on port $port1"
 
+echo "== setup: the installed wizard"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vantrel KKT/orvane.lnk"
+[[ -f $shortcut ]] || fail "first install: no Start-menu shortcut to the wizard"
+LC_ALL=ru_RU.UTF-8 timeout 300 wine "$folder_win\\orvane.exe" >"$work/wizard.log" 2>&1 &
+wizard_pid=$!
+pids+=($wizard_pid)
+probe=$(win "$build/tools/orvane-window-probe/orvane-window-probe.exe" 240 | tr -d '\r') ||
+  fail "the installed wizard: $probe $(cat "$work/wizard.log")"
+expect_line() { grep -qxF -- "$1" <<<"$probe" || fail "the installed wizard: no line '$1' in: $probe"; }
+grep -q '^title: Vantrel orvane ' <<<"$probe" || fail "the installed wizard's title: $probe"
+expect_line 'page: 1. Подключите ККТ к  ПК\n2. Убедитесь, что к ПК подключена только одна ККТ\n3. Включите ККТ, дождитесь звукового сигнала\n4. Нажмите "Далее"'
+expect_line 'question: Выйти из приложения?'
+expect_line 'closed'
+wait "$wizard_pid" || fail "the installed wizard ended with $?"
+
 echo "== setup: upgrade over the running service, with a changed setting"
 port2=$(free_port)
 write_ini '[settings]' "ServerPort=$port2" 'Log=1' 'LogFile=relay.log'
@@ -184,6 +214,7 @@ win "$folder_win\\uninstall.exe" /S || fail "the uninstaller did not run"
 # The uninstaller hands over to a copy of itself outside the folder and returns at once.
 for _ in $(seq 150); do [[ -e $folder ]] || break; sleep 0.2; done
 [[ ! -e $folder ]] || fail "uninstall: left $(find "$folder" -printf '%P ')"
+[[ ! -e ${shortcut%/*} ]] || fail "uninstall: left the Start-menu folder $(find "${shortcut%/*}" -printf '%P ')"
 expect_client_cut "uninstall"
 expect_state "" "uninstall"
 expect_no_key "$service_key" "uninstall"

@@ -4,7 +4,9 @@
 # service of Wine's service control manager (install, start, a connection relayed from a Linux
 # curl, pause, continue, a custom code, stop, uninstall), its log file and its registry values;
 # the wizard's service routines asked about that service, and orvane-cli without a register;
-# then the driver binding's COM backend against a test driver registered with regsvr32.
+# then the driver binding's COM backend against a test driver registered with regsvr32; that
+# orvane.exe needs no library beside it; then the tour of the wizard's windows
+# (scripts/tour-windows.sh). Windows are shown on a virtual screen (Xvfb) unless DISPLAY is set.
 # KEEP_WINE=1 keeps the prefix and the work folder for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +22,10 @@ WINEPREFIX=$(mktemp -d -t wine-ferrolink.XXXXXX)
 work=$(mktemp -d -t ferrolink-win.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 http_pid=
+display_pid=
 cleanup() {
   [[ -n $http_pid ]] && kill "$http_pid" 2>/dev/null
+  [[ -n $display_pid ]] && kill "$display_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true
   [[ -n ${KEEP_WINE:-} ]] || rm -rf "$WINEPREFIX" "$work"
 }
@@ -31,6 +35,18 @@ trap cleanup EXIT
 # Wine takes it from the locale's name alone; the Linux locale need not be installed.
 win() { LC_ALL=ru_RU.UTF-8 wine "$@" 2>/dev/null; }
 fail() { echo "test-windows: $*" >&2; exit 1; }
+
+# The wizard's windows need a screen: a virtual one unless there is one. A Wine session keeps the
+# display its first process found, so the screen is there before the prefix is made.
+if [[ -z ${DISPLAY:-} ]]; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  display_pid=$!
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+  [[ -s $work/display ]] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$work/display")"
+fi
+# A GUI program that crashes must not start Wine's debugger over and over.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d"
 
 # A new prefix finishes setting itself up in the background: a service started in that first
 # session never reaches its dispatcher. So the prefix is made, left to settle, and then used in
@@ -123,6 +139,13 @@ win reg query "$source_key" >/dev/null && fail "the event-log source key is stil
 win sc query ferrolink >/dev/null && fail "the service is still registered"
 [[ $(win "$check" ferrolink | tr -d '\r') == 'NOT-INSTALLED STOPPED' ]] || fail "the wizard still sees ferrolink"
 
+echo "== orvane.exe"
+# One file: every library it loads is a part of Windows.
+system_dlls=' advapi32.dll comctl32.dll gdi32.dll iphlpapi.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll version.dll ws2_32.dll '
+for dll in $(x86_64-w64-mingw32-objdump -p "$build/wizard/win32/orvane.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'); do
+  [[ $system_dlls == *" $dll "* ]] || fail "orvane.exe needs $dll beside it"
+done
+
 echo "== orvane-cli"
 cli="$build/wizard/cli/orvane-cli.exe"
 win "$cli" --help | grep -q '^Usage: orvane-cli' || fail "orvane-cli --help"
@@ -164,6 +187,10 @@ win "$build/tests/wizard/driver/wizard_kassor_com_test.exe" </dev/null || fail "
 win regsvr32 /s /u "$driver_dll" || fail "regsvr32 /u of the test driver failed"
 win reg query 'HKCR\Vantrel.KassorTest' >/dev/null && fail "the test ProgID is still registered"
 win reg query "$driver_class" >/dev/null && fail "the test driver's class is still registered"
+
+echo "== the wizard's windows: the tour"
+# In a network namespace and a Wine prefix of its own (see the script); pictures in $build/tour/.
+FERROLINK_WIN_BUILD=$build bash scripts/tour-windows.sh
 
 FERROLINK_WIN_BUILD=$build FERROLINK_WINE_READY=1 bash scripts/test-installer.sh
 echo "== Windows checks passed"

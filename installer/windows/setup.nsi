@@ -22,6 +22,8 @@ ManifestSupportedOS all
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VantrelKKT"
 !define SERVICE_KEY "SYSTEM\CurrentControlSet\Services\${SERVICE_NAME}"
 !define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\Eventlog\Application\${SERVICE_NAME}"
+; The Start menu's shortcut to the wizard, in the product's folder.
+!define WIZARD_SHORTCUT "orvane.lnk"
 !define EXIT_FAILED 2
 !define EXIT_NOT_STARTED 3
 
@@ -111,6 +113,10 @@ Section "${PRODUCT}"
   !endif
   !ifdef ORVANE_EXE
     File "/oname=orvane.exe" "${ORVANE_EXE}"
+    ; The wizard in every user's Start menu.
+    SetShellVarContext all
+    CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+    CreateShortCut "$SMPROGRAMS\${PRODUCT}\${WIZARD_SHORTCUT}" "$INSTDIR\orvane.exe" "" "$INSTDIR\orvane.exe" 0
   !endif
   ; The settings are the user's once installed, even when broken: an upgrade never replaces them.
   SetOverwrite off
@@ -232,6 +238,9 @@ Section "Uninstall"
   Delete /REBOOTOK "$INSTDIR\ferrolink.exe"
   Delete "$INSTDIR\orvane-cli.exe"
   Delete "$INSTDIR\orvane.exe"
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\${PRODUCT}\${WIZARD_SHORTCUT}"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
   Delete "$INSTDIR\ferrolink.ini"
   Delete "$INSTDIR\uninstall.exe"
   ; Not recursive: anything else in the folder is the user's and keeps it.

@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "TestDriverSettings.h"
+
 namespace {
 
 class TInProcessLink final : public IKassorLink {
@@ -30,6 +32,11 @@ TLinkOpenResult TInProcessRegister::Open()
 {
     const std::lock_guard lock(FLock);
     TLinkOpenResult result;
+    if (testdriver::RegisterOffline()) {
+        result.Code = lrCannotConnect;
+        result.Description = "Нет связи: ККТ выключена";
+        return result;
+    }
     if (FModel.Rebooting()) {
         result.Code = lrCannotConnect;
         result.Description = "Нет связи: ККТ перезагружается";
@@ -44,7 +51,10 @@ TLinkAnswer TInProcessRegister::Exchange(const kktlink::TFrame& ARequest, std::u
     const std::lock_guard lock(FLock);
     if (ALinkBoot != FBoot || FModel.Rebooting())
         return TLinkAnswer::Failure(lrBroken, "Нет связи: соединение разорвано");
-    auto outcome = FModel.Execute(ARequest);
+    const auto failure = testdriver::FailingCommand();
+    auto outcome = failure && static_cast<std::uint16_t>(failure->Command) == ARequest.Command
+                       ? kktemu::TRegisterModel::Failure(failure->Result)
+                       : FModel.Execute(ARequest);
     if (outcome.Reboot)
         ++FBoot;
     TLinkAnswer answer;

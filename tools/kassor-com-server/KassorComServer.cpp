@@ -1,6 +1,7 @@
 // The test driver's entry points: the class factory, and its registration under the ProgID
 // "Vantrel.KassorTest" (regsvr32). Each object is a driver instance of its own; all of them reach
-// the process's one in-process register.
+// the process's one in-process register. The checks change the version it reports and how its
+// register behaves through environment variables (TestDriverSettings.h).
 #include <windows.h>
 #include <olectl.h>
 
@@ -9,6 +10,7 @@
 
 #include "InProcessRegister.h"
 #include "KassorDispatch.h"
+#include "TestDriverSettings.h"
 #include "driver/KassorEmulatorBackend.h"
 
 namespace {
@@ -26,6 +28,12 @@ TKassorDriverConfig TestDriverConfig()
 {
     TKassorDriverConfig config;
     config.Description = "Тестовый драйвер ККТ Vantrel (эмулятор в процессе)";
+    if (const auto version = testdriver::ReportedVersion()) {
+        config.MajorVersion = version->Major;
+        config.MinorVersion = version->Minor;
+        config.Release = version->Release;
+        config.Build = version->Build;
+    }
     return config;
 }
 

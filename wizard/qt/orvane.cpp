@@ -1,8 +1,11 @@
 // orvane: the set-up wizard's program block.
 #include <QApplication>
+#include <QEvent>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "core/VersionInfo.h"
@@ -43,6 +46,32 @@ std::optional<int> AnswerInformationSwitch(int AArgc, char** AArgv)
     return std::nullopt;
 }
 
+// With ORVANE_BENCH_FIRST_PAINT set, the program ends once its main window has painted for the
+// first time, after printing the wall-clock time of that moment ("first-paint <ns since 1970>"):
+// bench/wizard-first-paint.sh measures the start-up with it.
+constexpr const char* FirstPaintVariable = "ORVANE_BENCH_FIRST_PAINT";
+constexpr long long NanosecondsPerSecond = 1000000000LL;
+
+class TFirstPaintExit final : public QObject {
+protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            // After this paint and the flush of the window's picture to the screen.
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    timespec now{};
+                    std::timespec_get(&now, TIME_UTC);
+                    std::printf("first-paint %lld\n", now.tv_sec * NanosecondsPerSecond + now.tv_nsec);
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                },
+                Qt::QueuedConnection);
+        return QObject::eventFilter(AObject, AEvent);
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -57,6 +86,9 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         TfmMain main;
+        TFirstPaintExit firstPaint;
+        if (std::getenv(FirstPaintVariable))
+            main.installEventFilter(&firstPaint);
         main.show();
         result = QApplication::exec();
     }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -226,6 +227,65 @@ TEST_F(KassorCom, TheDriverIsTheOneTheSettingNames)
     const TProgIdSetting setting(TestProgId);
     TKassor driver;
     EXPECT_EQ(driver.DriverDescription(), TestDriverDescription);
+}
+
+// An environment variable of the process, as the checks set the test driver's behaviour with it;
+// removed again at the end.
+class TEnvironmentSetting {
+public:
+    TEnvironmentSetting(const wchar_t* AName, const wchar_t* AValue) : FName(AName)
+    {
+        SetEnvironmentVariableW(AName, AValue);
+    }
+    ~TEnvironmentSetting() { SetEnvironmentVariableW(FName, nullptr); }
+    TEnvironmentSetting(const TEnvironmentSetting&) = delete;
+    TEnvironmentSetting& operator=(const TEnvironmentSetting&) = delete;
+
+private:
+    const wchar_t* FName;
+};
+
+TEST_F(KassorCom, TheTestDriverReportsTheVersionItIsGiven)
+{
+    struct TCase {
+        const wchar_t* Given; // none: the variable is not set
+        std::array<std::int32_t, 4> Reported;
+    };
+    const TCase cases[] = {
+        {nullptr, {5, 19, 0, 1100}},
+        {L"4.13.0.593", {4, 13, 0, 593}},
+        {L"4.9.9.9999", {4, 9, 9, 9999}},
+        // Not four numbers: the defaults stay.
+        {L"4.13", {5, 19, 0, 1100}},
+    };
+    for (const auto& c : cases) {
+        std::optional<TEnvironmentSetting> version;
+        if (c.Given)
+            version.emplace(L"VANTREL_TEST_DRIVER_VERSION", c.Given);
+        const auto driver = NewDriver();
+        const std::array<std::int32_t, 4> reported{driver->DriverMajorVersion(), driver->DriverMinorVersion(),
+                                                   driver->DriverRelease(), driver->DriverBuild()};
+        EXPECT_EQ(reported, c.Reported) << (c.Given ? platform::WideToUtf8(c.Given) : "(not set)");
+    }
+}
+
+TEST_F(KassorCom, TheTestDriversRegisterFailsOrGoesAwayWhenTold)
+{
+    auto& driver = *FDriver;
+    {
+        const TEnvironmentSetting failing(L"VANTREL_TEST_DRIVER_FAIL", L"ReadSerialNumber=14");
+        EXPECT_EQ(driver.ReadSerialNumber(), 14);
+        EXPECT_EQ(driver.ResultCodeDescription(), "Команда недопустима в этом режиме");
+        EXPECT_EQ(driver.GetECRStatus(), 0) << "only the named command fails";
+        driver.Disconnect();
+    }
+    {
+        const TEnvironmentSetting offline(L"VANTREL_TEST_DRIVER_OFFLINE", L"1");
+        EXPECT_NE(driver.GetECRStatus(), 0);
+        driver.Disconnect();
+    }
+    EXPECT_EQ(driver.ReadSerialNumber(), 0) << "the register is back";
+    driver.Disconnect();
 }
 
 TEST_F(KassorCom, EachThreadHoldsCOMForItsOwnDriver)

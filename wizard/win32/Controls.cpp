@@ -1,0 +1,303 @@
+#include "win32/Controls.h"
+
+#include <commctrl.h>
+
+#include "platform/WideText_win32.h"
+
+namespace {
+
+BOOL CALLBACK SetChildFont(HWND AChild, LPARAM AFont)
+{
+    SendMessageW(AChild, WM_SETFONT, static_cast<WPARAM>(AFont), TRUE);
+    return TRUE;
+}
+
+// AControl and the fields it is made of (the IP address control keeps the font its fields were
+// made with otherwise) take AFont.
+void SetFieldsFont(HWND AControl, HFONT AFont)
+{
+    SendMessageW(AControl, WM_SETFONT, reinterpret_cast<WPARAM>(AFont), TRUE);
+    EnumChildWindows(AControl, SetChildFont, reinterpret_cast<LPARAM>(AFont));
+}
+
+} // namespace
+
+TFonts::~TFonts()
+{
+    Clear();
+}
+
+void TFonts::Clear()
+{
+    for (const auto& [Key, Font] : FFonts)
+        DeleteObject(Font);
+    FFonts.clear();
+}
+
+int TFonts::Scaled(int AValue) const
+{
+    return MulDiv(AValue, static_cast<int>(FDpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+HFONT TFonts::Get(const TFontSpec& ASpec)
+{
+    std::wstring key = ASpec.Family;
+    key += L'/' + std::to_wstring(ASpec.PixelSize) + (ASpec.Bold ? L"b" : L"");
+    if (const auto found = FFonts.find(key); found != FFonts.end())
+        return found->second;
+    LOGFONTW font{};
+    // A negative height is the character height without the internal leading, as a pixel size.
+    font.lfHeight = -Scaled(ASpec.PixelSize);
+    font.lfWeight = ASpec.Bold ? FW_BOLD : FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = DEFAULT_QUALITY;
+    lstrcpynW(font.lfFaceName, ASpec.Family, LF_FACESIZE);
+    HFONT made = CreateFontIndirectW(&font);
+    FFonts.emplace(std::move(key), made);
+    return made;
+}
+
+void TFonts::SetDpi(UINT ADpi)
+{
+    if (ADpi == FDpi)
+        return;
+    Clear();
+    FDpi = ADpi;
+}
+
+TControlSet::~TControlSet()
+{
+    for (const auto& [Color, Brush] : FBrushes)
+        DeleteObject(Brush);
+}
+
+HWND TControlSet::Add(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId, const TFontSpec& AFont,
+                      DWORD AExStyle)
+{
+    HWND control =
+        CreateWindowExW(AExStyle, AClass, platform::Utf8ToWide(AText).c_str(), WS_CHILD | AStyle, 0, 0, 0, 0, FParent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(AId)), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Get(AFont)), FALSE);
+    FControls.emplace_back(control, AFont);
+    return control;
+}
+
+HWND TControlSet::AddIPAddress(int AId, SIZE ASize)
+{
+    HWND control =
+        CreateWindowExW(0, WC_IPADDRESSW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 0, 0,
+                        FFonts.Scaled(ASize.cx), FFonts.Scaled(ASize.cy), FParent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(AId)), GetModuleHandleW(nullptr), nullptr);
+    SetFieldsFont(control, FFonts.Get(WindowFont));
+    FControls.emplace_back(control, WindowFont);
+    return control;
+}
+
+HWND TControlSet::Label(const std::string& AText, int AId, const TFontSpec& AFont)
+{
+    return Add(L"STATIC", AText, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, AId, AFont);
+}
+
+HWND TControlSet::Button(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle)
+{
+    return Add(L"BUTTON", AText, WS_VISIBLE | WS_TABSTOP | AStyle, AId, AFont);
+}
+
+void TControlSet::Place(HWND AControl, int ALeft, int ATop, int AWidth, int AHeight) const
+{
+    SetWindowPos(AControl, nullptr, FFonts.Scaled(ALeft), FFonts.Scaled(ATop), FFonts.Scaled(AWidth),
+                 FFonts.Scaled(AHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND TControlSet::WrappedLabel(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle)
+{
+    return Add(L"STATIC", AText, AStyle | SS_OWNERDRAW, AId, AFont);
+}
+
+void TControlSet::DrawLabel(const DRAWITEMSTRUCT& AItem)
+{
+    HDC dc = AItem.hDC;
+    const auto found = FColors.find(AItem.hwndItem);
+    const COLORREF back =
+        found != FColors.end() && found->second.Back ? *found->second.Back : GetSysColor(COLOR_BTNFACE);
+    const COLORREF text =
+        found != FColors.end() && found->second.Text ? *found->second.Text : GetSysColor(COLOR_WINDOWTEXT);
+    RECT box = AItem.rcItem;
+    FillRect(dc, &box, BrushFor(back));
+    const std::wstring content = platform::Utf8ToWide(ControlText(AItem.hwndItem));
+    auto* oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(AItem.hwndItem, WM_GETFONT, 0, 0)));
+    constexpr UINT format = DT_WORDBREAK | DT_NOPREFIX | DT_LEFT;
+    RECT measured = box;
+    DrawTextW(dc, content.c_str(), static_cast<int>(content.size()), &measured, format | DT_CALCRECT);
+    const int textHeight = measured.bottom - measured.top;
+    if (textHeight < box.bottom - box.top)
+        box.top += (box.bottom - box.top - textHeight) / 2;
+    SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, IsWindowEnabled(AItem.hwndItem) != FALSE ? text : GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, content.c_str(), static_cast<int>(content.size()), &box, format);
+    SelectObject(dc, oldFont);
+}
+
+void TControlSet::PlaceFitted(HWND AControl, int ALeft, int ATop, int AExtraWidth) const
+{
+    const SIZE size = TextSize(AControl);
+    Place(AControl, ALeft, ATop, size.cx + AExtraWidth, size.cy);
+}
+
+SIZE TControlSet::TextSize(HWND AControl) const
+{
+    const std::wstring text = platform::Utf8ToWide(ControlText(AControl));
+    HDC dc = GetDC(AControl);
+    auto* old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(AControl, WM_GETFONT, 0, 0)));
+    RECT box{};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(AControl, dc);
+    const int dpi = static_cast<int>(FFonts.Dpi());
+    return SIZE{MulDiv(box.right - box.left, USER_DEFAULT_SCREEN_DPI, dpi) + 1,
+                MulDiv(box.bottom - box.top, USER_DEFAULT_SCREEN_DPI, dpi) + 1};
+}
+
+void TControlSet::RefreshFonts()
+{
+    for (const auto& [Control, Font] : FControls)
+        SetFieldsFont(Control, FFonts.Get(Font));
+}
+
+void TControlSet::SetTextColor(HWND AControl, TColor AColor)
+{
+    auto& colors = FColors[AControl];
+    if (colors.Text == AColor)
+        return;
+    colors.Text = AColor;
+    InvalidateRect(AControl, nullptr, TRUE);
+}
+
+void TControlSet::SetBackground(HWND AControl, COLORREF AColor)
+{
+    FColors[AControl].Back = AColor;
+    InvalidateRect(AControl, nullptr, TRUE);
+}
+
+HBRUSH TControlSet::BrushFor(COLORREF AColor)
+{
+    auto& brush = FBrushes[AColor];
+    if (brush == nullptr)
+        brush = CreateSolidBrush(AColor);
+    return brush;
+}
+
+HBRUSH TControlSet::ControlColor(HDC ADc, HWND AControl)
+{
+    const auto found = FColors.find(AControl);
+    if (found == FColors.end())
+        return nullptr;
+    const auto& colors = found->second;
+    if (colors.Text)
+        ::SetTextColor(ADc, *colors.Text);
+    const COLORREF back = colors.Back.value_or(GetSysColor(COLOR_BTNFACE));
+    SetBkColor(ADc, back);
+    return BrushFor(back);
+}
+
+std::string ControlText(HWND AWindow)
+{
+    const int length = GetWindowTextLengthW(AWindow);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(AWindow, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(got));
+    return platform::WideToUtf8(text);
+}
+
+void SetControlText(HWND AWindow, const std::string& AText)
+{
+    SetWindowTextW(AWindow, platform::Utf8ToWide(AText).c_str());
+}
+
+void UpdateControlText(HWND AWindow, const std::string& AText)
+{
+    if (ControlText(AWindow) != AText)
+        SetControlText(AWindow, AText);
+}
+
+void SetVisible(HWND AWindow, bool AVisible)
+{
+    if ((IsWindowVisible(AWindow) != FALSE) != AVisible)
+        ShowWindow(AWindow, AVisible ? SW_SHOWNA : SW_HIDE);
+}
+
+void FitScrollBar(HWND AEdit)
+{
+    HDC dc = GetDC(AEdit);
+    auto* oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(AEdit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, oldFont);
+    ReleaseDC(AEdit, dc);
+    RECT client{};
+    GetClientRect(AEdit, &client);
+    const auto lines = SendMessageW(AEdit, EM_GETLINECOUNT, 0, 0);
+    ShowScrollBar(AEdit, SB_VERT, lines * metrics.tmHeight > client.bottom - client.top ? TRUE : FALSE);
+}
+
+void SetEnabled(HWND AWindow, bool AEnabled)
+{
+    if ((IsWindowEnabled(AWindow) != FALSE) != AEnabled)
+        EnableWindow(AWindow, AEnabled ? TRUE : FALSE);
+}
+
+TToolTips::TToolTips(HWND AOwner)
+    : FOwner(AOwner),
+      FHandle(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, AOwner, nullptr, GetModuleHandleW(nullptr),
+                              nullptr))
+{
+}
+
+TToolTips::~TToolTips()
+{
+    if (IsWindow(FHandle))
+        DestroyWindow(FHandle);
+}
+
+void TToolTips::Add(HWND AControl, const std::string& AText)
+{
+    FTexts.push_back(platform::Utf8ToWide(AText));
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = FOwner;
+    tool.uId = reinterpret_cast<UINT_PTR>(AControl);
+    tool.lpszText = FTexts.back().data();
+    SendMessageW(FHandle, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+UINT WindowDpi(HWND AWindow)
+{
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto GetDpi = reinterpret_cast<TGetDpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (GetDpi != nullptr)
+        if (const UINT dpi = GetDpi(AWindow); dpi != 0)
+            return dpi;
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return static_cast<UINT>(dpi);
+}
+
+bool PressFocusedButton(HWND ARoot, const MSG& AMessage)
+{
+    if (AMessage.message != WM_KEYDOWN || AMessage.wParam != VK_RETURN)
+        return false;
+    HWND focus = GetFocus();
+    if (focus == nullptr || IsChild(ARoot, focus) == FALSE || IsWindowEnabled(focus) == FALSE)
+        return false;
+    wchar_t className[16] = L"";
+    GetClassNameW(focus, className, 16);
+    const auto type = static_cast<DWORD>(GetWindowLongPtrW(focus, GWL_STYLE)) & BS_TYPEMASK;
+    if (lstrcmpiW(className, L"Button") != 0 || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON))
+        return false;
+    SendMessageW(focus, BM_CLICK, 0, 0);
+    return true;
+}

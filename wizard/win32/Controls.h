@@ -1,0 +1,129 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "flow/StepHost.h"
+
+// Pieces every window of the wizard shares: fonts made for the window's DPI, controls created with
+// their id and font and placed in design pixels (96 DPI) scaled to the window's DPI, coloured
+// texts. UTF-8 in, UTF-16 at the API. User interface thread.
+
+struct TFontSpec {
+    const wchar_t* Family = L"Tahoma";
+    // The character height in design pixels, as the Qt windows' pixel sizes.
+    int PixelSize = 11;
+    bool Bold = false;
+};
+
+inline constexpr TFontSpec WindowFont{L"Tahoma", 11, false};
+
+// The fonts of one DPI, made on first use and deleted with the set.
+class TFonts {
+public:
+    explicit TFonts(UINT ADpi = USER_DEFAULT_SCREEN_DPI) : FDpi(ADpi) {}
+    ~TFonts();
+    TFonts(const TFonts&) = delete;
+    TFonts& operator=(const TFonts&) = delete;
+
+    HFONT Get(const TFontSpec& ASpec);
+    UINT Dpi() const { return FDpi; }
+    // Deletes the fonts of the old DPI: the controls must take theirs again.
+    void SetDpi(UINT ADpi);
+    int Scaled(int AValue) const;
+
+private:
+    void Clear();
+
+    UINT FDpi;
+    std::map<std::wstring, HFONT> FFonts;
+};
+
+// The controls of one parent window: created with their id and font, placed in design pixels, and
+// given their text colour through the parent's WM_CTLCOLOR… handling.
+class TControlSet {
+public:
+    TControlSet(HWND AParent, TFonts& AFonts) : FParent(AParent), FFonts(AFonts) {}
+    ~TControlSet();
+    TControlSet(const TControlSet&) = delete;
+    TControlSet& operator=(const TControlSet&) = delete;
+
+    HWND Parent() const { return FParent; }
+    TFonts& Fonts() const { return FFonts; }
+
+    HWND Add(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId, const TFontSpec& AFont,
+             DWORD AExStyle = 0);
+    // An IP address control of ASize design pixels: it lays out its fields once, when created.
+    HWND AddIPAddress(int AId, SIZE ASize);
+    HWND Label(const std::string& AText, int AId, const TFontSpec& AFont);
+    // A label whose text wraps at its width and stands in the middle of its height, as the Qt
+    // windows' labels do (AStyle: WS_VISIBLE or nothing). Drawn by DrawLabel.
+    HWND WrappedLabel(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle = WS_VISIBLE);
+    // For the parent's WM_DRAWITEM of a wrapped label.
+    void DrawLabel(const DRAWITEMSTRUCT& AItem);
+    HWND Button(const std::string& AText, int AId, const TFontSpec& AFont = WindowFont, DWORD AStyle = BS_PUSHBUTTON);
+    // Places AControl at design pixels.
+    void Place(HWND AControl, int ALeft, int ATop, int AWidth, int AHeight) const;
+    // Places AControl at design pixels, sized to its text with AExtraWidth more.
+    void PlaceFitted(HWND AControl, int ALeft, int ATop, int AExtraWidth = 0) const;
+    // The size AControl's text needs in its font, in design pixels.
+    SIZE TextSize(HWND AControl) const;
+    // Gives every control its font again (after a DPI change).
+    void RefreshFonts();
+
+    void SetTextColor(HWND AControl, TColor AColor);
+    void SetBackground(HWND AControl, COLORREF AColor);
+    // For the parent's WM_CTLCOLORSTATIC / WM_CTLCOLOREDIT: the brush, or nullptr when AControl
+    // keeps the default look.
+    HBRUSH ControlColor(HDC ADc, HWND AControl);
+
+private:
+    struct TColors {
+        std::optional<COLORREF> Text;
+        std::optional<COLORREF> Back;
+    };
+    HBRUSH BrushFor(COLORREF AColor);
+
+    HWND FParent;
+    TFonts& FFonts;
+    std::vector<std::pair<HWND, TFontSpec>> FControls;
+    std::map<HWND, TColors> FColors;
+    std::map<COLORREF, HBRUSH> FBrushes;
+};
+
+// Enter on a focused push button of ARoot presses that button, as Enter does on any button of a
+// dialog; true when AMessage was that key. Enter elsewhere is left to the default button.
+bool PressFocusedButton(HWND ARoot, const MSG& AMessage);
+
+// The DPI AWindow is shown at (the system's where Windows cannot tell per window).
+UINT WindowDpi(HWND AWindow);
+
+// Text of a window in UTF-8, and back.
+std::string ControlText(HWND AWindow);
+void SetControlText(HWND AWindow, const std::string& AText);
+// Sets the text only when it differs (no flicker, no change notification).
+void UpdateControlText(HWND AWindow, const std::string& AText);
+void SetVisible(HWND AWindow, bool AVisible);
+// A multi-line edit's vertical scroll bar, shown only while its text is higher than the edit.
+void FitScrollBar(HWND AEdit);
+void SetEnabled(HWND AWindow, bool AEnabled);
+
+// The tool tips of one window's controls.
+class TToolTips {
+public:
+    explicit TToolTips(HWND AOwner);
+    ~TToolTips();
+    TToolTips(const TToolTips&) = delete;
+    TToolTips& operator=(const TToolTips&) = delete;
+
+    void Add(HWND AControl, const std::string& AText);
+
+private:
+    HWND FOwner;
+    HWND FHandle;
+    std::vector<std::wstring> FTexts;
+};
