@@ -1,5 +1,7 @@
 #include "win32/MainWindow.h"
 
+#include <algorithm>
+
 #include "core/VersionInfo.h"
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
@@ -33,7 +35,9 @@ constexpr int NavButtonWidth = 132;
 constexpr int NavButtonHeight = 33;
 constexpr int NavButtonTop = 9;
 constexpr int PrevButtonLeft = 10;
-constexpr int NextButtonLeft = ButtonsWidth - PrevButtonLeft - NavButtonWidth;
+constexpr int NavButtonGap = ButtonsWidth - 2 * PrevButtonLeft - 2 * NavButtonWidth;
+// Room a push button's frame and margins take beside its text, so that no text touches the edges.
+constexpr int ButtonTextPadding = 24;
 constexpr int CaptionIndent = 12;
 constexpr TFontSpec CaptionFont{L"Arial", 15, true};
 constexpr COLORREF CaptionBackground = RGB(255, 255, 255);
@@ -182,17 +186,28 @@ void TMainWindow::LayoutControls()
     controls.Place(btnHome, ImageButtonMargin, bottom + ImageButtonTop, ImageButtonWidth, ImageButtonHeight);
     controls.Place(btnMenu, w - ImageButtonMargin - ImageButtonWidth, bottom + ImageButtonTop, ImageButtonWidth,
                    ImageButtonHeight);
-    const int buttonsLeft = (w - ButtonsWidth) / 2;
-    controls.Place(btnPrev, buttonsLeft + PrevButtonLeft, bottom + ButtonsTop + NavButtonTop, NavButtonWidth,
-                   NavButtonHeight);
-    controls.Place(btnNext, buttonsLeft + NextButtonLeft, bottom + ButtonsTop + NavButtonTop, NavButtonWidth,
-                   NavButtonHeight);
+    PlaceNavButtons();
     for (const auto& page : FPages)
         if (page) {
             controls.Place(page->Handle(), 0, TopHeight, w, h - TopHeight - BottomHeight);
             page->Resize(SIZE{w, h - TopHeight - BottomHeight});
         }
     InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+void TMainWindow::PlaceNavButtons()
+{
+    const auto& controls = *FControls;
+    const auto fitted = [&controls](HWND AButton) {
+        return std::max(NavButtonWidth, static_cast<int>(controls.TextSize(AButton).cx) + ButtonTextPadding);
+    };
+    const int prevWidth = fitted(btnPrev);
+    const int nextWidth = fitted(btnNext);
+    const int buttonsWidth = PrevButtonLeft + prevWidth + NavButtonGap + nextWidth + PrevButtonLeft;
+    const int buttonsLeft = (FDesignClient.cx - buttonsWidth) / 2;
+    const int top = FDesignClient.cy - BottomHeight + ButtonsTop + NavButtonTop;
+    controls.Place(btnPrev, buttonsLeft + PrevButtonLeft, top, prevWidth, NavButtonHeight);
+    controls.Place(btnNext, buttonsLeft + PrevButtonLeft + prevWidth + NavButtonGap, top, nextWidth, NavButtonHeight);
 }
 
 void TMainWindow::Show(int AShowCommand)
@@ -250,6 +265,7 @@ void TMainWindow::FrameChanged()
     SetEnabled(btnMenu, frame.SettingsEnabled);
     UpdateControlText(btnNext, frame.NextText);
     UpdateControlText(btnPrev, frame.PrevText);
+    PlaceNavButtons();
     UpdateControlText(pnlTop, frame.Caption);
     FControls->SetTextColor(pnlTop, frame.CaptionColor);
     // A button that lost the focus by being disabled hands it on.

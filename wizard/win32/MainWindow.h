@@ -55,6 +55,8 @@ private:
     template <typename TView, typename TPresenter>
     void AddPage(TStep AStep);
     void LayoutControls();
+    // The navigation buttons as wide as their texts need, at least their usual width, kept centred.
+    void PlaceNavButtons();
     void OnCommand(int AId);
     void OnClose();
     void OnDpiChanged(UINT ADpi, const RECT& ASuggested);

@@ -62,6 +62,9 @@ void TWorkProgressPage::Layout(int AWidth, int AHeight)
     controls.Place(btnStop, stopLeft, StatusTop + (StatusHeight - StopHeight) / 2, StopWidth, StopHeight);
     controls.Place(lblResult, Margin, ResultTop, AWidth - 2 * Margin, ResultHeight);
     controls.Place(memInfo, Margin, InfoTop, AWidth - 2 * Margin, InfoHeight);
+    // Without the edit box's own margins the details start right under "Ошибка:"; a new font
+    // brings the margins back, so they go at every layout.
+    SendMessageW(memInfo, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
     const int final2Top = AHeight - FinalBottomMargin - FinalHeight;
     controls.Place(lblFinal2, Margin, final2Top, AWidth - 2 * Margin, FinalHeight);
     controls.Place(lblFinal, Margin, final2Top - FinalHeight, AWidth - 2 * Margin, FinalHeight);
