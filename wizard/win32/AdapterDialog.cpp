@@ -216,10 +216,7 @@ void TAdapterDialog::Finish(bool AApply)
 
 LRESULT CALLBACK TAdapterDialog::WindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam)
 {
-    auto* dialog = reinterpret_cast<TAdapterDialog*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
-    if (dialog == nullptr)
-        return DefWindowProcW(AWindow, AMessage, AWParam, ALParam);
-    return dialog->HandleMessage(AMessage, AWParam, ALParam);
+    return ForwardToOwner(AWindow, AMessage, AWParam, ALParam, &TAdapterDialog::HandleMessage);
 }
 
 LRESULT TAdapterDialog::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam)

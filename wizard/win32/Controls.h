@@ -22,6 +22,18 @@ struct TFontSpec {
 
 inline constexpr TFontSpec WindowFont{L"Tahoma", 11, false};
 
+// The body of the window procedure of a class whose windows keep their object in GWLP_USERDATA:
+// every message goes to AHandler of that object once it is set.
+template <class TOwner>
+LRESULT ForwardToOwner(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam,
+                       LRESULT (TOwner::*AHandler)(UINT, WPARAM, LPARAM))
+{
+    auto* owner = reinterpret_cast<TOwner*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+    if (owner == nullptr)
+        return DefWindowProcW(AWindow, AMessage, AWParam, ALParam);
+    return (owner->*AHandler)(AMessage, AWParam, ALParam);
+}
+
 // The fonts of one DPI, made on first use and deleted with the set.
 class TFonts {
 public:

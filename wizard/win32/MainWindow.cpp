@@ -335,10 +335,7 @@ void TMainWindow::OnDpiChanged(UINT ADpi, const RECT& ASuggested)
 
 LRESULT CALLBACK TMainWindow::WindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam)
 {
-    auto* window = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
-    if (window == nullptr)
-        return DefWindowProcW(AWindow, AMessage, AWParam, ALParam);
-    return window->HandleMessage(AMessage, AWParam, ALParam);
+    return ForwardToOwner(AWindow, AMessage, AWParam, ALParam, &TMainWindow::HandleMessage);
 }
 
 LRESULT TMainWindow::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam)

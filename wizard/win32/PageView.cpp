@@ -71,10 +71,7 @@ void TPageView::RunTimer(UINT_PTR ATimer, int AIntervalMs, bool ARun)
 
 LRESULT CALLBACK TPageView::WindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam)
 {
-    auto* page = reinterpret_cast<TPageView*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
-    if (page == nullptr)
-        return DefWindowProcW(AWindow, AMessage, AWParam, ALParam);
-    return page->HandleMessage(AMessage, AWParam, ALParam);
+    return ForwardToOwner(AWindow, AMessage, AWParam, ALParam, &TPageView::HandleMessage);
 }
 
 LRESULT TPageView::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam)
