@@ -5,8 +5,7 @@
 #
 # It runs as root in a network namespace of its own, with a Wine prefix made inside it (Wine's
 # network adapters are those of the namespace its services started in): the registers'
-# announcements stay on that loopback, and a veth pair named usbncm9 stands in for a register's
-# USB network adapter, which the road where nothing answers needs. KEEP_WINE=1 keeps the prefix.
+# announcements stay on that loopback. KEEP_WINE=1 keeps the prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +21,6 @@ if [[ -z ${VANTREL_TOUR_NETNS:-} ]]; then
 fi
 
 ip link set lo up
-ip link add usbncm9 type veth peer name usbncm9p
-ip link set usbncm9p up
-ip link set usbncm9 up
 
 WINEPREFIX=$(mktemp -d -t wine-tour.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all WINEARCH=win64

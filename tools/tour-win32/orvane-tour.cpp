@@ -5,8 +5,8 @@
 // with index.html listing them by road. Each road checks where it ends, as the Linux tour does.
 //
 // It expects a network of its own (scripts/test-windows.sh runs it in a network namespace): the
-// registers' announcements go to the announcement port on the loopback, and a stand-in for a
-// register's USB network adapter ("usbncm9") is there for the road where nothing answers.
+// registers' announcements go to the announcement port on the loopback. A register's USB network
+// adapter is stood in for inside the process (TStandInAdapters), since Wine cannot list one.
 // Exit code 0 when every road ended as expected.
 #include <winsock2.h>
 #include <windows.h>
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +32,9 @@
 #include "TourWindows.h"
 #include "engine/AnnouncementPort.h"
 #include "engine/NetworkAdapterHelper.h"
+#include "engine/NetworkAdapterPlatform.h"
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
-#include "flow/AdapterDialogPresenter.h"
 #include "flow/ConnectDevicePresenter.h"
 #include "flow/Step.h"
 #include "flow/Texts.h"
@@ -207,6 +208,57 @@ std::string Quoted(const std::string& AText)
     return out + "\"";
 }
 
+// The register's USB network adapter as Windows lists it. Wine's WMI counts no adapter as enabled
+// and cannot give one an address, so the road with a register's adapter puts this one in the
+// system's place: the search, the adapter dialog and the address it applies are the wizard's own.
+// Asked from the wizard's task thread.
+class TStandInAdapters final : public adapterplatform::IAdapterSystem {
+public:
+    static constexpr const char* Name = "Remote NDIS based Internet Sharing Device";
+
+    void EnumAdapters(const std::function<void(const adapterplatform::TAdapter&)>& AVisit) override
+    {
+        AVisit({Name, true});
+    }
+    std::vector<adapterplatform::TAdapterConfiguration> EnumConfigurations() override { return {{Name, 1}}; }
+    std::uint32_t EnableStatic(const adapterplatform::TAdapterConfiguration& AConfiguration,
+                               const std::string& AIPAddress, const std::string& AMask) override
+    {
+        const std::lock_guard lock(FMutex);
+        FAddress = AIPAddress + " / " + AMask;
+        FLocal = AConfiguration.Description == Name ? AIPAddress : "";
+        return AdapterSuccess;
+    }
+    std::vector<std::string> LocalAddresses() override
+    {
+        const std::lock_guard lock(FMutex);
+        return FLocal.empty() ? std::vector<std::string>{} : std::vector<std::string>{FLocal};
+    }
+    // What the wizard gave the adapter, "address / mask"; empty before.
+    std::string Given() const
+    {
+        const std::lock_guard lock(FMutex);
+        return FAddress;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::string FAddress;
+    std::string FLocal;
+};
+
+// The stand-in adapters for one road.
+class TAdaptersInPlace {
+public:
+    explicit TAdaptersInPlace(adapterplatform::IAdapterSystem& AAdapters)
+    {
+        adapterplatform::SetAdapterSystem(&AAdapters);
+    }
+    ~TAdaptersInPlace() { adapterplatform::SetAdapterSystem(nullptr); }
+    TAdaptersInPlace(const TAdaptersInPlace&) = delete;
+    TAdaptersInPlace& operator=(const TAdaptersInPlace&) = delete;
+};
+
 class TTour {
 public:
     explicit TTour(TTourRecorder& ARecorder) : FRecorder(ARecorder) {}
@@ -283,50 +335,45 @@ public:
 
     void EmptySearchRoad()
     {
-        FRecorder.Road("Nothing answers, but a register's USB network adapter is present");
+        FRecorder.Road("Nothing answers and no register adapter is present");
         const TTestDriverSetting offline(OfflineVariable, L"1");
-        const int dialogsBefore = FAdapterDialogs;
         const auto boxesBefore = FSeenBoxes.size();
-        Press(ciBtnNext);
-        if (!OnStep(TStep::stSearchDevice, "the search page follows the first page"))
+        const auto status = StartSearch("search-empty", "The search runs and finds nothing");
+        if (!status)
             return;
-        const auto page = Page(TStep::stSearchDevice);
-        const auto status = Control(page, ciLblStatus);
-        PumpFor(RunningPictureDelayMs);
-        Check(TextOf(status) == texts::SearchRunning, "the search page says " + Quoted(texts::SearchRunning));
-        Picture("search-empty", "The search runs and finds nothing");
-        const bool ended = PumpUntil([&] { return FAdapterDialogs > dialogsBefore || FSeenBoxes.size() > boxesBefore; },
-                                     SearchEndLimitMs);
-        if (!Check(ended, "the search ends empty with a dialog or a box"))
+        const bool ended = PumpUntil([&] { return FSeenBoxes.size() > boxesBefore; }, SearchEndLimitMs);
+        if (!Check(ended, "the search ends empty with a box"))
             return;
-        if (FAdapterDialogs > dialogsBefore) {
-            Check(PumpUntil([&] { return TextOf(status) == texts::SearchRunning; }, WorkLimitMs),
-                  "the search starts again once the adapter has its address");
-            Picture("search-again", "The adapter has its address; the search runs again");
-        } else {
-            // Wine's Win32_NetworkAdapter has no NetEnabled, so no adapter counts as enabled there.
-            std::printf("  note: no adapter is listed as enabled (under Wine 8 Win32_NetworkAdapter has no "
-                        "NetEnabled); the search ends as on a PC without a register's adapter\n");
-            Check(FSeenBoxes.back().Text == texts::NoDeviceFound && FSeenBoxes.back().Title == texts::ApplicationTitle,
-                  "the plain box says " + Quoted(texts::NoDeviceFound));
-            PumpFor(RunningPictureDelayMs / 3);
-            Check(TextOf(status) == texts::SearchFinished, "the search page says " + Quoted(texts::SearchFinished));
-            Picture("search-finished", "The search ended empty");
-            AdapterDialogOverTheWindow();
-        }
+        Check(FSeenBoxes.back().Text == texts::NoDeviceFound && FSeenBoxes.back().Title == texts::ApplicationTitle,
+              "the plain box says " + Quoted(texts::NoDeviceFound));
+        PumpFor(RunningPictureDelayMs / 3);
+        Check(TextOf(*status) == texts::SearchFinished, "the search page says " + Quoted(texts::SearchFinished));
+        Picture("search-finished", "The search ended empty");
         Press(ciBtnHome);
         Check(FWindow->Flow().VisibleStep() == TStep::stConnectDevice, "Home returns to the first page");
     }
 
-    // The adapter dialog as the search page opens it, opened by the tour where Wine lists no
-    // adapter: the real dialog over the main window, answered with an address of one's own.
-    void AdapterDialogOverTheWindow()
+    void AdapterRoad()
     {
-        TAdapterDialogPresenter dialog(DefaultAdapterAddress());
-        const bool applied = FProductBoxes.RunAdapterDialog(FWindow->Handle(), dialog);
-        const auto chosen = dialog.Chosen();
-        Check(applied && chosen.Address == OwnAdapterAddress && chosen.Mask == OwnAdapterMask,
-              "the dialog applies the address and mask typed in (" + chosen.Address + " / " + chosen.Mask + ")");
+        FRecorder.Road("Nothing answers, but a register's USB network adapter is present");
+        const TTestDriverSetting offline(OfflineVariable, L"1");
+        TStandInAdapters adapters;
+        const TAdaptersInPlace inPlace(adapters);
+        const int dialogsBefore = FAdapterDialogs;
+        const auto status = StartSearch("search-empty-adapter", "The search runs and finds nothing");
+        if (!status)
+            return;
+        const bool offered = PumpUntil([&] { return FAdapterDialogs > dialogsBefore; }, SearchEndLimitMs);
+        if (!Check(offered, "the adapter dialog follows the empty search"))
+            return;
+        const std::string wanted = std::string(OwnAdapterAddress) + " / " + OwnAdapterMask;
+        Check(PumpUntil([&] { return adapters.Given() == wanted; }, WorkLimitMs),
+              "the adapter is given the address typed in (" + adapters.Given() + ")");
+        Check(PumpUntil([&] { return TextOf(*status) == texts::SearchRunning; }, WorkLimitMs),
+              "the search starts again once the adapter has its address");
+        Picture("search-again", "The adapter has " + adapters.Given() + " from the dialog; the search runs again");
+        Press(ciBtnHome);
+        Check(FWindow->Flow().VisibleStep() == TStep::stConnectDevice, "Home returns to the first page");
     }
 
     void Close()
@@ -336,6 +383,19 @@ public:
     }
 
 private:
+    // From the first page to a running search; the search page's status line, or nothing.
+    std::optional<HWND> StartSearch(const char* APicture, const char* ACaption)
+    {
+        Press(ciBtnNext);
+        if (!OnStep(TStep::stSearchDevice, "the search page follows the first page"))
+            return std::nullopt;
+        const auto status = Control(Page(TStep::stSearchDevice), ciLblStatus);
+        PumpFor(RunningPictureDelayMs);
+        Check(TextOf(status) == texts::SearchRunning, "the search page says " + Quoted(texts::SearchRunning));
+        Picture(APicture, ACaption);
+        return status;
+    }
+
     void OpenWindow()
     {
         FWindow = std::make_unique<TMainWindow>(SharedDriverSession(), FProductBoxes);
@@ -647,6 +707,7 @@ int main(int argc, char* argv[])
         tour.EthernetRoad();
         tour.FailingRoad();
         tour.EmptySearchRoad();
+        tour.AdapterRoad();
         tour.Close();
         failures = tour.Failures();
     }

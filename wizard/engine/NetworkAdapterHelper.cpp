@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <string_view>
 
@@ -105,12 +106,48 @@ std::string LowerForMatch(std::string_view AText)
 
 } // namespace
 
+namespace adapterplatform {
+namespace {
+
+class TSystemAdapters final : public IAdapterSystem {
+public:
+    void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit) override
+    {
+        adapterplatform::EnumAdapters(AVisit);
+    }
+    std::vector<TAdapterConfiguration> EnumConfigurations() override { return adapterplatform::EnumConfigurations(); }
+    std::uint32_t EnableStatic(const TAdapterConfiguration& AConfiguration, const std::string& AIPAddress,
+                               const std::string& AMask) override
+    {
+        return adapterplatform::EnableStatic(AConfiguration, AIPAddress, AMask);
+    }
+    std::vector<std::string> LocalAddresses() override { return adapterplatform::LocalAddresses(); }
+};
+
+std::atomic<IAdapterSystem*> GAdapterSystem{nullptr};
+
+} // namespace
+
+IAdapterSystem& AdapterSystem()
+{
+    static TSystemAdapters System;
+    auto* replaced = GAdapterSystem.load();
+    return replaced != nullptr ? *replaced : System;
+}
+
+void SetAdapterSystem(IAdapterSystem* ASystem)
+{
+    GAdapterSystem.store(ASystem);
+}
+
+} // namespace adapterplatform
+
 void EnumEnabledAdapters(const std::string& ANamePart, std::vector<std::string>& AList)
 {
     AList.clear();
     try {
         const std::string part = LowerForMatch(ANamePart);
-        adapterplatform::EnumAdapters([&](const adapterplatform::TAdapter& AAdapter) {
+        adapterplatform::AdapterSystem().EnumAdapters([&](const adapterplatform::TAdapter& AAdapter) {
             if (AAdapter.Enabled && LowerForMatch(AAdapter.Name).find(part) != std::string::npos)
                 AList.push_back(AAdapter.Name);
         });
@@ -126,10 +163,10 @@ std::uint32_t EnableStaticAddress(const std::string& ADescription, const std::st
 {
     // No adapter of that name must not read as success: the caller would go on without one.
     std::uint32_t result = AdapterNotFound;
-    for (const auto& configuration : adapterplatform::EnumConfigurations()) {
+    for (const auto& configuration : adapterplatform::AdapterSystem().EnumConfigurations()) {
         if (configuration.Description != ADescription)
             continue;
-        result = adapterplatform::EnableStatic(configuration, AIPAddress, AMask);
+        result = adapterplatform::AdapterSystem().EnableStatic(configuration, AIPAddress, AMask);
     }
     AResultText = AdapterResultText(result);
     return result;
@@ -152,7 +189,7 @@ std::string AdapterResultText(std::uint32_t ACode)
 
 void GetLocalAddresses(std::vector<std::string>& AList)
 {
-    AList = adapterplatform::LocalAddresses();
+    AList = adapterplatform::AdapterSystem().LocalAddresses();
 }
 
 std::string DefaultAdapterAddress()

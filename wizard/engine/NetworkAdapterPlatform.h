@@ -37,4 +37,23 @@ std::uint32_t EnableStatic(const TAdapterConfiguration& AConfiguration, const st
 // The PC's IPv4 addresses as dotted text, loopback left out. Raises EOrvaneError.
 std::vector<std::string> LocalAddresses();
 
+// The PC's adapters as the wizard sees them, with the functions above as their meanings: the
+// system's, unless a check puts other adapters in their place (Wine's WMI lists no adapter as
+// enabled and cannot set an address).
+class IAdapterSystem {
+public:
+    virtual ~IAdapterSystem() = default;
+    virtual void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit) = 0;
+    virtual std::vector<TAdapterConfiguration> EnumConfigurations() = 0;
+    virtual std::uint32_t EnableStatic(const TAdapterConfiguration& AConfiguration, const std::string& AIPAddress,
+                                       const std::string& AMask) = 0;
+    virtual std::vector<std::string> LocalAddresses() = 0;
+};
+
+// The process-wide adapters: the system's unless a check put others in their place.
+IAdapterSystem& AdapterSystem();
+// nullptr restores the system's; the caller keeps ownership. Set it before any window or task
+// asks for adapters.
+void SetAdapterSystem(IAdapterSystem* ASystem);
+
 } // namespace adapterplatform
