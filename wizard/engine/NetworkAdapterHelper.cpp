@@ -130,9 +130,9 @@ std::atomic<IAdapterSystem*> GAdapterSystem{nullptr};
 
 IAdapterSystem& AdapterSystem()
 {
-    static TSystemAdapters System;
+    static TSystemAdapters system;
     auto* replaced = GAdapterSystem.load();
-    return replaced != nullptr ? *replaced : System;
+    return replaced != nullptr ? *replaced : system;
 }
 
 void SetAdapterSystem(IAdapterSystem* ASystem)
