@@ -74,6 +74,8 @@ protected:
 
 private:
     TSelectWorkTypePresenter& FPresenter;
+    // The page's width at the last layout, in design pixels: a new explanation lays the column out again.
+    int FWidth = 0;
     HWND lblDevice = nullptr;
     HWND lblFirmware = nullptr;
     HWND bvl = nullptr;

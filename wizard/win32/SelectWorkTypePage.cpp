@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
 #include "win32/Pages.h"
@@ -19,6 +21,8 @@ constexpr int ListTop = 100;
 constexpr int MemoTop = 232;
 constexpr int LineHeight = 22;
 constexpr int MemoHeight = 96;
+// What an explanation's line needs beyond its text so that the edit box does not wrap it.
+constexpr int LineSlack = 8;
 constexpr TFontSpec Font16{L"Arial", 16, false};
 constexpr TFontSpec MemoFont{L"Arial", 15, false};
 constexpr DWORD LineStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS;
@@ -44,10 +48,14 @@ void TSelectWorkTypePage::CreateControls()
 
 void TSelectWorkTypePage::Layout(int AWidth, int /*AHeight*/)
 {
-    const int listLeft = (AWidth - ListWidth) / 2 + ListIndent;
-    const int left = listLeft - ListIndent;
-    const int stretch = AWidth - left - RightMargin;
+    FWidth = AWidth;
     auto& controls = Controls();
+    const int listLeft = (AWidth - ListWidth) / 2 + ListIndent;
+    // The texts start beside the list, or further left when an explanation's line would otherwise
+    // break with room to spare on the page.
+    const int widest = static_cast<int>(controls.TextSize(memInfo).cx) + LineSlack;
+    const int left = std::max(RightMargin, std::min(listLeft - ListIndent, AWidth - RightMargin - widest));
+    const int stretch = AWidth - left - RightMargin;
     listBox->Rescale();
     controls.Place(listBox->Handle(), listLeft, ListTop, ListWidth, ListHeight);
     controls.Place(lblDevice, left, DeviceTop, stretch, LineHeight);
@@ -85,7 +93,10 @@ void TSelectWorkTypePage::Render()
             rows.emplace_back(choice.Title, choice.Value);
         listBox->SetChoices(rows);
         listBox->SelectOnly(view.Selected ? std::optional<int>(*view.Selected) : std::nullopt);
+        const bool newExplanation = ControlText(memInfo) != view.Explanation;
         UpdateControlText(memInfo, view.Explanation);
+        if (newExplanation && FWidth > 0)
+            Layout(FWidth, 0);
         FitScrollBar(memInfo);
         if (view.Selected && IsWindowVisible(Handle()))
             SetFocus(listBox->Handle());
