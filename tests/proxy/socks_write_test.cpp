@@ -30,9 +30,16 @@ struct TSocketPair {
     TRelaySocket Sender{Io};
     TRelaySocket Receiver{Io};
 
+    // Buffers set by hand are not grown by the kernel: once the socket is full it stays full,
+    // since the receiver reads nothing until the test lets it.
+    static constexpr int FixedBufferBytes = 16 * 1024;
+
     TSocketPair()
     {
         TRelayAcceptor acceptor(Io, {asio::ip::address_v4::loopback(), 0});
+        acceptor.set_option(asio::socket_base::receive_buffer_size(FixedBufferBytes));
+        Sender.open(asio::ip::tcp::v4());
+        Sender.set_option(asio::socket_base::send_buffer_size(FixedBufferBytes));
         Sender.connect(acceptor.local_endpoint());
         Receiver = acceptor.accept();
         Sender.non_blocking(true);
