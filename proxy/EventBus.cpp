@@ -37,6 +37,7 @@ TEventBus::TSubscription TEventBus::Subscribe(const std::string& AChannel, THand
     std::unique_lock lock(FLock);
     const std::uint64_t id = FNextId++;
     FSubscribers.emplace(id, TEntry{AChannel, std::move(AHandler)});
+    FSubscriberCount.store(FSubscribers.size(), std::memory_order_release);
     return TSubscription(this, id);
 }
 
@@ -44,12 +45,15 @@ void TEventBus::Unsubscribe(std::uint64_t AId)
 {
     std::unique_lock lock(FLock);
     FSubscribers.erase(AId);
+    FSubscriberCount.store(FSubscribers.size(), std::memory_order_release);
 }
 
 void TEventBus::Post(const std::string& AChannel, const std::string& AMsg)
 {
     // Held shared for the whole delivery: an unsubscribe waits until running handlers return,
     // so a handler never runs after its subscription is gone.
+    if (FSubscriberCount.load(std::memory_order_acquire) == 0)
+        return;
     std::shared_lock lock(FLock);
     for (const auto& [id, entry] : FSubscribers)
         if (entry.Channel == AChannel)
@@ -58,6 +62,8 @@ void TEventBus::Post(const std::string& AChannel, const std::string& AMsg)
 
 bool TEventBus::HasSubscribers(std::string_view AChannel)
 {
+    if (FSubscriberCount.load(std::memory_order_acquire) == 0)
+        return false;
     std::shared_lock lock(FLock);
     for (const auto& [id, entry] : FSubscribers)
         if (entry.Channel == AChannel)

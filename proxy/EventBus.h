@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,6 +44,9 @@ private:
     };
     std::shared_mutex FLock;
     std::map<std::uint64_t, TEntry> FSubscribers;
+    // FSubscribers' size, read without the lock: with nobody subscribed (the relay without a
+    // log), asking and posting cost a load instead of a lock and a walk.
+    std::atomic<std::size_t> FSubscriberCount{0};
     std::uint64_t FNextId = 1;
 };
 

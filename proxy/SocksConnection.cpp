@@ -10,6 +10,7 @@
 
 #include "ClientAdmission.h"
 #include "SocksNegotiation.h"
+#include "Utils.IP.h"
 #include "platform/AnsiCodePage.h"
 #include "untLogger.h"
 
@@ -93,7 +94,8 @@ TSocksConnection::TSocksConnection(TRelaySocket AClient, const asio::ip::tcp::en
       FClient(std::move(AClient)),
       FRemote(FClient.get_executor()),
       FClientLoopback(TClientAdmission::IsLoopback(APeer.address())),
-      FClientAddress(APeer.address().to_string()),
+      FClientAddress(APeer.address().is_v4() ? IPv4ToStr(APeer.address().to_v4().to_bytes())
+                                             : APeer.address().to_string()),
       FClientPort(APeer.port())
 {
 }
@@ -281,20 +283,22 @@ void TSocksConnection::ProcessRequest()
         Refuse(request->Code);
         return;
     }
-    std::string host = request->AddressType == SocksAtypIPv4 ? request->Host : platform::AnsiToUtf8(request->Host);
+    const bool sentAsAddress = request->AddressType == SocksAtypIPv4;
+    std::string host = sentAsAddress ? std::move(request->Host) : platform::AnsiToUtf8(request->Host);
     // Decoding may lengthen a name past what a lookup takes.
-    if (!IsSocksHostName(host)) {
+    if (!sentAsAddress && !IsSocksHostName(host)) {
         Refuse(SocksReplyHostUnreachable);
         return;
     }
     FTargetPort = request->Port;
-    FTargetHost = std::move(host);
     // A name written as an IPv4 address (clients that leave every lookup to the relay send
     // those) is that address: it needs no lookup, so it neither waits for nor takes a place in
     // the lookup pool.
     asio::error_code notAnAddress;
-    const asio::ip::address_v4 address = asio::ip::make_address_v4(request->Host, notAnAddress);
-    const bool byAddress = request->AddressType == SocksAtypIPv4 || !notAnAddress;
+    const asio::ip::address_v4 address =
+        sentAsAddress ? asio::ip::address_v4(request->Address) : asio::ip::make_address_v4(request->Host, notAnAddress);
+    const bool byAddress = sentAsAddress || !notAnAddress;
+    FTargetHost = std::move(host);
     if (byAddress) {
         if (!FClientLoopback && TClientAdmission::IsLoopback(address)) {
             Refuse(SocksReplyNotAllowed);
@@ -491,7 +495,8 @@ void TSocksConnection::RelaySourceEnded(TRelayDirection ADirection)
             CloseAll();
             return;
         }
-        PostLog("KKT disconnected");
+        if (LogWanted())
+            PostLog("KKT disconnected");
         MoveTo(TPhase::phClientEnded);
         FRemote.shutdown(asio::socket_base::shutdown_send, ec);
         return;
@@ -530,7 +535,8 @@ void TSocksConnection::RelaySourceFailed(TRelayDirection ADirection)
 
 void TSocksConnection::RemoteDisconnected()
 {
-    PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHost, FTargetPort));
+    if (LogWanted())
+        PostLog(fmt::format("Remote disconnected: {}: {}", FTargetHost, FTargetPort));
     Fire(FEnv.Server.OnRemoteDisconnect);
 }
 
@@ -596,7 +602,7 @@ void TSocksConnection::CloseClient(bool AClientEnded)
 {
     asio::error_code ec;
     FClient.close(ec);
-    if (!AClientEnded)
+    if (!AClientEnded && LogWanted())
         PostLog("KKT disconnected");
     Fire(FEnv.Server.OnDisconnect);
 }

@@ -1,7 +1,8 @@
 #include "SocksNegotiation.h"
 
 #include <algorithm>
-#include <fmt/format.h>
+
+#include "Utils.IP.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ std::optional<TSocksRequest> ParseSocksRequest(std::span<const std::uint8_t> ADa
 
     const auto address = AData.subspan(RequestHeaderLength, addressLength);
     if (request.AddressType == SocksAtypIPv4) {
-        request.Host = fmt::format("{}.{}.{}.{}", address[0], address[1], address[2], address[3]);
+        std::copy(address.begin(), address.end(), request.Address.begin());
+        request.Host = IPv4ToStr(request.Address);
     } else {
         const std::string_view name(reinterpret_cast<const char*>(address.data()) + 1, address.size() - 1);
         if (!IsSocksHostName(name)) {

@@ -60,6 +60,8 @@ struct TSocksRequest {
     std::uint8_t AddressType = 0;
     // ATYP 1: "a.b.c.d"; ATYP 3: the name's bytes as sent. Empty for a refusal.
     std::string Host;
+    // ATYP 1: the address's bytes in the order sent.
+    std::array<std::uint8_t, 4> Address{};
     std::uint16_t Port = 0;
 };
 

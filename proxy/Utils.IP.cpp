@@ -36,3 +36,21 @@ std::uint32_t StrToIPv4(std::string_view AText)
     }
     return result;
 }
+
+std::string IPv4ToStr(const std::array<std::uint8_t, 4>& AAddress)
+{
+    constexpr std::size_t MaxLength = 15; // "255.255.255.255"
+    std::array<char, MaxLength> text{};
+    std::size_t length = 0;
+    for (std::size_t part = 0; part < AAddress.size(); ++part) {
+        if (part != 0)
+            text[length++] = '.';
+        const unsigned value = AAddress[part];
+        if (value >= 100)
+            text[length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            text[length++] = static_cast<char>('0' + value / 10 % 10);
+        text[length++] = static_cast<char>('0' + value % 10);
+    }
+    return {text.data(), length};
+}

@@ -41,4 +41,18 @@ TEST(StrToIPv4, FewerThanFourPartsIsAnError)
     }
 }
 
+// Every digit count in every position: decimal parts without leading zeros.
+TEST(IPv4ToStr, DecimalPartsWithoutLeadingZeros)
+{
+    const std::uint8_t values[] = {0, 1, 9, 10, 99, 100, 109, 200, 255};
+    for (const std::uint8_t first : values) {
+        for (const std::uint8_t last : values) {
+            const std::array<std::uint8_t, 4> address{first, last, last, first};
+            const std::string expected = std::to_string(first) + "." + std::to_string(last) + "." +
+                                         std::to_string(last) + "." + std::to_string(first);
+            EXPECT_EQ(IPv4ToStr(address), expected);
+        }
+    }
+}
+
 } // namespace

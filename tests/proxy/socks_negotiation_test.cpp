@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,9 @@ TEST(SocksNegotiation, Requests)
         EXPECT_EQ(request->Code, c.Code);
         EXPECT_EQ(request->Host, c.Host);
         EXPECT_EQ(request->Port, c.Port);
+        if (c.Code == SocksReplySucceeded && c.Data[3] == SocksAtypIPv4) {
+            EXPECT_TRUE(std::equal(request->Address.begin(), request->Address.end(), c.Data.begin() + 4));
+        }
     }
 }
 
