@@ -42,6 +42,10 @@ public:
     // Closes the acceptors; returns at once, the closing runs on the I/O threads.
     void Stop();
 
+    // How the io_contexts given to the listener must be made (their concurrency hint) for the
+    // way this system's listener hands sockets to them.
+    static int IoConcurrencyHint();
+
 private:
     struct TAcceptor {
         explicit TAcceptor(asio::io_context& AContext) : Acceptor(AContext), Pause(AContext) {}

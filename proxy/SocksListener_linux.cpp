@@ -26,6 +26,14 @@ std::size_t TSocksListener::AcceptorsPerFamily(std::size_t AThreads)
     return AThreads;
 }
 
+// Each thread accepts its own clients, and a socket is only ever used on the thread of its own
+// io_context (other threads post to that thread): the reactor need not lock a socket's state
+// around each of its operations.
+int TSocksListener::IoConcurrencyHint()
+{
+    return ASIO_CONCURRENCY_HINT_UNSAFE_IO;
+}
+
 void TSocksListener::SetSharingOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError)
 {
     AAcceptor.set_option(asio::socket_base::reuse_address(true), AError);

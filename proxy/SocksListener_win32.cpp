@@ -19,6 +19,13 @@ std::size_t TSocksListener::AcceptorsPerFamily(std::size_t)
     return 1;
 }
 
+// The one acceptor's thread opens the sockets of every thread: one thread per io_context, with
+// asio's own locking.
+int TSocksListener::IoConcurrencyHint()
+{
+    return 1;
+}
+
 void TSocksListener::SetSharingOptions(TRelayAcceptor&, asio::error_code& AError)
 {
     AError.clear();

@@ -56,7 +56,7 @@ public:
     TIoPool()
     {
         for (unsigned i = 0, n = IoThreadCount(); i < n; ++i) {
-            FContexts.push_back(std::make_unique<asio::io_context>(1));
+            FContexts.push_back(std::make_unique<asio::io_context>(TSocksListener::IoConcurrencyHint()));
             FWork.push_back(asio::make_work_guard(*FContexts.back()));
         }
     }
