@@ -15,12 +15,6 @@ constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // With port 0 the IPv6 acceptors take the port the IPv4 ones got; another program may hold it.
 constexpr int FreePortAttempts = 8;
 
-bool NoIPv6(const asio::error_code& AError)
-{
-    return AError == std::errc::address_family_not_supported || AError == std::errc::address_not_available ||
-           AError == std::errc::protocol_not_supported;
-}
-
 } // namespace
 
 TSocksListener::TSocksListener(std::vector<asio::io_context*> AContexts, TAcceptHandler AOnAccept)
@@ -34,7 +28,7 @@ void TSocksListener::Open(const std::optional<asio::ip::address>& AAddress, std:
     for (int attempt = 0; attempt < FreePortAttempts; ++attempt) {
         if (TryOpen(AAddress, APort, ec))
             return;
-        if (APort != 0 || AAddress || ec != std::errc::address_in_use)
+        if (APort != 0 || AAddress || ec != asio::error::address_in_use)
             break;
     }
     FAcceptors.clear();
@@ -55,7 +49,7 @@ bool TSocksListener::TryOpen(const std::optional<asio::ip::address>& AAddress, s
         return false;
     const std::size_t v4Count = FAcceptors.size();
     OpenFamily({asio::ip::address_v6::any(), FPort}, AError);
-    if (AError && NoIPv6(AError)) {
+    if (AError && MeansNoIPv6(AError)) {
         FAcceptors.resize(v4Count);
         AError.clear();
     }

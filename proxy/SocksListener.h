@@ -57,6 +57,8 @@ private:
     bool TryOpen(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort, asio::error_code& AError);
     // Opens one acceptor per context on AEndpoint; with port 0 the first one picks the port.
     void OpenFamily(const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
+    // Whether AError, from opening or binding an IPv6 acceptor, says that this host has no IPv6.
+    static bool MeansNoIPv6(const asio::error_code& AError);
     // Acceptors per address family for AThreads I/O threads on this system.
     static std::size_t AcceptorsPerFamily(std::size_t AThreads);
     // What a listening socket needs between open and bind on this system.

@@ -1,6 +1,7 @@
 #include "SocksListener.h"
 
 #include <cerrno>
+#include <initializer_list>
 
 #include <asio/post.hpp>
 #include <netinet/in.h>
@@ -20,6 +21,17 @@ using TReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT
 constexpr int MaxAcceptsPerTurn = 32;
 
 } // namespace
+
+// The socket, its family or the address refused. asio reports these in its own system category,
+// which compares equal to no std::errc condition: they are told apart by the system's values.
+bool TSocksListener::MeansNoIPv6(const asio::error_code& AError)
+{
+    const auto& category = asio::error::get_system_category();
+    for (const int value : {EAFNOSUPPORT, EADDRNOTAVAIL, EPROTONOSUPPORT})
+        if (AError == asio::error_code(value, category))
+            return true;
+    return false;
+}
 
 std::size_t TSocksListener::AcceptorsPerFamily(std::size_t AThreads)
 {

@@ -14,6 +14,17 @@ bool OutOfResources(const asio::error_code& AError)
 
 } // namespace
 
+// The socket, its family or the address refused. asio reports these in its own system category,
+// which compares equal to no std::errc condition: they are told apart by the system's values.
+bool TSocksListener::MeansNoIPv6(const asio::error_code& AError)
+{
+    const auto& category = asio::error::get_system_category();
+    for (const int value : {WSAEAFNOSUPPORT, WSAEADDRNOTAVAIL, WSAEPROTONOSUPPORT})
+        if (AError == asio::error_code(value, category))
+            return true;
+    return false;
+}
+
 std::size_t TSocksListener::AcceptorsPerFamily(std::size_t)
 {
     return 1;

@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -77,6 +85,44 @@ TEST(RelayListener, ClientsWaitingTogetherAreAllTakenReadyForTheRelay)
         EXPECT_EQ(address.port(), clients[index].LocalPort());
         ExpectReadyForTheRelay(socket);
     }
+}
+
+// From here on this process is a host without IPv6: the system refuses every IPv6 socket with
+// EAFNOSUPPORT (a seccomp filter, which cannot be taken back).
+void DenyIPv6Sockets()
+{
+    const auto op = [](std::uint32_t ACode, std::uint32_t AValue, std::uint8_t AIfTrue = 0, std::uint8_t AIfFalse = 0) {
+        return sock_filter{static_cast<std::uint16_t>(ACode), AIfTrue, AIfFalse, AValue};
+    };
+    sock_filter filter[] = {
+        op(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),   op(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 3),
+        op(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)), op(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 0, 1),
+        op(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),      op(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        std::abort();
+}
+
+// Listening on every address takes IPv4 alone there, instead of failing to start.
+TEST(RelayListenerDeathTest, WithoutIPv6EveryAddressIsEveryIPv4Address)
+{
+    EXPECT_EXIT(
+        {
+            DenyIPv6Sockets();
+            asio::io_context io(1);
+            bool accepted = false;
+            TSocksListener listener({&io}, [&](TRelaySocket, const asio::ip::tcp::endpoint&) {
+                accepted = true;
+                io.stop();
+            });
+            listener.Open(std::nullopt, 0);
+            listener.Start();
+            TSocket client = TSocket::Connect(listener.Port());
+            io.run_for(HangGuard);
+            std::exit(accepted ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class TConnectWatch final : public IRelayConnectOwner, public std::enable_shared_from_this<TConnectWatch> {
