@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -72,9 +73,24 @@ bool ReadStat(int APid, TStat& AStat)
     return true;
 }
 
+// The threads of APid with their time on CPU to the nanosecond (the first field of each one's
+// schedstat); a thread that ends while they are read is left out.
+void AddThreads(int APid, TCpuReading& AReading)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", APid), error)) {
+        std::ifstream file(entry.path() / "schedstat");
+        std::uint64_t runNanoseconds = 0;
+        if (!(file >> runNanoseconds))
+            continue;
+        AReading.RunNanoseconds += runNanoseconds;
+        AReading.Threads.push_back(std::stoi(entry.path().filename().string()));
+    }
+}
+
 } // namespace
 
-std::uint64_t TreeCpuMicroseconds(int APid)
+TCpuReading TreeCpu(int APid)
 {
     std::map<int, TStat> all;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -87,11 +103,13 @@ std::uint64_t TreeCpuMicroseconds(int APid)
     }
     if (!all.contains(APid))
         throw EBenchError(fmt::format("process {} is not running", APid));
+    TCpuReading reading;
     std::uint64_t ticks = 0;
     for (const auto& [pid, stat] : all) {
         for (int p = pid; p > 1;) {
             if (p == APid) {
                 ticks += stat.CpuTicks;
+                AddThreads(pid, reading);
                 break;
             }
             const auto parent = all.find(p);
@@ -101,7 +119,18 @@ std::uint64_t TreeCpuMicroseconds(int APid)
         }
     }
     constexpr std::uint64_t MicrosecondsPerSecond = 1000000;
-    return ticks * MicrosecondsPerSecond / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    reading.TickMicroseconds = ticks * MicrosecondsPerSecond / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    std::sort(reading.Threads.begin(), reading.Threads.end());
+    return reading;
+}
+
+double CpuMicrosecondsBetween(const TCpuReading& AStart, const TCpuReading& AEnd)
+{
+    constexpr double NanosecondsPerMicrosecond = 1000.0;
+    if (AStart.Threads == AEnd.Threads)
+        return (static_cast<double>(AEnd.RunNanoseconds) - static_cast<double>(AStart.RunNanoseconds)) /
+               NanosecondsPerMicrosecond;
+    return static_cast<double>(AEnd.TickMicroseconds) - static_cast<double>(AStart.TickMicroseconds);
 }
 
 std::uint64_t ResidentKiB(int APid)
