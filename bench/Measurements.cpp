@@ -75,18 +75,18 @@ void Exchange(int AFd)
 
 } // namespace
 
-std::optional<TCpuReading> CpuNow(std::optional<int> APid)
+std::optional<std::uint64_t> CpuNow(std::optional<int> APid)
 {
     if (!APid)
         return std::nullopt;
-    return TreeCpu(*APid);
+    return TreeCpuMicroseconds(*APid);
 }
 
-std::optional<double> CpuSince(const std::optional<TCpuReading>& AStart, std::optional<int> APid)
+std::optional<double> CpuSince(std::optional<std::uint64_t> AStart, std::optional<int> APid)
 {
     if (!AStart)
         return std::nullopt;
-    return CpuMicrosecondsBetween(*AStart, TreeCpu(*APid));
+    return static_cast<double>(TreeCpuMicroseconds(*APid)) - static_cast<double>(*AStart);
 }
 
 TRunResult MeasureThroughput(const TRoute& ARoute, const TThroughputLoad& ALoad, std::optional<int> ARelayPid)

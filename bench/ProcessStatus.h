@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace bench {
 
@@ -12,20 +11,10 @@ namespace bench {
 std::uint64_t ResidentKiB(int APid);
 // Threads of the process.
 std::uint64_t ThreadCount(int APid);
-// CPU time (user and system) the process and every process below it have used so far: relays
-// that fork count as a whole.
-struct TCpuReading {
-    // As the system counts it for processes, in clock ticks (10 ms here) turned into microseconds.
-    std::uint64_t TickMicroseconds = 0;
-    // The same time to the nanosecond, summed over the threads running when it was read; threads
-    // and processes that ended before are missing from it.
-    std::uint64_t RunNanoseconds = 0;
-    // The threads (system ids, ascending) it was summed over.
-    std::vector<int> Threads;
-};
-TCpuReading TreeCpu(int APid);
-// The CPU time used between two readings, in microseconds: to the nanosecond when the same
-// threads ran at both (a relay with a fixed set of threads), otherwise from the ticks.
-double CpuMicrosecondsBetween(const TCpuReading& AStart, const TCpuReading& AEnd);
+// CPU time (user and system) the process and every process below it have used so far, in
+// microseconds: relays that fork count as a whole. Each running process's own time is its CPU
+// clock, to the nanosecond and with its ended threads; children that ended and were waited for
+// count in the system's clock ticks (10 ms here).
+std::uint64_t TreeCpuMicroseconds(int APid);
 
 } // namespace bench

@@ -1,11 +1,12 @@
 #include "ProcessStatus.h"
 
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -42,10 +43,13 @@ std::uint64_t StatusField(int APid, std::string_view AKey, std::string_view AUni
 
 struct TStat {
     int Parent = 0;
-    std::uint64_t CpuTicks = 0;
+    // Its own threads' CPU time, ended threads included, in clock ticks.
+    std::uint64_t OwnTicks = 0;
+    // That of the children it has waited for, in clock ticks.
+    std::uint64_t ChildTicks = 0;
 };
 
-// Parent and utime + stime of one process, from /proc/<pid>/stat; false when it is gone.
+// Parent and CPU times of one process, from /proc/<pid>/stat; false when it is gone.
 bool ReadStat(int APid, TStat& AStat)
 {
     std::ifstream file(fmt::format("/proc/{}/stat", APid));
@@ -68,29 +72,26 @@ bool ReadStat(int APid, TStat& AStat)
     if (values.size() <= ChildStime)
         return false;
     AStat.Parent = std::stoi(values[Ppid]);
-    AStat.CpuTicks = std::stoull(values[Utime]) + std::stoull(values[Stime]) + std::stoull(values[ChildUtime]) +
-                     std::stoull(values[ChildStime]);
+    AStat.OwnTicks = std::stoull(values[Utime]) + std::stoull(values[Stime]);
+    AStat.ChildTicks = std::stoull(values[ChildUtime]) + std::stoull(values[ChildStime]);
     return true;
 }
 
-// The threads of APid with their time on CPU to the nanosecond (the first field of each one's
-// schedstat); a thread that ends while they are read is left out.
-void AddThreads(int APid, TCpuReading& AReading)
+// All the CPU time of one process's threads, ended ones included, to the nanosecond (its
+// process CPU clock); empty when the clock cannot be read (the process is gone, say).
+std::optional<std::uint64_t> ProcessCpuNanoseconds(int APid)
 {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", APid), error)) {
-        std::ifstream file(entry.path() / "schedstat");
-        std::uint64_t runNanoseconds = 0;
-        if (!(file >> runNanoseconds))
-            continue;
-        AReading.RunNanoseconds += runNanoseconds;
-        AReading.Threads.push_back(std::stoi(entry.path().filename().string()));
-    }
+    clockid_t clock{};
+    timespec time{};
+    if (::clock_getcpuclockid(APid, &clock) != 0 || ::clock_gettime(clock, &time) != 0)
+        return std::nullopt;
+    constexpr std::uint64_t NanosecondsPerSecond = 1000000000;
+    return static_cast<std::uint64_t>(time.tv_sec) * NanosecondsPerSecond + static_cast<std::uint64_t>(time.tv_nsec);
 }
 
 } // namespace
 
-TCpuReading TreeCpu(int APid)
+std::uint64_t TreeCpuMicroseconds(int APid)
 {
     std::map<int, TStat> all;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -103,13 +104,16 @@ TCpuReading TreeCpu(int APid)
     }
     if (!all.contains(APid))
         throw EBenchError(fmt::format("process {} is not running", APid));
-    TCpuReading reading;
     std::uint64_t ticks = 0;
+    std::uint64_t nanoseconds = 0;
     for (const auto& [pid, stat] : all) {
         for (int p = pid; p > 1;) {
             if (p == APid) {
-                ticks += stat.CpuTicks;
-                AddThreads(pid, reading);
+                ticks += stat.ChildTicks;
+                if (const auto clock = ProcessCpuNanoseconds(pid))
+                    nanoseconds += *clock;
+                else
+                    ticks += stat.OwnTicks;
                 break;
             }
             const auto parent = all.find(p);
@@ -119,18 +123,9 @@ TCpuReading TreeCpu(int APid)
         }
     }
     constexpr std::uint64_t MicrosecondsPerSecond = 1000000;
-    reading.TickMicroseconds = ticks * MicrosecondsPerSecond / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
-    std::sort(reading.Threads.begin(), reading.Threads.end());
-    return reading;
-}
-
-double CpuMicrosecondsBetween(const TCpuReading& AStart, const TCpuReading& AEnd)
-{
-    constexpr double NanosecondsPerMicrosecond = 1000.0;
-    if (AStart.Threads == AEnd.Threads)
-        return (static_cast<double>(AEnd.RunNanoseconds) - static_cast<double>(AStart.RunNanoseconds)) /
-               NanosecondsPerMicrosecond;
-    return static_cast<double>(AEnd.TickMicroseconds) - static_cast<double>(AStart.TickMicroseconds);
+    constexpr std::uint64_t NanosecondsPerMicrosecond = 1000;
+    return ticks * MicrosecondsPerSecond / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)) +
+           nanoseconds / NanosecondsPerMicrosecond;
 }
 
 std::uint64_t ResidentKiB(int APid)
