@@ -12,6 +12,7 @@
 #include "engine/untDriver.h"
 #include "platform/ProgramVersion.h"
 #include "platform/Utf8Path.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -219,7 +220,8 @@ void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArg
         help = "orvane-cli " + commands.front()->get_name() + " --help";
     else if (const auto unknown = FirstWord(AArgs))
         message = "unknown command '" + *unknown + "'; the commands are search, identify, read and setup";
-    AErr << "orvane-cli: " << message << "\nRun '" << help << "' for usage.\n";
+    // The message may quote an argument, which is whatever bytes the caller gave.
+    AErr << "orvane-cli: " << platform::ValidUtf8(message) << "\nRun '" << help << "' for usage.\n";
 }
 
 } // namespace

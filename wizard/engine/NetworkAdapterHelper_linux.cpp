@@ -29,6 +29,7 @@
 #include "log/LogFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/IPv4Text.h"
+#include "platform/Utf8Text.h"
 
 namespace adapterplatform {
 
@@ -148,8 +149,10 @@ std::vector<TLink> ListLinks()
         links.push_back({{}, rtnl_link_get_ifindex(ALink), rtnl_link_get_flags(ALink)});
     });
     auto adapterNames = LinuxAdapterNames(names);
+    // An alias is whatever bytes someone set; an interface name may hold any byte but a few. The
+    // same rule every listing applies keeps a name found here the name its address is set by.
     for (std::size_t i = 0; i < links.size(); ++i)
-        links[i].Name = std::move(adapterNames[i]);
+        links[i].Name = platform::ValidUtf8(adapterNames[i]);
     return links;
 }
 
