@@ -244,6 +244,57 @@ protected:
     std::unique_ptr<TTestNetns> FPc;
 };
 
+// A made-up announcement: serial N, at an address of loopback where nothing listens.
+std::string MadeUp(int AN)
+{
+    return "SN:FAKE" + std::to_string(AN) + ";IP:127.0." + std::to_string(AN / 250 % 250 + 1) + "." +
+           std::to_string(AN % 250 + 1) + "; port:" + std::to_string(7000 + AN % 1000);
+}
+
+TEST_F(CliHostileNetwork, AFloodOfMadeUpAnnouncementsDoesNotLockTheRealRegisterOut)
+{
+    TCliProcess Search({"--json", "search", "--no-serial"}, FPc->Path());
+    WaitUntilListening();
+
+    // More made-up registers than the search keeps candidates, all before the real one speaks,
+    // and many serial numbers for one address, which is one candidate.
+    constexpr int Burst = 3000;
+    FPc->Run([&] {
+        TDatagramSender Sender(16327);
+        for (int N = 0; N < Burst; ++N) {
+            Sender.Send(MadeUp(N));
+            Sender.Send("SN:SAME" + std::to_string(N) + ";IP:127.0.0.1; port:7001");
+            // Paced so that the listener's receive buffer does not drop most of it.
+            if (N % 50 == 0)
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::atomic<bool> Stop{false};
+    std::thread Flood([&] {
+        FPc->Run([&] {
+            TDatagramSender Sender(16327);
+            for (int N = Burst; !Stop; ++N) {
+                Sender.Send(MadeUp(N));
+                if (N % 5 == 0)
+                    std::this_thread::sleep_for(20ms);
+            }
+        });
+    });
+    TEmulatorProcess Register({"--family", "w", "--address", "127.0.0.1", "--port", "7778", "--announce-to",
+                               "127.0.0.1", "--announce-interval", "200"},
+                              FPc->Path());
+    const auto Found = Search.Wait(SearchLimit);
+    Stop = true;
+    Flood.join();
+
+    ASSERT_FALSE(Found.TimedOut);
+    ASSERT_EQ(ExitSuccess, Found.ExitCode) << Found.Out << Found.Err;
+    const auto Devices = json::parse(Found.Out).at("devices");
+    ASSERT_EQ(1u, Devices.size()) << Found.Out;
+    EXPECT_EQ("00001770100042", Devices[0].at("serial_number"));
+    EXPECT_EQ("127.0.0.1:7778", Devices[0].at("connection"));
+}
+
 TEST_F(CliHostileNetwork, AnAdapterNameThatIsNotUtf8IsListedWithReplacementCharacters)
 {
     const std::string Alias = "Remote NDIS \xFF\xFE";
