@@ -24,6 +24,8 @@
 #include "flow/Texts.h"
 #include "flow/WifiPointPresenter.h"
 #include "log/LogFile.h"
+#include "log/LogFileIo.h"
+#include "platform/Utf8Path.h"
 #include "platform/Utf8Text.h"
 
 using nlohmann::json;
@@ -42,6 +44,26 @@ constexpr auto InterruptPollInterval = std::chrono::milliseconds(50);
 std::string JsonLine(const json& AValue)
 {
     return AValue.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Why the log file cannot be written, found by opening it as the log itself does (its folder made
+// when missing, the file created or appended to); nothing when it can.
+std::optional<std::string> LogFileProblem(const std::string& AFileName)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(platform::PathFromUtf8(AFileName), error))
+        return std::string("it is a folder");
+    const auto folder = logfile_io::ExtractFileDir(AFileName);
+    if (!folder.empty() && !logfile_io::DirectoryExists(folder))
+        logfile_io::CreateDir(folder);
+    errno = 0;
+    const auto handle = logfile_io::OpenLog(AFileName);
+    if (handle != logfile_io::InvalidHandle) {
+        logfile_io::CloseLog(handle);
+        return std::nullopt;
+    }
+    const int reason = errno;
+    return reason != 0 ? std::generic_category().message(reason) : std::string("it cannot be opened for writing");
 }
 
 class EDriverMissing : public EOrvaneError {
@@ -518,6 +540,10 @@ int RunCliCommand(const TCliOptions& AOptions, const std::atomic<bool>& AInterru
                   std::ostream& AErr)
 {
     if (!AOptions.LogFile.empty()) {
+        // The log is the engineer's extra: the command runs without it, but says so.
+        if (const auto problem = LogFileProblem(AOptions.LogFile))
+            AErr << platform::ValidUtf8("orvane-cli: the log is not written to " + AOptions.LogFile + ": " + *problem)
+                 << "\n";
         GlobalLogFile().SetFileName(AOptions.LogFile);
         GlobalLogFile().SetEnabled(true);
     }

@@ -210,6 +210,38 @@ TEST_F(CliHostile, ARefusalTextThatIsNotUtf8EndsEachCommandWithTheRefusal)
     }
 }
 
+TEST_F(CliHostile, ALogThatCannotBeWrittenIsSaidOnceAndTheCommandGoesOn)
+{
+    TEmulatorProcess Register({"--family", "w"});
+    const auto Folder = FEnvironment.Folder();
+    std::ofstream(Folder + "/file") << "a file, not a folder\n";
+    struct TCase {
+        const char* Name;
+        std::string Log;
+    };
+    const std::vector<TCase> Cases{
+        {"a folder", Folder},
+        {"inside a file", Folder + "/file/orvane.log"},
+        {"two missing folders deep", Folder + "/none/none/orvane.log"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::vector<std::string> Args{"--log", Case.Log, "identify"};
+        const auto Link = Tcp(Register.Port());
+        Args.insert(Args.end(), Link.begin(), Link.end());
+        const auto Run = RunCli(Args, QuickLimit);
+        EXPECT_EQ(ExitSuccess, Run.ExitCode) << Run.Err;
+        EXPECT_EQ(0u, Run.Err.rfind("orvane-cli: the log is not written to " + Case.Log + ": ", 0)) << Run.Err;
+        EXPECT_EQ(1, std::count(Run.Err.begin(), Run.Err.end(), '\n')) << Run.Err;
+    }
+
+    const auto Written = RunCli({"--log", Folder + "/new/orvane.log", "identify", "--ip", "127.0.0.1", "--port",
+                                 std::to_string(Register.Port())},
+                                QuickLimit);
+    EXPECT_EQ(ExitSuccess, Written.ExitCode);
+    EXPECT_TRUE(Written.Err.empty()) << Written.Err;
+}
+
 // In a network namespace of the test's own: the announcement port is the real one, and every
 // address of 127.0.0.0/8 refuses at once where nothing listens.
 class CliHostileNetwork : public CliHostile {
