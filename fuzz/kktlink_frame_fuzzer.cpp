@@ -12,14 +12,15 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "RegisterModel.h"
@@ -125,6 +126,9 @@ void CheckText(const T& AValue)
 
 void RunDriver(std::vector<TFrame> AFrames, bool AFit)
 {
+    // Without an answer every method fails alike; that costs much and shows nothing.
+    if (AFrames.empty())
+        return;
     std::deque<TFrame> frames(AFrames.begin(), AFrames.end());
     auto opener = [&](const TKassorProperties&, std::uint32_t) {
         TLinkOpenResult opened;
@@ -159,6 +163,9 @@ void RunRegister(const std::vector<TFrame>& AFrames, bool AKnownPassword)
 // The driver's own reader over a real descriptor: the stream arrives, then the other side closes.
 void RunStreamLink(std::span<const std::uint8_t> AStream)
 {
+    // Without a start byte the reader has nothing to take.
+    if (std::find(AStream.begin(), AStream.end(), StartByte) == AStream.end())
+        return;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0)
         return;
