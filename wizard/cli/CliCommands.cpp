@@ -1,8 +1,10 @@
 #include "cli/CliCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,6 +24,9 @@
 #include "flow/Texts.h"
 #include "flow/WifiPointPresenter.h"
 #include "log/LogFile.h"
+#include "log/LogFileIo.h"
+#include "platform/Utf8Path.h"
+#include "platform/Utf8Text.h"
 
 using nlohmann::json;
 using namespace kktlink;
@@ -32,6 +37,34 @@ namespace {
 constexpr auto SearchPollInterval = std::chrono::milliseconds(100);
 // How soon a stop signal reaches the setup task.
 constexpr auto InterruptPollInterval = std::chrono::milliseconds(50);
+
+// One JSON line. Every text from outside was made valid UTF-8 where it entered; should one slip
+// through, the same replacement character stands in for its bad bytes rather than the whole
+// result being lost to a failure of the output.
+std::string JsonLine(const json& AValue)
+{
+    return AValue.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Why the log file cannot be written, found by opening it as the log itself does (its folder made
+// when missing, the file created or appended to); nothing when it can.
+std::optional<std::string> LogFileProblem(const std::string& AFileName)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(platform::PathFromUtf8(AFileName), error))
+        return std::string("it is a folder");
+    const auto folder = logfile_io::ExtractFileDir(AFileName);
+    if (!folder.empty() && !logfile_io::DirectoryExists(folder))
+        logfile_io::CreateDir(folder);
+    errno = 0;
+    const auto handle = logfile_io::OpenLog(AFileName);
+    if (handle != logfile_io::InvalidHandle) {
+        logfile_io::CloseLog(handle);
+        return std::nullopt;
+    }
+    const int reason = errno;
+    return reason != 0 ? std::generic_category().message(reason) : std::string("it cannot be opened for writing");
+}
 
 class EDriverMissing : public EOrvaneError {
 public:
@@ -176,17 +209,27 @@ public:
             return Failure(e.what(), ExitNoDriver);
         } catch (const std::exception& e) {
             return Failure(e.what(), ExitFailure);
+        } catch (...) {
+            return Failure(UnknownFailure, ExitFailure);
         }
         return ExitFailure;
     }
 
 private:
-    int Failure(const std::string& AMessage, int AExitCode)
+    static constexpr const char* UnknownFailure = "Неизвестная ошибка";
+
+    // Reporting a failure must not fail in turn: the message may come from anything that raised.
+    int Failure(const std::string& AMessage, int AExitCode) noexcept
     {
-        if (FOptions.Json)
-            FOut << json{{"error", AMessage}}.dump() << "\n";
-        else
-            FErr << AMessage << "\n";
+        try {
+            const auto message = platform::ValidUtf8(AMessage);
+            if (FOptions.Json)
+                FOut << JsonLine(json{{"error", message}}) << "\n";
+            else
+                FErr << message << "\n";
+        } catch (...) {
+            // Nothing is left to say it with; the exit status still tells the script.
+        }
         return AExitCode;
     }
 
@@ -244,7 +287,7 @@ private:
             json devices = json::array();
             for (const auto& record : found)
                 devices.push_back(DeviceJson(record));
-            FOut << json{{"devices", devices}, {"adapters", adapters}, {"stopped", manualStop}}.dump() << "\n";
+            FOut << JsonLine(json{{"devices", devices}, {"adapters", adapters}, {"stopped", manualStop}}) << "\n";
         } else {
             FOut << texts::SearchFinished << "\n";
             if (found.Count() == 0)
@@ -311,7 +354,7 @@ private:
             auto result = IdentityJson();
             if (!supported)
                 result["error"] = EDeviceNotSupported().what();
-            FOut << result.dump() << "\n";
+            FOut << JsonLine(result) << "\n";
         } else {
             PrintIdentity();
             if (!supported)
@@ -355,9 +398,8 @@ private:
             }
         }
         if (FOptions.Json)
-            FOut << json{{"device_type", DeviceTypeName(Controller().DeviceParams.GetDeviceType())},
-                         {"interfaces", interfaces}}
-                        .dump()
+            FOut << JsonLine(json{{"device_type", DeviceTypeName(Controller().DeviceParams.GetDeviceType())},
+                                  {"interfaces", interfaces}})
                  << "\n";
         return ExitSuccess;
     }
@@ -436,7 +478,7 @@ private:
     void PrintStatus(const std::string& AText)
     {
         if (FOptions.Json)
-            FOut << json{{"status", AText}}.dump() << std::endl;
+            FOut << JsonLine(json{{"status", AText}}) << std::endl;
         else
             FOut << AText << std::endl;
     }
@@ -476,7 +518,7 @@ private:
             json result{{"succeeded", state.Succeeded()}};
             result[state.Succeeded() ? "text" : "error"] =
                 state.Succeeded() ? std::string(texts::ResultSucceeded) : state.FailedInfo();
-            FOut << result.dump() << "\n";
+            FOut << JsonLine(result) << "\n";
         } else if (state.Succeeded()) {
             FOut << texts::ResultSucceeded << "\n";
         } else {
@@ -498,6 +540,10 @@ int RunCliCommand(const TCliOptions& AOptions, const std::atomic<bool>& AInterru
                   std::ostream& AErr)
 {
     if (!AOptions.LogFile.empty()) {
+        // The log is the engineer's extra: the command runs without it, but says so.
+        if (const auto problem = LogFileProblem(AOptions.LogFile))
+            AErr << platform::ValidUtf8("orvane-cli: the log is not written to " + AOptions.LogFile + ": " + *problem)
+                 << "\n";
         GlobalLogFile().SetFileName(AOptions.LogFile);
         GlobalLogFile().SetEnabled(true);
     }

@@ -12,6 +12,7 @@
 #include "engine/untDriver.h"
 #include "platform/ProgramVersion.h"
 #include "platform/Utf8Path.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -96,11 +97,28 @@ TSearchDeviceRec DeviceOf(const TLinkOptions& ALink, const TRawOptions& ARaw)
     throw EUsage("the register is needed: give --com N or --ip A");
 }
 
-std::string ReadSecret(const std::string& AFileName, std::istream& AIn)
+// The first line of AIn, but never more than AMaxBytes + 1 bytes of it: enough to tell a text that
+// is too long, however long the file or the stream behind it is.
+std::string ReadBoundedLine(std::istream& AIn, std::size_t AMaxBytes)
+{
+    std::string text;
+    for (std::size_t count = 0; count <= AMaxBytes; ++count) {
+        const auto next = AIn.get();
+        if (next == std::istream::traits_type::eof() || next == '\n')
+            return text;
+        text.push_back(static_cast<char>(next));
+    }
+    // A line ended by CR LF just after its last byte is no longer than it looks.
+    if (text.back() == '\r' && AIn.peek() == '\n')
+        text.pop_back();
+    return text;
+}
+
+std::string ReadSecret(const std::string& AFileName, std::istream& AIn, std::size_t AMaxBytes)
 {
     std::string text;
     if (AFileName == "-") {
-        std::getline(AIn, text);
+        text = ReadBoundedLine(AIn, AMaxBytes);
     } else {
         const auto path = platform::PathFromUtf8(AFileName);
         std::error_code error;
@@ -111,7 +129,7 @@ std::string ReadSecret(const std::string& AFileName, std::istream& AIn)
         std::ifstream file(path, std::ios::binary);
         if (!file)
             throw EUsage("--wifi-password-file: cannot read " + AFileName);
-        std::getline(file, text);
+        text = ReadBoundedLine(file, AMaxBytes);
     }
     // One line; a file written by an editor ends it with a line break that is no part of it.
     if (!text.empty() && text.back() == '\r')
@@ -144,11 +162,19 @@ void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven
         throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
 }
 
-void CheckWifiLength(const std::optional<std::string>& AText, std::size_t AMaxBytes, const std::string& AWhat)
+// The register keeps a Wi-Fi name or password as UTF-8 of at most AMaxBytes; anything else is
+// refused here, before the register is asked anything, rather than by the register halfway
+// through the writes. ACapped: the text was read only up to one byte past the limit.
+void CheckWifiText(const std::optional<std::string>& AText, std::size_t AMaxBytes, const std::string& AWhat,
+                   bool ACapped)
 {
-    if (AText && AText->size() > AMaxBytes)
-        throw EUsage(AWhat + " has " + std::to_string(AText->size()) + " bytes (UTF-8); the register keeps at most " +
-                     std::to_string(AMaxBytes));
+    if (!AText)
+        return;
+    if (AText->size() > AMaxBytes)
+        throw EUsage(AWhat + " has " + std::to_string(AText->size()) + (ACapped ? " bytes or more" : " bytes") +
+                     " (UTF-8); the register keeps at most " + std::to_string(AMaxBytes));
+    if (!platform::IsUtf8(*AText))
+        throw EUsage(AWhat + " is not UTF-8 text; the register keeps only UTF-8");
 }
 
 // The first argument that is neither an option nor the value of --log: what was meant as the command.
@@ -204,9 +230,9 @@ void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven
     CheckSetup(AOptions, addressGiven, wifiGiven);
     // Read only once the settings hold together, so that a wrong line does not swallow standard input.
     if (AGiven.WifiPassword->count() > 0)
-        AOptions.WifiPassword = ReadSecret(ARaw.WifiPasswordFile, AIn);
-    CheckWifiLength(AOptions.WifiNetwork, MaxWifiNetworkBytes, "--wifi-network: the name");
-    CheckWifiLength(AOptions.WifiPassword, MaxWifiPasswordBytes, "--wifi-password-file: the password");
+        AOptions.WifiPassword = ReadSecret(ARaw.WifiPasswordFile, AIn, MaxWifiPasswordBytes);
+    CheckWifiText(AOptions.WifiNetwork, MaxWifiNetworkBytes, "--wifi-network: the name", false);
+    CheckWifiText(AOptions.WifiPassword, MaxWifiPasswordBytes, "--wifi-password-file: the password", true);
 }
 
 void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArgs, const std::exception& AError,
@@ -219,7 +245,8 @@ void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArg
         help = "orvane-cli " + commands.front()->get_name() + " --help";
     else if (const auto unknown = FirstWord(AArgs))
         message = "unknown command '" + *unknown + "'; the commands are search, identify, read and setup";
-    AErr << "orvane-cli: " << message << "\nRun '" << help << "' for usage.\n";
+    // The message may quote an argument, which is whatever bytes the caller gave.
+    AErr << "orvane-cli: " << platform::ValidUtf8(message) << "\nRun '" << help << "' for usage.\n";
 }
 
 } // namespace

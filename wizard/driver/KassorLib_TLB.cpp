@@ -1,10 +1,12 @@
 #include "driver/KassorLib_TLB.h"
 
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "core/OrvaneError.h"
+#include "platform/Utf8Text.h"
 
 TKassor::TKassor() : TKassor(CreateKassorBackend())
 {
@@ -29,8 +31,14 @@ template <typename T>
 T TKassor::Get(std::string_view AName) const
 {
     const auto value = FBackend->GetProperty(AName);
-    if (const auto* typed = std::get_if<T>(&value))
-        return *typed;
+    if (const auto* typed = std::get_if<T>(&value)) {
+        // The driver's texts are the register's bytes (descriptions, serial numbers, table
+        // strings, error texts): nothing says they are UTF-8.
+        if constexpr (std::is_same_v<T, std::string>)
+            return platform::ValidUtf8(*typed);
+        else
+            return *typed;
+    }
     throw EOrvaneError(fmt::format("Свойство драйвера {} имеет неожиданный тип", AName));
 }
 

@@ -29,6 +29,7 @@
 #include "log/LogFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/IPv4Text.h"
+#include "platform/Utf8Text.h"
 
 namespace adapterplatform {
 
@@ -290,8 +291,15 @@ int BringUp(nl_sock* ASocket, rtnl_link* ALink)
 
 std::vector<std::string> LinuxAdapterNames(const std::vector<TLinuxLink>& ALinks)
 {
+    // An alias is whatever bytes someone set, and an interface name may hold any byte but a few:
+    // the names are made valid text first, so that two that differ only in bytes that are not text
+    // are told apart like any other pair that shares a name.
+    std::vector<TLinuxLink> links;
+    for (const auto& link : ALinks)
+        links.push_back(
+            {platform::ValidUtf8(link.Alias), platform::ValidUtf8(link.Driver), platform::ValidUtf8(link.Interface)});
     std::vector<std::string> names;
-    for (const auto& link : ALinks) {
+    for (const auto& link : links) {
         std::string_view description = link.Driver;
         if (link.Driver == RndisDriver)
             description = RndisDescription;
@@ -304,13 +312,13 @@ std::vector<std::string> LinuxAdapterNames(const std::vector<TLinuxLink>& ALinks
         else
             names.push_back(link.Interface);
     }
-    for (std::size_t i = 0; i < ALinks.size(); ++i) {
-        const auto& alias = ALinks[i].Alias;
-        const bool shared =
-            !alias.empty() && std::count_if(ALinks.begin(), ALinks.end(),
-                                            [&](const TLinuxLink& AOther) { return AOther.Alias == alias; }) > 1;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const auto& alias = links[i].Alias;
+        const bool shared = !alias.empty() && std::count_if(links.begin(), links.end(), [&](const TLinuxLink& AOther) {
+                                                  return AOther.Alias == alias;
+                                              }) > 1;
         if (shared)
-            names[i] = fmt::format("{} ({})", alias, ALinks[i].Interface);
+            names[i] = fmt::format("{} ({})", alias, links[i].Interface);
     }
     return names;
 }

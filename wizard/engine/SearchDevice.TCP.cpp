@@ -5,7 +5,6 @@
 
 #include "driver/KassorLib_TLB.h"
 #include "engine/untDriver.h"
-#include "engine/untUtils2.h"
 #include "platform/Clock.h"
 #include "platform/ComInit.h"
 
@@ -17,66 +16,12 @@ constexpr std::int32_t SingleExchange = 1;
 // The driver's own protocol, framed (not plain) transfer.
 constexpr std::int32_t DriverProtocol = 0;
 constexpr std::int32_t FramedTransfer = 0;
-// Registers on a network are few; a flood of made-up serial numbers must not grow without end.
+// Registers on a network are few; a flood of made-up announcements must not grow without end.
 constexpr std::size_t MaxCandidates = 1024;
 // The checking thread waits for new candidates; this bounds how late it notices the clock's deadline.
 constexpr auto DeadlineLookInterval = std::chrono::milliseconds(50);
 
-constexpr std::string_view SerialKey = "SN";
-constexpr std::string_view AddressKey = "IP";
-constexpr std::string_view PortKey = "port";
-// Each value starts this far after the start of its key (key and one separator).
-constexpr std::size_t SerialValueOffset = 3;
-constexpr std::size_t AddressValueOffset = 3;
-constexpr std::size_t PortValueOffset = 5;
-// A port text some registers send with a stray digit.
-constexpr std::string_view MisspelledPort = "77780";
-constexpr std::string_view RegisterPort = "7778";
-
-bool Contains(std::string_view AText, std::string_view AKey)
-{
-    return AText.find(AKey) != std::string_view::npos;
-}
-
-// The text from AOffset characters after the start of the first AKey; when AKey does not occur,
-// from AOffset - 1 characters after the start of the text (as if the key stood just before it).
-std::string_view ValueAfter(std::string_view AText, std::string_view AKey, std::size_t AOffset)
-{
-    const auto key = AText.find(AKey);
-    const auto start = key == std::string_view::npos ? AOffset - 1 : key + AOffset;
-    return AText.substr(std::min(start, AText.size()));
-}
-
-std::string_view CutAtSemicolon(std::string_view AText)
-{
-    return AText.substr(0, AText.find(';'));
-}
-
 } // namespace
-
-std::optional<TAnnouncement> ParseAnnouncement(std::string_view APayload)
-{
-    auto text = APayload;
-    if (!Contains(text, SerialKey) || !Contains(text, AddressKey) || !Contains(text, PortKey))
-        return std::nullopt;
-
-    const auto serial = CutAtSemicolon(ValueAfter(text, SerialKey, SerialValueOffset));
-    if (const auto semicolon = text.find(';'); semicolon != std::string_view::npos)
-        text.remove_prefix(semicolon + 1);
-
-    const auto address = CutAtSemicolon(ValueAfter(text, AddressKey, AddressValueOffset));
-    // Past the address's ";" and the blank after it.
-    const auto semicolon = text.find(';');
-    text.remove_prefix(std::min(semicolon == std::string_view::npos ? 1 : semicolon + 2, text.size()));
-
-    auto portText = TrimText(ValueAfter(text, PortKey, PortValueOffset));
-    if (portText == MisspelledPort)
-        portText = RegisterPort;
-    const auto port = TextToInt32(portText);
-    if (!port)
-        return std::nullopt;
-    return TAnnouncement{SingleByteToUtf8(serial), SingleByteToUtf8(address), *port};
-}
 
 TSearchDeviceTCP::TSearchDeviceTCP(std::uint16_t AListenPort)
     : FServer(AListenPort, [this](std::string_view APayload) { DatagramReceived(APayload); })
@@ -104,9 +49,8 @@ void TSearchDeviceTCP::Start()
     ClearDevices();
     {
         std::lock_guard guard(FLock);
-        FTempDevices.Clear();
+        FTempDevices.clear();
     }
-    FCheckedDevicesIndexes.clear();
     FStartTime = platform::Clock().NowMs();
     FServer.Activate();
     FStopFlag = false;
@@ -127,8 +71,11 @@ void TSearchDeviceTCP::Stop()
 
 TSearchDeviceRecList TSearchDeviceTCP::Candidates() const
 {
+    TSearchDeviceRecList result;
     std::lock_guard guard(FLock);
-    return FTempDevices;
+    for (const auto& candidate : FTempDevices)
+        result.Add(candidate.Record);
+    return result;
 }
 
 void TSearchDeviceTCP::ReleaseThread()
@@ -146,11 +93,45 @@ void TSearchDeviceTCP::DatagramReceived(std::string_view APayload)
                                                     0, 0, announcement->IPAddress, announcement->TCPPort, 0, "");
     {
         std::lock_guard guard(FLock);
-        if (FTempDevices.HasDevice(candidate.SerialNumber, ConnectionTypeTCP) || FTempDevices.Count() >= MaxCandidates)
+        if (!TakeCandidate(candidate))
             return;
-        FTempDevices.AddItemUnique(candidate);
     }
     FCandidatesChanged.notify_all();
+}
+
+bool TSearchDeviceTCP::TakeCandidate(const TSearchDeviceRec& ACandidate)
+{
+    // One candidate per serial number and one per address. A dropped candidate keeps its place,
+    // and so is not checked again, until a new announcement needs the place; then it is forgotten,
+    // and if announced once more, checked once more.
+    const auto known = std::find_if(FTempDevices.begin(), FTempDevices.end(), [&](const TCandidate& AKnown) {
+        const auto& record = AKnown.Record;
+        return record.SerialNumber == ACandidate.SerialNumber ||
+               (record.IPAddress == ACandidate.IPAddress && record.TCPPort == ACandidate.TCPPort);
+    });
+    if (known != FTempDevices.end())
+        return false;
+    if (FTempDevices.size() < MaxCandidates) {
+        FTempDevices.push_back({ACandidate, TCheck::ckWaiting});
+        return true;
+    }
+    const auto dropped = std::find_if(FTempDevices.begin(), FTempDevices.end(),
+                                      [](const TCandidate& AKnown) { return AKnown.Check == TCheck::ckDropped; });
+    if (dropped == FTempDevices.end())
+        return false;
+    *dropped = {ACandidate, TCheck::ckWaiting};
+    return true;
+}
+
+std::optional<std::size_t> TSearchDeviceTCP::NextWaiting()
+{
+    for (std::size_t index = 0; index < FTempDevices.size(); ++index) {
+        if (FTempDevices[index].Check == TCheck::ckWaiting) {
+            FTempDevices[index].Check = TCheck::ckUnderWay;
+            return index;
+        }
+    }
+    return std::nullopt;
 }
 
 void TSearchDeviceTCP::CheckAnnouncedDevices(std::uint64_t AStartTime)
@@ -161,32 +142,26 @@ void TSearchDeviceTCP::CheckAnnouncedDevices(std::uint64_t AStartTime)
         while (!FStopFlag) {
             if (platform::Clock().NowMs() - AStartTime > SearchTimeMs)
                 break;
-            std::size_t count = 0;
+            std::optional<std::size_t> index;
+            TSearchDeviceRec candidate;
             {
-                std::lock_guard guard(FLock);
-                count = FTempDevices.Count();
-            }
-            for (std::size_t index = 0; index < count && !FStopFlag; ++index) {
-                const auto position = static_cast<std::int32_t>(index);
-                if (std::find(FCheckedDevicesIndexes.begin(), FCheckedDevicesIndexes.end(), position) !=
-                    FCheckedDevicesIndexes.end())
+                std::unique_lock guard(FLock);
+                index = NextWaiting();
+                if (!index) {
+                    // Nothing changes until a datagram arrives; meanwhile only the deadline is watched.
+                    FCandidatesChanged.wait_for(guard, DeadlineLookInterval);
                     continue;
-                FCheckedDevicesIndexes.push_back(position);
-                TSearchDeviceRec candidate;
-                {
-                    std::lock_guard guard(FLock);
-                    candidate = FTempDevices[index];
                 }
-                try {
-                    CheckCandidate(driver, candidate);
-                } catch (const std::exception&) {
-                    // Dropped like a candidate that does not answer; the others are still checked.
-                }
+                candidate = FTempDevices[*index].Record;
             }
-            // Nothing changes until a datagram arrives; meanwhile only the deadline is watched.
-            std::unique_lock guard(FLock);
-            FCandidatesChanged.wait_for(guard, DeadlineLookInterval,
-                                        [&] { return FStopFlag || FTempDevices.Count() > count; });
+            bool verified = false;
+            try {
+                verified = CheckCandidate(driver, candidate);
+            } catch (...) {
+                // Dropped like a candidate that does not answer; the others are still checked.
+            }
+            std::lock_guard guard(FLock);
+            FTempDevices[*index].Check = verified ? TCheck::ckVerified : TCheck::ckDropped;
         }
     } catch (...) {
         // Without a driver the search only yields nothing; nobody reads the reason.
@@ -194,7 +169,7 @@ void TSearchDeviceTCP::CheckAnnouncedDevices(std::uint64_t AStartTime)
     FChecking = false;
 }
 
-void TSearchDeviceTCP::CheckCandidate(TKassor& ADriver, TSearchDeviceRec ACandidate)
+bool TSearchDeviceTCP::CheckCandidate(TKassor& ADriver, TSearchDeviceRec ACandidate)
 {
     ADriver.Disconnect();
     ADriver.SetProtocolType(DriverProtocol);
@@ -211,12 +186,13 @@ void TSearchDeviceTCP::CheckCandidate(TKassor& ADriver, TSearchDeviceRec ACandid
     ADriver.SetMaxAnswerReadCount(SingleExchange);
     ADriver.SetCommandRetryCount(SingleExchange);
     if (ADriver.GetDeviceMetrics() != 0)
-        return;
+        return false;
     ACandidate.Name = ADriver.UDescription();
     ACandidate.ModelID = ADriver.UModel();
     GetECRStatusWithRecovery(ADriver);
     if (ADriver.ReadSerialNumber() != 0)
-        return;
+        return false;
     ACandidate.SerialNumber = ADriver.SerialNumber();
     AddDevice(ACandidate);
+    return true;
 }

@@ -9,27 +9,20 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Announcement.h"
 #include "engine/AnnouncementListener.h"
 #include "engine/SearchDevice.h"
 
 class TKassor;
 
-// What a register's UDP announcement says: "SN:<serial>;IP:<address>; port:<port>".
-struct TAnnouncement {
-    std::string SerialNumber; // UTF-8 of the datagram's single-byte text
-    std::string IPAddress;
-    std::int32_t TCPPort = 0;
-};
-
-// Reads an announcement the way registers' announcements have always been read (keys are
-// case-sensitive; each value starts one separator after its key); nothing when a key is missing
-// or the port is not a whole number.
-std::optional<TAnnouncement> ParseAnnouncement(std::string_view APayload);
-
 // Finds registers on the network: listens for their announcements (UDP, port 16327 unless told
-// otherwise), keeps one candidate per announced serial number, and verifies each candidate once
-// by asking it through a driver instance of its own, on a checking thread, for up to 10 seconds
-// after Start. Only verified registers become results.
+// otherwise), keeps one candidate per announced serial number and per announced address, and
+// verifies each candidate once by asking it through a driver instance of its own, on a checking
+// thread, for up to 10 seconds after Start. Only verified registers become results.
+//
+// Anyone on the network can announce: the candidates are capped, and once the cap is reached a
+// new announcement takes the place of a candidate whose check has failed, so that a flood of
+// made-up announcements costs checks, not the real register's place.
 //
 // Threads: the controlling thread starts, stops and frees the engine; the listener's thread runs
 // the datagram handler and the checking thread verifies; both work under the engine's lock.
@@ -50,15 +43,28 @@ public:
 
     // The UDP port announcements are taken on.
     std::uint16_t ListeningPort() const { return FServer.Port(); }
-    // A copy of every announced candidate, verified or not.
+    // A copy of the announced candidates, verified or not, in order of their places (a place
+    // given back after a failed check holds a later announcement).
     TSearchDeviceRecList Candidates() const;
     // True while the checking thread runs.
     bool Checking() const { return FChecking; }
 
 private:
+    enum class TCheck : std::uint8_t { ckWaiting, ckUnderWay, ckVerified, ckDropped };
+    struct TCandidate {
+        TSearchDeviceRec Record;
+        TCheck Check = TCheck::ckWaiting;
+    };
+
     void DatagramReceived(std::string_view APayload);
+    // Adds the candidate, or puts it in the place of a dropped one; false when it is known already
+    // or no place is free. Under FLock.
+    bool TakeCandidate(const TSearchDeviceRec& ACandidate);
+    // The first candidate waiting for its check, marked as under way. Under FLock.
+    std::optional<std::size_t> NextWaiting();
     void CheckAnnouncedDevices(std::uint64_t AStartTime);
-    void CheckCandidate(TKassor& ADriver, TSearchDeviceRec ACandidate);
+    // True when the candidate answered and became a result.
+    bool CheckCandidate(TKassor& ADriver, TSearchDeviceRec ACandidate);
     // Joins the checking thread of an earlier Start.
     void ReleaseThread();
 
@@ -67,9 +73,7 @@ private:
     std::atomic<bool> FStopFlag{false};
     std::atomic<bool> FChecking{false};
     std::atomic<std::uint64_t> FStartTime{0};
-    // Guarded by FLock.
-    TSearchDeviceRecList FTempDevices;
+    // Guarded by FLock; the place of a candidate never moves while it is being checked.
+    std::vector<TCandidate> FTempDevices;
     std::condition_variable FCandidatesChanged;
-    // The checking thread's own.
-    std::vector<std::int32_t> FCheckedDevicesIndexes;
 };

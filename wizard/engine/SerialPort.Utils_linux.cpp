@@ -11,6 +11,7 @@
 #include "driver/KassorComPorts.h"
 #include "engine/untUtils2.h"
 #include "kktlink/SerialRegistry.h"
+#include "platform/Utf8Text.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,8 @@ std::optional<std::string> ReadFirstLine(const fs::path& AFile)
     std::string line;
     if (!in || !std::getline(in, line))
         return std::nullopt;
-    return std::string(TrimText(line));
+    // A USB device names itself: its words are not trusted to be UTF-8.
+    return platform::ValidUtf8(TrimText(line));
 }
 
 // Parentheses would let a device's own name pose as another COM number.

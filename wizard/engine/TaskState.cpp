@@ -1,5 +1,7 @@
 #include "engine/TaskState.h"
 
+#include "platform/Utf8Text.h"
+
 namespace {
 
 constexpr const char* AbortText = "Операция отменена";
@@ -126,7 +128,8 @@ void TTaskState::Stop(const std::string& AText, bool ASucceeded)
 
 void TTaskState::Fail(const std::string& AErrorText)
 {
-    Finish(FailText, false, AErrorText);
+    // Whatever a task caught: not only our own errors, whose texts are valid already.
+    Finish(FailText, false, platform::ValidUtf8(AErrorText));
 }
 
 void TTaskState::UserCancel()

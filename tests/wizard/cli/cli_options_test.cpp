@@ -2,7 +2,9 @@
 // make is answered with exit status 2 and a message that names it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -162,7 +164,8 @@ TEST(CliOptions, AWifiNameOrPasswordLongerThanTheRegisterKeepsIsRefused)
         {"a password of 64 bytes", "Касса", Times(64, "p"), nullptr},
         {"a password of 65 bytes", "Касса", Times(65, "p"), "--wifi-password-file: the password has 65 bytes"},
         {"32 Cyrillic letters", "Касса", Times(32, "п"), nullptr},
-        {"33 Cyrillic letters", "Касса", Times(33, "п"), "--wifi-password-file: the password has 66 bytes"},
+        // The password is read only to one byte past the limit, which here cuts a letter in two.
+        {"33 Cyrillic letters", "Касса", Times(33, "п"), "--wifi-password-file: the password has 65 bytes or more"},
     };
     for (const auto& Case : Cases) {
         for (const auto* Mode : {"1", "3"}) {
@@ -181,6 +184,76 @@ TEST(CliOptions, AWifiNameOrPasswordLongerThanTheRegisterKeepsIsRefused)
             EXPECT_NE(Parsed.Err.find(Case.Said), std::string::npos) << Parsed.Err;
             EXPECT_NE(Parsed.Err.find("at most"), std::string::npos) << Parsed.Err;
         }
+    }
+}
+
+// An endless password (a FIFO, /dev/zero behind standard input, a file of hundreds of mebibytes):
+// a stream that counts what it has been asked for.
+class TCountingStream : public std::streambuf {
+public:
+    explicit TCountingStream(std::size_t ATotal) : FLeft(ATotal), FChunk(ChunkSize, 'p') {}
+    std::size_t Served() const { return FServed; }
+
+protected:
+    int_type underflow() override
+    {
+        if (FLeft == 0)
+            return traits_type::eof();
+        const auto size = std::min(FLeft, FChunk.size());
+        FLeft -= size;
+        FServed += size;
+        setg(FChunk.data(), FChunk.data(), FChunk.data() + size);
+        return traits_type::to_int_type(FChunk.front());
+    }
+
+private:
+    static constexpr std::size_t ChunkSize = 4096;
+    std::size_t FLeft;
+    std::size_t FServed = 0;
+    std::string FChunk;
+};
+
+TEST(CliOptions, AnEndlessPasswordIsReadOnlyToOneBytePastTheLimit)
+{
+    constexpr std::size_t Huge = std::size_t{256} << 20;
+    TCountingStream Source(Huge);
+    std::istream In(&Source);
+    std::ostringstream Out;
+    std::ostringstream Err;
+    const auto Result = ParseCliOptions(
+        {"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "1", "--wifi-password-file", "-"}, In, Out, Err);
+    EXPECT_FALSE(Result.Options);
+    EXPECT_EQ(ExitUsage, Result.ExitCode);
+    EXPECT_NE(Err.str().find("the password has 65 bytes or more"), std::string::npos) << Err.str();
+    EXPECT_LE(Source.Served(), std::size_t{4096}) << "read past what the check needs";
+}
+
+TEST(CliOptions, AWifiNameOrPasswordThatIsNotUtf8IsRefused)
+{
+    struct TCase {
+        const char* Name;
+        std::string Network;
+        std::string Password;
+        const char* Said;
+    };
+    const std::vector<TCase> Cases{
+        {"a Latin-1 name", "caf\xE9", "secret", "--wifi-network: the name is not UTF-8"},
+        {"a name cut inside a letter", "Касс\xD0", "secret", "--wifi-network: the name is not UTF-8"},
+        {"a Windows-1251 password", "Касса", "\xEF\xE0\xF0\xEE\xEB\xFC",
+         "--wifi-password-file: the password is not UTF-8"},
+        {"an overlong slash in the password", "Касса",
+         "a\xC0\xAF"
+         "b",
+         "--wifi-password-file: the password is not UTF-8"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const auto Parsed = Parse({"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "1", "--wifi-network",
+                                   Case.Network, "--wifi-password-file", "-"},
+                                  Case.Password + "\n");
+        EXPECT_FALSE(Parsed.Result.Options);
+        EXPECT_EQ(ExitUsage, Parsed.Result.ExitCode);
+        EXPECT_NE(Parsed.Err.find(Case.Said), std::string::npos) << Parsed.Err;
     }
 }
 

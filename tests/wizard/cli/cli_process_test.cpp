@@ -249,6 +249,7 @@ TEST_F(CliProcess, AWifiSettingTheRegisterCannotTakeIsRefusedBeforeItIsAskedAnyt
     TEmulatorProcess Register({"--family", "w"});
     const auto Folder = FEnvironment.Folder();
     std::ofstream(Folder + "/long") << std::string(65, 'p') << "\n";
+    std::ofstream(Folder + "/latin1") << "caf\xE9\n";
     struct TCase {
         const char* Name;
         std::vector<std::string> Wifi;
@@ -259,6 +260,8 @@ TEST_F(CliProcess, AWifiSettingTheRegisterCannotTakeIsRefusedBeforeItIsAskedAnyt
         {"a password of 65 bytes", {"--wifi-password-file", Folder + "/long"}, "the password has 65 bytes"},
         {"a folder as the password file", {"--wifi-password-file", Folder}, "is not a regular file"},
         {"a missing password file", {"--wifi-password-file", Folder + "/none"}, "cannot read"},
+        {"a name that is not UTF-8", {"--wifi-network", "caf\xE9"}, "--wifi-network: the name is not UTF-8"},
+        {"a password that is not UTF-8", {"--wifi-password-file", Folder + "/latin1"}, "the password is not UTF-8"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);

@@ -183,12 +183,15 @@ TEST_F(NetworkAdapters, UnusualNamesNeitherCrashNorConfuseMatching)
     AddAdapter("t0", "UsbNcm twin");
     AddAdapter("t1", "UsbNcm twin");
 
-    EXPECT_EQ(Enum("USBNCM"),
-              (TStrings{quoted, stray, strayTwin, longest, russian, "UsbNcm twin (t0)", "UsbNcm twin (t1)"}));
+    // Bytes that are not text are shown as U+FFFD; names that differ only in them are told apart
+    // by their interface names, like any pair that shares a name.
+    const std::string strayShown = "UsbNcm \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD stray";
+    EXPECT_EQ(Enum("USBNCM"), (TStrings{quoted, strayShown + " (u1)", strayShown + " (u2)", longest, russian,
+                                        "UsbNcm twin (t0)", "UsbNcm twin (t1)"}));
     EXPECT_EQ(Enum("адаптер ёлка"), TStrings{russian});
 
     // Names that differ only in bytes that are not text still pick exactly their own adapter.
-    EXPECT_EQ(Enable(stray, "10.9.0.1").first, AdapterSuccess);
+    EXPECT_EQ(Enable(strayShown + " (u1)", "10.9.0.1").first, AdapterSuccess);
     EXPECT_EQ(AddressesOf("u1"), TStrings{"10.9.0.1/24"});
     EXPECT_EQ(AddressesOf("u2"), TStrings{});
     EXPECT_EQ(Enable(quoted, "10.9.1.1").first, AdapterSuccess);

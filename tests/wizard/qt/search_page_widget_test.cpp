@@ -18,6 +18,7 @@
 #include "engine/AnnouncementPort.h"
 #include "engine/SearchDevice.Serial.h"
 #include "platform/Clock.h"
+#include "platform/Utf8Text.h"
 #include "qt/Images.h"
 #include "qt/UiText.h"
 #include "qt/fmuMain.h"
@@ -136,6 +137,24 @@ TEST_F(SearchPageWindow, SelectsTheSerialRegisterListsTheNetworkOneAndReadsTheId
     EXPECT_EQ(Controller().DeviceParams.SerialNumber, SerialNumber);
     EXPECT_EQ(Controller().DeviceParams.GetDeviceType(), dtNXP);
     EXPECT_FALSE(Controller().DeviceParams.FirmwareVer.empty());
+    EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+TEST_F(SearchPageWindow, ARegistersTextsThatAreNotUtf8AreListedWithReplacementCharacters)
+{
+    // A description in a single-byte Cyrillic code page, and bytes no text has.
+    const std::string Description = "\xCA\xCA\xD2 \xFF";
+    const std::string Serial = "0012\xFE\xFF";
+    TEmulatorProcess Network({"--family", "w", "--description", Description, "--serial", Serial, "--announce-to",
+                              "127.0.0.1", "--announce-port", std::to_string(AnnouncementPort()), "--announce-interval",
+                              "200"});
+    auto& Page = OpenSearchPage();
+    auto& List = *Page.DeviceList();
+    ASSERT_TRUE(WaitWithEvents([&] { return List.topLevelItemCount() == 1; }));
+    const auto* Row = List.topLevelItem(0);
+    EXPECT_EQ(Row->text(0), QString::fromUtf8(platform::ValidUtf8(Description).c_str()));
+    EXPECT_EQ(Row->text(1), QString::fromUtf8(platform::ValidUtf8(Serial).c_str()));
+    EXPECT_EQ(Row->text(0).count(QChar(0xFFFD)), 4);
     EXPECT_TRUE(Dialogs.Shown.empty());
 }
 
