@@ -152,7 +152,7 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
                 return;
             }
             pipe.Splice.GiveBack();
-            WriteFailed(ADirection);
+            WriteFailed(ADirection, {static_cast<int>(-moved), asio::error::get_system_category()});
             return;
         }
         const ssize_t moved = pipe.Splice.Fill(pipe.From);
@@ -180,7 +180,7 @@ void TSocksRelay::WaitWritable(TRelayDirection ADirection)
                 if (!self->FOwner.Relaying())
                     return;
                 if (AError)
-                    self->WriteFailed(ADirection);
+                    self->WriteFailed(ADirection, AError);
                 else
                     self->SpliceStep(ADirection);
             });
@@ -198,7 +198,8 @@ void TSocksRelay::SourceDrained(TRelayDirection ADirection, ssize_t AFillResult,
         WaitReadable(ADirection);
     else if (AFillResult == 0)
         FOwner.RelaySourceEnded(ADirection);
-    else
+    else if (!PeerDead(ADirection == TRelayDirection::rdUpstream,
+                       {static_cast<int>(-AFillResult), asio::error::get_system_category()}))
         FOwner.RelaySourceFailed(ADirection);
 }
 
@@ -228,8 +229,10 @@ void TSocksRelay::OnReadable(TRelayDirection ADirection)
     ReadSmall(ADirection);
 }
 
-void TSocksRelay::WriteFailed(TRelayDirection ADirection)
+void TSocksRelay::WriteFailed(TRelayDirection ADirection, const asio::error_code& AError)
 {
+    if (PeerDead(ADirection == TRelayDirection::rdDownstream, AError))
+        return;
     if (ADirection == TRelayDirection::rdUpstream)
         FOwner.RelaySourceFailed(TRelayDirection::rdDownstream);
     else
@@ -255,8 +258,18 @@ void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_co
     Pipe(ADirection).Buffer.reset();
     if (AError == asio::error::eof)
         FOwner.RelaySourceEnded(ADirection);
-    else
+    else if (!PeerDead(ADirection == TRelayDirection::rdUpstream, AError))
         FOwner.RelaySourceFailed(ADirection);
+}
+
+// Keepalive that found no answer, and data left unacknowledged past the limit, both end a socket
+// with a timeout; nothing else the relay does times a socket out.
+bool TSocksRelay::PeerDead(bool AClient, const asio::error_code& AError)
+{
+    if (AError != asio::error::timed_out)
+        return false;
+    FOwner.RelayPeerDead(AClient, AError);
+    return true;
 }
 
 // AMore: more is probably waiting, so the next read goes straight into the large buffer.
@@ -281,7 +294,7 @@ void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData,
             if (!AError)
                 ARelay.Forwarded(ADirection, AWritten, AMore);
             else
-                ARelay.WriteFailed(ADirection);
+                ARelay.WriteFailed(ADirection, AError);
         },
         ABorrowed ? &pipe.Held : nullptr);
 }

@@ -50,6 +50,9 @@ public:
     virtual void RelaySourceFailed(TRelayDirection ADirection) = 0;
     // The relay cannot go on: a step raised, or the client no longer takes data.
     virtual void RelayFailed() noexcept = 0;
+    // The client's socket (AClient) or the target's has given its peer up: keepalive probes or
+    // sent data went unanswered for too long. Comes instead of the failure it would otherwise be.
+    virtual void RelayPeerDead(bool AClient, const asio::error_code& AError) = 0;
 };
 
 class TSocksRelay {
@@ -104,7 +107,10 @@ private:
     void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
     void ReadBulk(TRelayDirection ADirection);
     void SourceStopped(TRelayDirection ADirection, const asio::error_code& AError);
-    void WriteFailed(TRelayDirection ADirection);
+    void WriteFailed(TRelayDirection ADirection, const asio::error_code& AError);
+    // True when AError says that the peer of the client's socket (AClient) or the target's is
+    // dead; the owner has been told.
+    bool PeerDead(bool AClient, const asio::error_code& AError);
     void SpliceStep(TRelayDirection ADirection);
     void WaitWritable(TRelayDirection ADirection);
     void SourceDrained(TRelayDirection ADirection, ssize_t AFillResult, std::size_t AMovedThisStep);
