@@ -263,10 +263,12 @@ void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_co
 }
 
 // Keepalive that found no answer, and data left unacknowledged past the limit, both end a socket
-// with a timeout; nothing else the relay does times a socket out.
+// with a timeout, or with the soft error met on the way when there was one (the peer's host or
+// network unreachable); nothing else the relay does times a socket out.
 bool TSocksRelay::PeerDead(bool AClient, const asio::error_code& AError)
 {
-    if (AError != asio::error::timed_out)
+    if (AError != asio::error::timed_out && AError != asio::error::host_unreachable &&
+        AError != asio::error::network_unreachable && AError != asio::error::network_down)
         return false;
     FOwner.RelayPeerDead(AClient, AError);
     return true;
