@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <asio/post.hpp>
+#include <asio/read.hpp>
 
 namespace {
 
@@ -54,6 +55,7 @@ void TSocksRelay::Start(std::span<const std::uint8_t> AFirstUpstream)
 void TSocksRelay::ReleaseBuffers()
 {
     for (TPipe* pipe : {&FUp, &FDown}) {
+        pipe->Copying = false;
         pipe->Buffer.reset();
         TBytes().swap(pipe->Held);
         pipe->Splice.GiveBack();
@@ -121,6 +123,11 @@ void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
     // A burst: the rest goes through a pipe once these bytes are out, or else the same write
     // takes what else is there.
     if (!FOwner.RelayNeedsBytes(ADirection) && pipe.Splice.Take()) {
+        Forward(ADirection, small, ASize, true, true);
+        return;
+    }
+    if (!FOwner.RelayNeedsBytes(ADirection)) {
+        pipe.Copying = true;
         Forward(ADirection, small, ASize, true, true);
         return;
     }
@@ -253,6 +260,76 @@ void TSocksRelay::ReadBulk(TRelayDirection ADirection)
         Forward(ADirection, pipe.Buffer.get(), count, count == RelayBufferSize, false);
 }
 
+// Copies a burst without a pipe: looks at what the source has, writes what the other side takes
+// at once, and only then takes that much from the source. Whatever the other side does not take
+// stays in the source's socket, so a side that stops reading costs no buffer here, and the
+// source is held back by TCP itself. The large buffer is given back whenever the burst waits.
+void TSocksRelay::CopyStep(TRelayDirection ADirection)
+{
+    TPipe& pipe = Pipe(ADirection);
+    for (int chunk = 0; chunk < MaxForwardDepth; ++chunk) {
+        if (!pipe.Buffer)
+            pipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
+        asio::error_code ec;
+        const std::size_t seen =
+            pipe.From.receive(asio::buffer(pipe.Buffer.get(), RelayBufferSize), asio::socket_base::message_peek, ec);
+        if (ec) {
+            pipe.Copying = false;
+            if (WouldBlock(ec)) {
+                pipe.Buffer.reset();
+                WaitReadable(ADirection);
+            } else {
+                SourceStopped(ADirection, ec);
+            }
+            return;
+        }
+        std::size_t taken = pipe.To.write_some(asio::buffer(pipe.Buffer.get(), seen), ec);
+        if (ec && !WouldBlock(ec)) {
+            pipe.Copying = false;
+            pipe.Buffer.reset();
+            WriteFailed(ADirection, ec);
+            return;
+        }
+        if (ec)
+            taken = 0;
+        if (taken != 0) {
+            // The same bytes again, now taken from the source: they are still the first it has.
+            asio::error_code readError;
+            asio::read(pipe.From, asio::buffer(pipe.Buffer.get(), taken), readError);
+            if (readError) {
+                pipe.Copying = false;
+                SourceStopped(ADirection, readError);
+                return;
+            }
+            FOwner.RelayRead(ADirection);
+            FOwner.RelayWritten(ADirection, taken);
+        }
+        if (taken < seen) {
+            pipe.Buffer.reset();
+            pipe.To.async_wait(asio::socket_base::wait_write,
+                               [self = Self(), ADirection](const asio::error_code& AError) {
+                                   self->Guarded([&] {
+                                       if (!self->FOwner.Relaying())
+                                           return;
+                                       if (AError) {
+                                           self->Pipe(ADirection).Copying = false;
+                                           self->WriteFailed(ADirection, AError);
+                                       } else {
+                                           self->CopyStep(ADirection);
+                                       }
+                                   });
+                               });
+            return;
+        }
+    }
+    asio::post(FUp.From.get_executor(), [self = Self(), ADirection] {
+        self->Guarded([&] {
+            if (self->FOwner.Relaying())
+                self->CopyStep(ADirection);
+        });
+    });
+}
+
 void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_code& AError)
 {
     Pipe(ADirection).Buffer.reset();
@@ -307,6 +384,8 @@ void TSocksRelay::Forwarded(TRelayDirection ADirection, std::size_t ASize, bool 
     TPipe& pipe = Pipe(ADirection);
     if (AMore && pipe.Splice.Held()) {
         SpliceStep(ADirection);
+    } else if (AMore && pipe.Copying) {
+        CopyStep(ADirection);
     } else if (!AMore || !pipe.Buffer) {
         WaitData(ADirection);
     } else if (FForwardDepth < MaxForwardDepth) {
