@@ -266,68 +266,82 @@ void TSocksRelay::ReadBulk(TRelayDirection ADirection)
 // source is held back by TCP itself. The large buffer is given back whenever the burst waits.
 void TSocksRelay::CopyStep(TRelayDirection ADirection)
 {
-    TPipe& pipe = Pipe(ADirection);
-    for (int chunk = 0; chunk < MaxForwardDepth; ++chunk) {
-        if (!pipe.Buffer)
-            pipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
-        asio::error_code ec;
-        const std::size_t seen =
-            pipe.From.receive(asio::buffer(pipe.Buffer.get(), RelayBufferSize), asio::socket_base::message_peek, ec);
-        if (ec) {
-            pipe.Copying = false;
-            if (WouldBlock(ec)) {
-                pipe.Buffer.reset();
-                WaitReadable(ADirection);
-            } else {
-                SourceStopped(ADirection, ec);
-            }
+    for (int chunk = 0; chunk < MaxForwardDepth; ++chunk)
+        if (!CopyChunk(ADirection))
             return;
-        }
-        std::size_t taken = pipe.To.write_some(asio::buffer(pipe.Buffer.get(), seen), ec);
-        if (ec && !WouldBlock(ec)) {
-            pipe.Copying = false;
-            pipe.Buffer.reset();
-            WriteFailed(ADirection, ec);
-            return;
-        }
-        if (ec)
-            taken = 0;
-        if (taken != 0) {
-            // The same bytes again, now taken from the source: they are still the first it has.
-            asio::error_code readError;
-            asio::read(pipe.From, asio::buffer(pipe.Buffer.get(), taken), readError);
-            if (readError) {
-                pipe.Copying = false;
-                SourceStopped(ADirection, readError);
-                return;
-            }
-            FOwner.RelayRead(ADirection);
-            FOwner.RelayWritten(ADirection, taken);
-        }
-        if (taken < seen) {
-            pipe.Buffer.reset();
-            pipe.To.async_wait(asio::socket_base::wait_write,
-                               [self = Self(), ADirection](const asio::error_code& AError) {
-                                   self->Guarded([&] {
-                                       if (!self->FOwner.Relaying())
-                                           return;
-                                       if (AError) {
-                                           self->Pipe(ADirection).Copying = false;
-                                           self->WriteFailed(ADirection, AError);
-                                       } else {
-                                           self->CopyStep(ADirection);
-                                       }
-                                   });
-                               });
-            return;
-        }
-    }
     asio::post(FUp.From.get_executor(), [self = Self(), ADirection] {
         self->Guarded([&] {
             if (self->FOwner.Relaying())
                 self->CopyStep(ADirection);
         });
     });
+}
+
+bool TSocksRelay::CopyChunk(TRelayDirection ADirection)
+{
+    TPipe& pipe = Pipe(ADirection);
+    if (!pipe.Buffer)
+        pipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
+    asio::error_code ec;
+    const std::size_t seen =
+        pipe.From.receive(asio::buffer(pipe.Buffer.get(), RelayBufferSize), asio::socket_base::message_peek, ec);
+    if (ec) {
+        StopCopying(ADirection, ec);
+        return false;
+    }
+    const std::size_t taken = pipe.To.write_some(asio::buffer(pipe.Buffer.get(), seen), ec);
+    if (ec && !WouldBlock(ec)) {
+        pipe.Copying = false;
+        pipe.Buffer.reset();
+        WriteFailed(ADirection, ec);
+        return false;
+    }
+    if (!ec) {
+        // The same bytes again, now taken from the source: they are still the first it has.
+        asio::read(pipe.From, asio::buffer(pipe.Buffer.get(), taken), ec);
+        if (ec) {
+            StopCopying(ADirection, ec);
+            return false;
+        }
+        FOwner.RelayRead(ADirection);
+        FOwner.RelayWritten(ADirection, taken);
+        if (taken == seen)
+            return true;
+    }
+    pipe.Buffer.reset();
+    WaitToCopy(ADirection);
+    return false;
+}
+
+void TSocksRelay::WaitToCopy(TRelayDirection ADirection)
+{
+    Pipe(ADirection)
+        .To.async_wait(asio::socket_base::wait_write, [self = Self(), ADirection](const asio::error_code& AError) {
+            self->Guarded([&] {
+                if (!self->FOwner.Relaying())
+                    return;
+                if (!AError) {
+                    self->CopyStep(ADirection);
+                    return;
+                }
+                self->Pipe(ADirection).Copying = false;
+                self->WriteFailed(ADirection, AError);
+            });
+        });
+}
+
+// The source has nothing more for now (then the direction waits for it as any idle one does),
+// or has ended or failed.
+void TSocksRelay::StopCopying(TRelayDirection ADirection, const asio::error_code& AError)
+{
+    TPipe& pipe = Pipe(ADirection);
+    pipe.Copying = false;
+    if (!WouldBlock(AError)) {
+        SourceStopped(ADirection, AError);
+        return;
+    }
+    pipe.Buffer.reset();
+    WaitReadable(ADirection);
 }
 
 void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_code& AError)

@@ -111,6 +111,10 @@ private:
     void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
     void ReadBulk(TRelayDirection ADirection);
     void CopyStep(TRelayDirection ADirection);
+    // One chunk of CopyStep; true when the other side took it all and the burst goes on.
+    bool CopyChunk(TRelayDirection ADirection);
+    void WaitToCopy(TRelayDirection ADirection);
+    void StopCopying(TRelayDirection ADirection, const asio::error_code& AError);
     void SourceStopped(TRelayDirection ADirection, const asio::error_code& AError);
     void WriteFailed(TRelayDirection ADirection, const asio::error_code& AError);
     // True when AError says that the peer of the client's socket (AClient) or the target's is
