@@ -29,3 +29,9 @@ struct TRelayKeepAlive {
 // (Linux: TCP_USER_TIMEOUT; Windows: TCP_MAXRT, where the system has it). Nothing is set when
 // AKeepAlive.IdleSeconds is 0. AError says why a required option could not be set.
 void SetRelayKeepAlive(TRelaySocket& ASocket, const TRelayKeepAlive& AKeepAlive, asio::error_code& AError);
+
+// Where accepted sockets take these options over from their listening socket (Linux), the
+// listening sockets get them instead, so that a client's socket costs no calls for them: then
+// this sets them on AAcceptor and returns true. Elsewhere it does nothing and returns false, and
+// each client's socket gets them itself.
+bool SetInheritedRelayKeepAlive(TRelayAcceptor& AAcceptor, const TRelayKeepAlive& AKeepAlive, asio::error_code& AError);

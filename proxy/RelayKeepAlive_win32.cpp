@@ -39,3 +39,10 @@ void SetRelayKeepAlive(TRelaySocket& ASocket, const TRelayKeepAlive& AKeepAlive,
     ::setsockopt(socket, IPPROTO_TCP, TcpMaxRetransmitTime, reinterpret_cast<const char*>(&maxRetransmitSeconds),
                  sizeof maxRetransmitSeconds);
 }
+
+// Whether an accepted socket takes these over from its listening socket is not documented here:
+// each client's socket gets them itself.
+bool SetInheritedRelayKeepAlive(TRelayAcceptor&, const TRelayKeepAlive&, asio::error_code&)
+{
+    return false;
+}

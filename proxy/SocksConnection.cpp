@@ -498,6 +498,8 @@ void TSocksConnection::StartRelay()
     MoveTo(TPhase::phRelaying);
     Touch();
     for (TRelaySocket* socket : {&FClient, &FRemote}) {
+        if (socket == &FClient && FEnv.KeepAliveInherited)
+            continue;
         asio::error_code ec;
         SetRelayKeepAlive(*socket, FEnv.KeepAlive, ec);
         if (ec)

@@ -64,8 +64,10 @@ struct TSocksConnectionEnv {
     // From the request: the name lookup and the first connect attempt, then each further attempt
     // on its own; 0: no limit.
     std::uint64_t ConnectTimeoutMs = 0;
-    // Set on both sockets when relaying starts.
+    // Set on both sockets when relaying starts; on the target's only when the client's socket
+    // took it over from its listening socket (KeepAliveInherited).
     TRelayKeepAlive KeepAlive;
+    bool KeepAliveInherited = false;
 };
 
 // One client: SOCKS5 negotiation and the outgoing connection here, then the relay in both

@@ -217,6 +217,7 @@ public:
     void Start(std::uint16_t APort)
     {
         FListener.Open(FOptions.ListenAddress, APort);
+        SetKeepAliveOnListener();
         FListener.Start();
         if (FEnv.IdleTimeoutMs != 0 || FEnv.NegotiationTimeoutMs != 0 || FEnv.ConnectTimeoutMs != 0)
             FTimeSweep.Start();
@@ -226,6 +227,20 @@ public:
     std::uint16_t Port() const { return FListener.Port(); }
 
 private:
+    // Before any client is accepted; a listener that cannot take the options leaves them to
+    // each client's socket.
+    void SetKeepAliveOnListener()
+    {
+        if (FEnv.KeepAlive.IdleSeconds == 0)
+            return;
+        bool inherited = true;
+        for (TRelayAcceptor* acceptor : FListener.Acceptors()) {
+            asio::error_code ec;
+            inherited = SetInheritedRelayKeepAlive(*acceptor, FEnv.KeepAlive, ec) && !ec && inherited;
+        }
+        FEnv.KeepAliveInherited = inherited;
+    }
+
     void OnAccept(TRelaySocket APeer, const asio::ip::tcp::endpoint& APeerAddress)
     {
         if (!FAdmission.Get()->Allows(APeerAddress.address())) {

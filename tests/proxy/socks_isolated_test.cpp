@@ -427,11 +427,13 @@ TEST(SocksIsolated, KeepAliveClosesBothSidesWhenTheLinkGoesDead)
 {
     const struct {
         const char* Name;
-        bool TargetFar; // false: the target is on the relay's side and sends to the dead client
+        bool TargetFar;   // false: the target is on the relay's side of the link
+        bool TargetSends; // once the link is cut, more than the client's side can hold unsent
         const char* Line;
     } cases[] = {
-        {"client and target behind the link, both quiet", true, " not answering, connection closed: "},
-        {"data in flight to a dead client", false, "KKT not answering, connection closed: "},
+        {"client and target behind the link, both quiet", true, false, " not answering, connection closed: "},
+        {"the client alone behind the link, quiet", false, false, "KKT not answering, connection closed: "},
+        {"data in flight to a dead client", false, true, "KKT not answering, connection closed: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -439,15 +441,15 @@ TEST(SocksIsolated, KeepAliveClosesBothSidesWhenTheLinkGoesDead)
             TVethLink link;
             TLogCapture logs;
             std::atomic<bool> cut{false};
-            // Answers the client's first byte, then, once the link is cut, sends more than the
-            // client's side of the relay can hold unsent.
-            const TTarget::TServe serve = [&cut](TSocket& AConnection) {
+            // Answers the client's first byte, then, once the link is cut, sends if told to.
+            const TTarget::TServe serve = [&cut, &c](TSocket& AConnection) {
                 try {
                     AConnection.Send(AConnection.Receive(1));
                     const auto deadline = SteadyClock::now() + HangGuard;
                     while (!cut && SteadyClock::now() < deadline)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    AConnection.Send(Pattern(std::size_t{64} * 1024, 7));
+                    if (c.TargetSends)
+                        AConnection.Send(Pattern(std::size_t{64} * 1024, 7));
                     AConnection.ReceiveAll();
                 } catch (const std::exception&) {
                     // The relay has closed its side: what this side sends has nowhere to go.
