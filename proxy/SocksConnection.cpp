@@ -231,13 +231,13 @@ void TSocksConnection::Fire(const TServerThreadEvent& AEvent)
 
 void TSocksConnection::DoStart()
 {
+    SetDeadline(FEnv.NegotiationTimeoutMs);
     asio::error_code ec;
     if (LogWanted()) {
         const auto local = FClient.local_endpoint(ec);
         PostLog(fmt::format("KKT connected: {}:{} -> {}:{}", FClientAddress, FClientPort, local.address().to_string(),
                             local.port()));
     }
-    SetDeadline(FEnv.NegotiationTimeoutMs);
     Fire(FEnv.Server.OnBeforeConnect);
     ReadGreeting();
 }

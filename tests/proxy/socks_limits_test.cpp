@@ -262,7 +262,7 @@ TEST_F(RelayLimitsTest, NegotiationTimeoutFreesTheSlotsOfSilentAndTricklingClien
     for (const TSocket* client : {&silent, &trickling})
         EXPECT_TRUE(
             Logs.WaitLog(fmt::format("Negotiation timed out, client closed: 127.0.0.1:{}", client->LocalPort())));
-    EXPECT_EQ(Logs.CountLog("KKT disconnected"), 2);
+    EXPECT_TRUE(Logs.WaitLog("KKT disconnected", 2));
 
     // The slots are free again, and a client whose request came in time is not held to the limit.
     TSocket relayed = OpenRelay(Port(), Target.Port());
