@@ -28,8 +28,8 @@ asio::error_code ConnectOutcome(TRelaySocket& ASocket)
 
 } // namespace
 
-void ConnectRelaySocket(TRelaySocket& ASocket, const asio::ip::tcp::endpoint& AEndpoint, IRelayConnectOwner& AOwner,
-                        asio::error_code& AError)
+void ConnectRelaySocket(TRelaySocket& ASocket, const asio::ip::tcp::endpoint& AEndpoint, std::uint32_t AAttempt,
+                        IRelayConnectOwner& AOwner, asio::error_code& AError)
 {
     const asio::ip::tcp protocol = AEndpoint.protocol();
     platform::TFileDescriptor fd(
@@ -49,7 +49,7 @@ void ConnectRelaySocket(TRelaySocket& ASocket, const asio::ip::tcp::endpoint& AE
     if (AError)
         return;
     ASocket.async_wait(asio::socket_base::wait_write,
-                       [&ASocket, &AOwner, keep = AOwner.KeepAlive()](const asio::error_code& AWaitError) {
-                           AOwner.RemoteConnectDone(AWaitError ? AWaitError : ConnectOutcome(ASocket));
+                       [&ASocket, &AOwner, AAttempt, keep = AOwner.KeepAlive()](const asio::error_code& AWaitError) {
+                           AOwner.RemoteConnectDone(AAttempt, AWaitError ? AWaitError : ConnectOutcome(ASocket));
                        });
 }

@@ -1,7 +1,7 @@
 #include "RelayConnect.h"
 
-void ConnectRelaySocket(TRelaySocket& ASocket, const asio::ip::tcp::endpoint& AEndpoint, IRelayConnectOwner& AOwner,
-                        asio::error_code& AError)
+void ConnectRelaySocket(TRelaySocket& ASocket, const asio::ip::tcp::endpoint& AEndpoint, std::uint32_t AAttempt,
+                        IRelayConnectOwner& AOwner, asio::error_code& AError)
 {
     ASocket.open(AEndpoint.protocol(), AError);
     if (!AError)
@@ -10,7 +10,8 @@ void ConnectRelaySocket(TRelaySocket& ASocket, const asio::ip::tcp::endpoint& AE
         ASocket.set_option(asio::ip::tcp::no_delay(true), AError);
     if (AError)
         return;
-    ASocket.async_connect(AEndpoint, [&AOwner, keep = AOwner.KeepAlive()](const asio::error_code& AConnectError) {
-        AOwner.RemoteConnectDone(AConnectError);
-    });
+    ASocket.async_connect(AEndpoint,
+                          [&AOwner, AAttempt, keep = AOwner.KeepAlive()](const asio::error_code& AConnectError) {
+                              AOwner.RemoteConnectDone(AAttempt, AConnectError);
+                          });
 }

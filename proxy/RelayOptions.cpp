@@ -1,23 +1,25 @@
 #include "RelayOptions.h"
 
-#include "IniFile.h"
+#include <limits>
 
 namespace {
 
-// A whole number of at least 1 in the forms the settings file takes for integers.
-std::optional<std::int32_t> PositiveInteger(const std::string& AText)
-{
-    // StrToIntDef answers its default for text that is no integer; two defaults tell it apart
-    // from a number that happens to equal one of them.
-    const std::int32_t value = StrToIntDef(AText, 0);
-    if (value < 1 || StrToIntDef(AText, -1) != value)
-        return std::nullopt;
-    return value;
-}
+// The longest quiet time before a keepalive probe that every system takes (Linux: 32767 s).
+constexpr std::int32_t MaxKeepAliveSeconds = 32767;
 
-std::string Ignored(const char* AKey, const std::string& AValue)
+// Reads the whole-number key AKey into AValue when it is set; a value outside AMinimum..AMaximum
+// or no number at all keeps AValue's default and is named in AErrors.
+template <class T>
+void ReadWholeNumber(const char* AKey, const std::string& AText, std::int32_t AMinimum, T& AValue,
+                     std::vector<std::string>& AErrors,
+                     std::int32_t AMaximum = std::numeric_limits<std::int32_t>::max())
 {
-    return std::string(AKey) + ": ignored value: " + AValue;
+    if (AText.empty())
+        return;
+    if (const auto value = SettingAtLeast(AText, AMinimum); value && *value <= AMaximum)
+        AValue = static_cast<T>(*value);
+    else
+        AErrors.push_back(IgnoredSetting(AKey, AText));
 }
 
 } // namespace
@@ -29,21 +31,14 @@ TRelayOptions RelayOptionsFromSettings(const TServerParamsRec& ARec, std::vector
         asio::error_code ec;
         const auto address = asio::ip::make_address(ARec.ListenAddress, ec);
         if (ec)
-            AErrors.push_back(Ignored("ListenAddress", ARec.ListenAddress));
+            AErrors.push_back(IgnoredSetting("ListenAddress", ARec.ListenAddress));
         else
             options.ListenAddress = address;
     }
-    if (!ARec.MaxConnections.empty()) {
-        if (const auto value = PositiveInteger(ARec.MaxConnections))
-            options.MaxConnections = static_cast<std::size_t>(*value);
-        else
-            AErrors.push_back(Ignored("MaxConnections", ARec.MaxConnections));
-    }
-    if (!ARec.IdleTimeout.empty()) {
-        if (const auto value = PositiveInteger(ARec.IdleTimeout))
-            options.IdleTimeoutSeconds = static_cast<std::uint32_t>(*value);
-        else
-            AErrors.push_back(Ignored("IdleTimeout", ARec.IdleTimeout));
-    }
+    ReadWholeNumber("MaxConnections", ARec.MaxConnections, 1, options.MaxConnections, AErrors);
+    ReadWholeNumber("IdleTimeout", ARec.IdleTimeout, 1, options.IdleTimeoutSeconds, AErrors);
+    ReadWholeNumber("ConnectTimeout", ARec.ConnectTimeout, 1, options.ConnectTimeoutSeconds, AErrors);
+    ReadWholeNumber("NegotiationTimeout", ARec.NegotiationTimeout, 1, options.NegotiationTimeoutSeconds, AErrors);
+    ReadWholeNumber("KeepAlive", ARec.KeepAlive, 0, options.KeepAliveSeconds, AErrors, MaxKeepAliveSeconds);
     return options;
 }

@@ -59,6 +59,10 @@ bool TService::DoCustomControl(std::uint32_t)
     return false;
 }
 
+void TService::ServiceReload()
+{
+}
+
 void TService::LogMessage(const std::string& AText, TEventType AType)
 {
     {
@@ -242,6 +246,12 @@ int ServeControls(TService& AService, IServicePlatform& APlatform)
             return 0;
         case TServiceControl::scCustom:
             Handled(AService, "a custom control", [&] { return AService.DoCustomControl(request.Code); });
+            break;
+        case TServiceControl::scReload:
+            Handled(AService, "reload", [&] {
+                AService.ServiceReload();
+                return true;
+            });
             break;
         }
         APlatform.ReportStatus(state, 0);

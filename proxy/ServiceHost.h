@@ -43,6 +43,8 @@ public:
     virtual void ServiceAfterUninstall();
     // A control code the framework does not handle itself; true when the service handled it.
     virtual bool DoCustomControl(std::uint32_t ACode);
+    // Reload request, while running or paused: what can change without a stop is taken up.
+    virtual void ServiceReload();
 
     // One entry in the system's event log under the service's name. Errors also go to the
     // program's standard error, where the service manager and a person at a terminal see them.
@@ -70,7 +72,8 @@ struct TServiceCommandLine {
 TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& AArgs);
 
 // What the service manager asks of a running service.
-enum class TServiceControl { scStop, scPause, scContinue, scShutdown, scCustom };
+// scReload: take up changed settings without stopping (Linux: SIGHUP).
+enum class TServiceControl { scStop, scPause, scContinue, scShutdown, scCustom, scReload };
 
 struct TServiceRequest {
     TServiceControl Control = TServiceControl::scStop;

@@ -10,7 +10,8 @@
 #include "platform/ProgramPath.h"
 
 // The service framework on Linux: a foreground process under systemd. SIGTERM (systemd's stop) and
-// SIGINT (Ctrl+C) are the stop request; installation writes and enables a systemd unit.
+// SIGINT (Ctrl+C) are the stop request, SIGHUP (systemd's reload) the reload request; installation
+// writes and enables a systemd unit.
 
 namespace {
 
@@ -33,9 +34,10 @@ class TLinuxServicePlatform final : public IServicePlatform {
 public:
     TLinuxServicePlatform()
     {
-        sigemptyset(&FStopSignals);
-        sigaddset(&FStopSignals, SIGTERM);
-        sigaddset(&FStopSignals, SIGINT);
+        sigemptyset(&FControlSignals);
+        sigaddset(&FControlSignals, SIGTERM);
+        sigaddset(&FControlSignals, SIGINT);
+        sigaddset(&FControlSignals, SIGHUP);
     }
 
     std::string UsageText(const std::string& AName) const override
@@ -86,7 +88,7 @@ public:
     // the stop request is taken by sigwait and nowhere else.
     void PrepareToRun() override
     {
-        ::pthread_sigmask(SIG_BLOCK, &FStopSignals, nullptr);
+        ::pthread_sigmask(SIG_BLOCK, &FControlSignals, nullptr);
         ::signal(SIGPIPE, SIG_IGN);
         RaiseOpenFileLimit();
     }
@@ -94,18 +96,18 @@ public:
     // A simple systemd service: being alive is its whole state.
     void ReportStatus(TServiceState, int) override {}
 
-    // Signals carry no pause or continue: every request is a stop.
+    // Signals carry no pause or continue: a hang-up is a reload, every other request a stop.
     TServiceRequest WaitForControl() override
     {
         int signal = 0;
-        while (::sigwait(&FStopSignals, &signal) != 0) {
+        while (::sigwait(&FControlSignals, &signal) != 0) {
         }
-        return {TServiceControl::scStop, 0};
+        return {signal == SIGHUP ? TServiceControl::scReload : TServiceControl::scStop, 0};
     }
 
 private:
     const TSystemdUnitFolder FUnits = TSystemdUnitFolder::FromEnvironment();
-    sigset_t FStopSignals;
+    sigset_t FControlSignals;
 };
 
 } // namespace

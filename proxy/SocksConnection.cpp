@@ -122,11 +122,52 @@ bool TSocksConnection::IdleAt(std::uint64_t ANowMs) const
     return last != 0 && ANowMs >= last && ANowMs - last >= FEnv.IdleTimeoutMs;
 }
 
-void TSocksConnection::CloseIfIdle(std::uint64_t ANowMs)
+void TSocksConnection::CheckTimes(std::uint64_t ANowMs)
 {
-    if (!IdleAt(ANowMs))
+    if (PastDeadline(ANowMs))
+        asio::post(FClient.get_executor(),
+                   [self = Self(), ANowMs] { self->Guarded([&] { self->DeadlinePassed(ANowMs); }); });
+    else if (FEnv.IdleTimeoutMs != 0 && IdleAt(ANowMs))
+        asio::post(FClient.get_executor(),
+                   [self = Self(), ANowMs] { self->Guarded([&] { self->CloseIdle(ANowMs); }); });
+}
+
+void TSocksConnection::SetDeadline(std::uint64_t ADurationMs)
+{
+    FDeadlineMs.store(ADurationMs == 0 ? 0 : FEnv.Clock.NowMs() + ADurationMs, std::memory_order_relaxed);
+}
+
+bool TSocksConnection::PastDeadline(std::uint64_t ANowMs) const
+{
+    const std::uint64_t deadline = FDeadlineMs.load(std::memory_order_relaxed);
+    return deadline != 0 && ANowMs >= deadline;
+}
+
+// Checked again here: the connection may have moved on since the sweep looked.
+void TSocksConnection::DeadlinePassed(std::uint64_t ANowMs)
+{
+    if (!PastDeadline(ANowMs))
         return;
-    asio::post(FClient.get_executor(), [self = Self(), ANowMs] { self->Guarded([&] { self->CloseIdle(ANowMs); }); });
+    FDeadlineMs.store(0, std::memory_order_relaxed);
+    if (Negotiating()) {
+        PostLog(fmt::format("Negotiation timed out, client closed: {}:{}", FClientAddress, FClientPort));
+        CloseAll();
+        return;
+    }
+    // Refused before relaying, and still there: its time is up as well.
+    if (FPhase == TPhase::phLingerClient) {
+        CloseAll();
+        return;
+    }
+    if (FPhase != TPhase::phConnecting)
+        return;
+    // Waiting for the name: the lookup goes on in its pool, and its answer finds the connection
+    // past connecting.
+    if (FNegotiation->Endpoints.empty()) {
+        ConnectFailed("Name lookup timed out");
+        return;
+    }
+    ConnectNext(asio::error::timed_out);
 }
 
 void TSocksConnection::Touch()
@@ -190,6 +231,7 @@ void TSocksConnection::Fire(const TServerThreadEvent& AEvent)
 
 void TSocksConnection::DoStart()
 {
+    SetDeadline(FEnv.NegotiationTimeoutMs);
     asio::error_code ec;
     if (LogWanted()) {
         const auto local = FClient.local_endpoint(ec);
@@ -307,6 +349,7 @@ void TSocksConnection::ProcessRequest()
     }
 
     MoveTo(TPhase::phConnecting);
+    SetDeadline(FEnv.ConnectTimeoutMs);
     if (LogWanted())
         PostLog(fmt::format("Remote connect: {}: {}", FTargetHost, FTargetPort));
     try {
@@ -398,18 +441,21 @@ void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
         ConnectFailed(ALastError.message());
         return;
     }
+    // The first attempt shares its limit with the name lookup; each later one has its own.
+    if (FNegotiation->NextEndpoint != 0)
+        SetDeadline(FEnv.ConnectTimeoutMs);
     const auto endpoint = endpoints[FNegotiation->NextEndpoint++];
     asio::error_code ec;
     FRemote.close(ec);
-    ConnectRelaySocket(FRemote, endpoint, *this, ec);
+    ConnectRelaySocket(FRemote, endpoint, ++FNegotiation->Attempt, *this, ec);
     if (ec)
         ConnectNext(ec);
 }
 
-void TSocksConnection::RemoteConnectDone(const asio::error_code& AError)
+void TSocksConnection::RemoteConnectDone(std::uint32_t AAttempt, const asio::error_code& AError)
 {
     Guarded([&] {
-        if (FPhase != TPhase::phConnecting)
+        if (FPhase != TPhase::phConnecting || AAttempt != FNegotiation->Attempt)
             return;
         if (AError)
             ConnectNext(AError);
@@ -429,6 +475,7 @@ void TSocksConnection::ConnectFailed(const std::string& AMessage)
 
 void TSocksConnection::OnRemoteConnected()
 {
+    FDeadlineMs.store(0, std::memory_order_relaxed);
     try {
         Fire(FEnv.Server.OnRemoteConnect);
     } catch (const std::exception& e) {
@@ -450,6 +497,15 @@ void TSocksConnection::StartRelay()
 {
     MoveTo(TPhase::phRelaying);
     Touch();
+    for (TRelaySocket* socket : {&FClient, &FRemote}) {
+        if (socket == &FClient && FEnv.KeepAliveInherited)
+            continue;
+        asio::error_code ec;
+        SetRelayKeepAlive(*socket, FEnv.KeepAlive, ec);
+        if (ec)
+            PostLog(fmt::format("Keepalive not set on the {} side: {}", socket == &FClient ? "KKT" : "remote",
+                                ec.message()));
+    }
     const std::unique_ptr<TNegotiationState> negotiation = std::move(FNegotiation);
     TBytes().swap(FNetData);
     // What the client sent after its request goes to the target first.
@@ -531,6 +587,14 @@ void TSocksConnection::RelaySourceFailed(TRelayDirection ADirection)
         CloseAll();
         break;
     }
+}
+
+// A dead peer takes no end of stream and sends none: both sides are closed at once.
+void TSocksConnection::RelayPeerDead(bool AClient, const asio::error_code& AError)
+{
+    PostLog(fmt::format("{} not answering, connection closed: {}:{} -> {}: {} ({})", AClient ? "KKT" : "Remote",
+                        FClientAddress, FClientPort, FTargetHost, FTargetPort, AError.message()));
+    CloseAll();
 }
 
 void TSocksConnection::RemoteDisconnected()

@@ -17,6 +17,7 @@
 
 #include "HostResolver.h"
 #include "RelayConnect.h"
+#include "RelayKeepAlive.h"
 #include "RelaySocket.h"
 #include "SocksRelay.h"
 #include "SocksServer.h"
@@ -58,6 +59,15 @@ struct TSocksConnectionEnv {
     platform::IClock& Clock;
     // A relayed connection with no bytes either way for this long is closed; 0: never.
     std::uint64_t IdleTimeoutMs = 0;
+    // From accept until the whole request has come; 0: no limit.
+    std::uint64_t NegotiationTimeoutMs = 0;
+    // From the request: the name lookup and the first connect attempt, then each further attempt
+    // on its own; 0: no limit.
+    std::uint64_t ConnectTimeoutMs = 0;
+    // Set on both sockets when relaying starts; on the target's only when the client's socket
+    // took it over from its listening socket (KeepAliveInherited).
+    TRelayKeepAlive KeepAlive;
+    bool KeepAliveInherited = false;
 };
 
 // One client: SOCKS5 negotiation and the outgoing connection here, then the relay in both
@@ -77,9 +87,10 @@ public:
     void Start();
     // Closes both sides at once, whatever the connection is doing.
     void Stop();
-    // Any thread: closes the connection, on its own thread, if it relays (or is ending) and has
-    // seen no bytes either way for the idle timeout by ANowMs.
-    void CloseIfIdle(std::uint64_t ANowMs);
+    // Any thread: at ANowMs, closes the connection, on its own thread, if it relays (or is ending)
+    // and has seen no bytes either way for the idle timeout, or if it is past the deadline of its
+    // negotiation or of its connect attempt (then the next address is tried).
+    void CheckTimes(std::uint64_t ANowMs);
 
     TContextState State() const override { return FContextState; }
     const TBytes& NetData() const override { return FNetData; }
@@ -153,7 +164,7 @@ private:
     void OnResolved(TResolveResult AResult);
     void ConnectRemote(const std::vector<asio::ip::address_v4>& AAddresses);
     void ConnectNext(const asio::error_code& ALastError);
-    void RemoteConnectDone(const asio::error_code& AError) override;
+    void RemoteConnectDone(std::uint32_t AAttempt, const asio::error_code& AError) override;
     void ConnectFailed(const std::string& AMessage);
     void OnRemoteConnected();
     void StartRelay();
@@ -171,10 +182,15 @@ private:
     void RelaySourceFailed(TRelayDirection ADirection) override;
     void RemoteDisconnected();
     void RelayFailed() noexcept override { CloseAll(); }
+    void RelayPeerDead(bool AClient, const asio::error_code& AError) override;
 
     void Touch();
     bool IdleAt(std::uint64_t ANowMs) const;
     void CloseIdle(std::uint64_t ANowMs);
+    // The negotiation or connect deadline, ADurationMs from now; 0 leaves none.
+    void SetDeadline(std::uint64_t ADurationMs);
+    bool PastDeadline(std::uint64_t ANowMs) const;
+    void DeadlinePassed(std::uint64_t ANowMs);
     void LingerClient();
     void LingerRemote();
     void Drain();
@@ -209,12 +225,17 @@ private:
         TBytes Reply;
         std::vector<asio::ip::tcp::endpoint> Endpoints;
         std::size_t NextEndpoint = 0;
+        // The connect attempt under way; the reports of earlier ones are ignored.
+        std::uint32_t Attempt = 0;
     };
     std::unique_ptr<TNegotiationState> FNegotiation = std::make_unique<TNegotiationState>();
 
     // When a byte was last read from either side, on the environment's clock; written on the
     // connection's thread, read by the idle sweep.
     std::atomic<std::uint64_t> FLastActivityMs{0};
+    // Until when negotiation, or the connect attempt under way, may take; 0: no deadline. Written
+    // on the connection's thread, read by the sweep.
+    std::atomic<std::uint64_t> FDeadlineMs{0};
 
     TSocksRelay FRelay{FClient, FRemote, *this};
 

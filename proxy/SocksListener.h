@@ -37,6 +37,14 @@ public:
     // port. Raises EFerrolinkError with the system's message when that fails.
     void Open(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort);
     std::uint16_t Port() const { return FPort; }
+    // The listening sockets once Open has run, for options their clients' sockets take over.
+    std::vector<TRelayAcceptor*> Acceptors() const
+    {
+        std::vector<TRelayAcceptor*> acceptors;
+        for (const auto& acceptor : FAcceptors)
+            acceptors.push_back(&acceptor->Acceptor);
+        return acceptors;
+    }
 
     void Start();
     // Closes the acceptors; returns at once, the closing runs on the I/O threads.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <asio/post.hpp>
+#include <asio/read.hpp>
 
 namespace {
 
@@ -54,6 +55,7 @@ void TSocksRelay::Start(std::span<const std::uint8_t> AFirstUpstream)
 void TSocksRelay::ReleaseBuffers()
 {
     for (TPipe* pipe : {&FUp, &FDown}) {
+        pipe->Copying = false;
         pipe->Buffer.reset();
         TBytes().swap(pipe->Held);
         pipe->Splice.GiveBack();
@@ -124,6 +126,11 @@ void TSocksRelay::OnWaitRead(TRelayDirection ADirection, std::size_t ASize)
         Forward(ADirection, small, ASize, true, true);
         return;
     }
+    if (!FOwner.RelayNeedsBytes(ADirection)) {
+        pipe.Copying = true;
+        Forward(ADirection, small, ASize, true, true);
+        return;
+    }
     pipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
     std::memcpy(pipe.Buffer.get(), small, ASize);
     asio::error_code ec;
@@ -152,7 +159,7 @@ void TSocksRelay::SpliceStep(TRelayDirection ADirection)
                 return;
             }
             pipe.Splice.GiveBack();
-            WriteFailed(ADirection);
+            WriteFailed(ADirection, {static_cast<int>(-moved), asio::error::get_system_category()});
             return;
         }
         const ssize_t moved = pipe.Splice.Fill(pipe.From);
@@ -180,7 +187,7 @@ void TSocksRelay::WaitWritable(TRelayDirection ADirection)
                 if (!self->FOwner.Relaying())
                     return;
                 if (AError)
-                    self->WriteFailed(ADirection);
+                    self->WriteFailed(ADirection, AError);
                 else
                     self->SpliceStep(ADirection);
             });
@@ -198,7 +205,8 @@ void TSocksRelay::SourceDrained(TRelayDirection ADirection, ssize_t AFillResult,
         WaitReadable(ADirection);
     else if (AFillResult == 0)
         FOwner.RelaySourceEnded(ADirection);
-    else
+    else if (!PeerDead(ADirection == TRelayDirection::rdUpstream,
+                       {static_cast<int>(-AFillResult), asio::error::get_system_category()}))
         FOwner.RelaySourceFailed(ADirection);
 }
 
@@ -228,8 +236,10 @@ void TSocksRelay::OnReadable(TRelayDirection ADirection)
     ReadSmall(ADirection);
 }
 
-void TSocksRelay::WriteFailed(TRelayDirection ADirection)
+void TSocksRelay::WriteFailed(TRelayDirection ADirection, const asio::error_code& AError)
 {
+    if (PeerDead(ADirection == TRelayDirection::rdDownstream, AError))
+        return;
     if (ADirection == TRelayDirection::rdUpstream)
         FOwner.RelaySourceFailed(TRelayDirection::rdDownstream);
     else
@@ -250,13 +260,109 @@ void TSocksRelay::ReadBulk(TRelayDirection ADirection)
         Forward(ADirection, pipe.Buffer.get(), count, count == RelayBufferSize, false);
 }
 
+// Copies a burst without a pipe: looks at what the source has, writes what the other side takes
+// at once, and only then takes that much from the source. Whatever the other side does not take
+// stays in the source's socket, so a side that stops reading costs no buffer here, and the
+// source is held back by TCP itself. The large buffer is given back whenever the burst waits.
+void TSocksRelay::CopyStep(TRelayDirection ADirection)
+{
+    for (int chunk = 0; chunk < MaxForwardDepth; ++chunk)
+        if (!CopyChunk(ADirection))
+            return;
+    asio::post(FUp.From.get_executor(), [self = Self(), ADirection] {
+        self->Guarded([&] {
+            if (self->FOwner.Relaying())
+                self->CopyStep(ADirection);
+        });
+    });
+}
+
+bool TSocksRelay::CopyChunk(TRelayDirection ADirection)
+{
+    TPipe& pipe = Pipe(ADirection);
+    if (!pipe.Buffer)
+        pipe.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(RelayBufferSize);
+    asio::error_code ec;
+    const std::size_t seen =
+        pipe.From.receive(asio::buffer(pipe.Buffer.get(), RelayBufferSize), asio::socket_base::message_peek, ec);
+    if (ec) {
+        StopCopying(ADirection, ec);
+        return false;
+    }
+    const std::size_t taken = pipe.To.write_some(asio::buffer(pipe.Buffer.get(), seen), ec);
+    if (ec && !WouldBlock(ec)) {
+        pipe.Copying = false;
+        pipe.Buffer.reset();
+        WriteFailed(ADirection, ec);
+        return false;
+    }
+    if (!ec) {
+        // The same bytes again, now taken from the source: they are still the first it has.
+        asio::read(pipe.From, asio::buffer(pipe.Buffer.get(), taken), ec);
+        if (ec) {
+            StopCopying(ADirection, ec);
+            return false;
+        }
+        FOwner.RelayRead(ADirection);
+        FOwner.RelayWritten(ADirection, taken);
+        if (taken == seen)
+            return true;
+    }
+    pipe.Buffer.reset();
+    WaitToCopy(ADirection);
+    return false;
+}
+
+void TSocksRelay::WaitToCopy(TRelayDirection ADirection)
+{
+    Pipe(ADirection)
+        .To.async_wait(asio::socket_base::wait_write, [self = Self(), ADirection](const asio::error_code& AError) {
+            self->Guarded([&] {
+                if (!self->FOwner.Relaying())
+                    return;
+                if (!AError) {
+                    self->CopyStep(ADirection);
+                    return;
+                }
+                self->Pipe(ADirection).Copying = false;
+                self->WriteFailed(ADirection, AError);
+            });
+        });
+}
+
+// The source has nothing more for now (then the direction waits for it as any idle one does),
+// or has ended or failed.
+void TSocksRelay::StopCopying(TRelayDirection ADirection, const asio::error_code& AError)
+{
+    TPipe& pipe = Pipe(ADirection);
+    pipe.Copying = false;
+    if (!WouldBlock(AError)) {
+        SourceStopped(ADirection, AError);
+        return;
+    }
+    pipe.Buffer.reset();
+    WaitReadable(ADirection);
+}
+
 void TSocksRelay::SourceStopped(TRelayDirection ADirection, const asio::error_code& AError)
 {
     Pipe(ADirection).Buffer.reset();
     if (AError == asio::error::eof)
         FOwner.RelaySourceEnded(ADirection);
-    else
+    else if (!PeerDead(ADirection == TRelayDirection::rdUpstream, AError))
         FOwner.RelaySourceFailed(ADirection);
+}
+
+// Keepalive that found no answer, and data left unacknowledged past the limit, both end a socket
+// with a timeout, or with the soft error met on the way when there was one (the peer's host or
+// network unreachable); nothing else the relay does times a socket out.
+bool TSocksRelay::PeerDead(bool AClient, const asio::error_code& AError)
+{
+    if (AError != asio::error::timed_out && AError != asio::error::host_unreachable &&
+        AError != asio::error::network_unreachable && AError != asio::error::network_down)
+        return false;
+    FOwner.RelayPeerDead(AClient, AError);
+    return true;
 }
 
 // AMore: more is probably waiting, so the next read goes straight into the large buffer.
@@ -281,7 +387,7 @@ void TSocksRelay::Forward(TRelayDirection ADirection, const std::uint8_t* AData,
             if (!AError)
                 ARelay.Forwarded(ADirection, AWritten, AMore);
             else
-                ARelay.WriteFailed(ADirection);
+                ARelay.WriteFailed(ADirection, AError);
         },
         ABorrowed ? &pipe.Held : nullptr);
 }
@@ -292,6 +398,8 @@ void TSocksRelay::Forwarded(TRelayDirection ADirection, std::size_t ASize, bool 
     TPipe& pipe = Pipe(ADirection);
     if (AMore && pipe.Splice.Held()) {
         SpliceStep(ADirection);
+    } else if (AMore && pipe.Copying) {
+        CopyStep(ADirection);
     } else if (!AMore || !pipe.Buffer) {
         WaitData(ADirection);
     } else if (FForwardDepth < MaxForwardDepth) {

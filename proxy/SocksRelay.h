@@ -17,7 +17,9 @@
 // The relay of one client connection once negotiation is done: each direction reads what one side
 // sends and writes it to the other before it reads again. A direction that carries bulk data
 // moves it through a pipe (TSplicePipe) without copying, unless its bytes must be seen (a hook)
-// or no pipe can be had; then it copies through a large buffer. Part of its connection: it runs on the
+// or no pipe can be had; then it copies through a large buffer, taking from the source only what
+// the other side has taken, so that a side that stops reading leaves the rest with the source's
+// socket rather than in the program. Part of its connection: it runs on the
 // connection's executor (never two handlers at once) and lives exactly as long as the connection.
 
 enum class TRelayDirection {
@@ -50,6 +52,9 @@ public:
     virtual void RelaySourceFailed(TRelayDirection ADirection) = 0;
     // The relay cannot go on: a step raised, or the client no longer takes data.
     virtual void RelayFailed() noexcept = 0;
+    // The client's socket (AClient) or the target's has given its peer up: keepalive probes or
+    // sent data went unanswered for too long. Comes instead of the failure it would otherwise be.
+    virtual void RelayPeerDead(bool AClient, const asio::error_code& AError) = 0;
 };
 
 class TSocksRelay {
@@ -87,6 +92,8 @@ private:
         // The last wait began when a spliced burst ran dry: the next data most likely continues
         // it, so it goes straight into a pipe instead of through ThreadBuffer first.
         bool SplicedBurst = false;
+        // A burst without a pipe (and without a hook) is being copied by CopyStep.
+        bool Copying = false;
     };
 
     template <class TOwner, class FThen>
@@ -103,8 +110,16 @@ private:
     void ReadSmall(TRelayDirection ADirection);
     void OnWaitRead(TRelayDirection ADirection, std::size_t ASize);
     void ReadBulk(TRelayDirection ADirection);
+    void CopyStep(TRelayDirection ADirection);
+    // One chunk of CopyStep; true when the other side took it all and the burst goes on.
+    bool CopyChunk(TRelayDirection ADirection);
+    void WaitToCopy(TRelayDirection ADirection);
+    void StopCopying(TRelayDirection ADirection, const asio::error_code& AError);
     void SourceStopped(TRelayDirection ADirection, const asio::error_code& AError);
-    void WriteFailed(TRelayDirection ADirection);
+    void WriteFailed(TRelayDirection ADirection, const asio::error_code& AError);
+    // True when AError says that the peer of the client's socket (AClient) or the target's is
+    // dead; the owner has been told.
+    bool PeerDead(bool AClient, const asio::error_code& AError);
     void SpliceStep(TRelayDirection ADirection);
     void WaitWritable(TRelayDirection ADirection);
     void SourceDrained(TRelayDirection ADirection, ssize_t AFillResult, std::size_t AMovedThisStep);

@@ -19,8 +19,9 @@ namespace {
 
 constexpr std::uint16_t InitialPort = 1080;
 constexpr std::uint64_t MsPerSecond = 1000;
-// How often idle connections are looked for (real time; idleness itself is on the clock).
-constexpr auto IdleSweepInterval = std::chrono::milliseconds(250);
+// How often connections are checked for idleness and deadlines (real time; the times themselves
+// are on the clock). A connection's deadline costs it a clock reading, not a timer of its own.
+constexpr auto TimeSweepInterval = std::chrono::milliseconds(250);
 // Refused clients over MaxConnections are logged at most this often.
 constexpr std::uint64_t RefusalLogIntervalMs = 1000;
 
@@ -102,10 +103,10 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-// Closes idle connections: every IdleSweepInterval, asks each connection to check itself.
-class TIdleSweep {
+// Every TimeSweepInterval, asks each connection to check its times (idleness, deadlines).
+class TTimeSweep {
 public:
-    TIdleSweep(asio::io_context& AIo, TSocksConnectionList& AConnections, platform::IClock& AClock)
+    TTimeSweep(asio::io_context& AIo, TSocksConnectionList& AConnections, platform::IClock& AClock)
         : FTimer(AIo), FConnections(AConnections), FClock(AClock)
     {
     }
@@ -129,12 +130,12 @@ private:
     {
         if (FStopped)
             return;
-        FTimer.expires_after(IdleSweepInterval);
+        FTimer.expires_after(TimeSweepInterval);
         FTimer.async_wait([this](const asio::error_code& AError) {
             if (AError || FStopped)
                 return;
             const std::uint64_t now = FClock.NowMs();
-            FConnections.ForEach([now](TSocksConnection& AConnection) { AConnection.CloseIfIdle(now); });
+            FConnections.ForEach([now](TSocksConnection& AConnection) { AConnection.CheckTimes(now); });
             Arm();
         });
     }
@@ -186,19 +187,26 @@ public:
         : FAdmission(AAdmission),
           FOptions(AOptions),
           FRefusals(AOptions.MaxConnections, platform::Clock()),
-          FEnv{AServer, FResolver, FConnections, platform::Clock(), AOptions.IdleTimeoutSeconds * MsPerSecond},
+          FEnv{AServer,
+               FResolver,
+               FConnections,
+               platform::Clock(),
+               AOptions.IdleTimeoutSeconds * MsPerSecond,
+               AOptions.NegotiationTimeoutSeconds * MsPerSecond,
+               AOptions.ConnectTimeoutSeconds * MsPerSecond,
+               {AOptions.KeepAliveSeconds, AOptions.KeepAliveIntervalSeconds, AOptions.KeepAliveProbes}},
           FListener(FIo.Contexts(),
                     [this](TRelaySocket APeer, const asio::ip::tcp::endpoint& AAddress) {
                         OnAccept(std::move(APeer), AAddress);
                     }),
-          FIdleSweep(*FIo.Contexts().front(), FConnections, platform::Clock())
+          FTimeSweep(*FIo.Contexts().front(), FConnections, platform::Clock())
     {
     }
 
     ~TSocksRun()
     {
         FListener.Stop();
-        FIdleSweep.Stop();
+        FTimeSweep.Stop();
         for (const auto& connection : FConnections.Close())
             connection->Stop();
         FResolver.Shutdown();
@@ -209,15 +217,30 @@ public:
     void Start(std::uint16_t APort)
     {
         FListener.Open(FOptions.ListenAddress, APort);
+        SetKeepAliveOnListener();
         FListener.Start();
-        if (FEnv.IdleTimeoutMs != 0)
-            FIdleSweep.Start();
+        if (FEnv.IdleTimeoutMs != 0 || FEnv.NegotiationTimeoutMs != 0 || FEnv.ConnectTimeoutMs != 0)
+            FTimeSweep.Start();
         FIo.Start();
     }
 
     std::uint16_t Port() const { return FListener.Port(); }
 
 private:
+    // Before any client is accepted; a listener that cannot take the options leaves them to
+    // each client's socket.
+    void SetKeepAliveOnListener()
+    {
+        if (FEnv.KeepAlive.IdleSeconds == 0)
+            return;
+        bool inherited = true;
+        for (TRelayAcceptor* acceptor : FListener.Acceptors()) {
+            asio::error_code ec;
+            inherited = SetInheritedRelayKeepAlive(*acceptor, FEnv.KeepAlive, ec) && !ec && inherited;
+        }
+        FEnv.KeepAliveInherited = inherited;
+    }
+
     void OnAccept(TRelaySocket APeer, const asio::ip::tcp::endpoint& APeerAddress)
     {
         if (!FAdmission.Get()->Allows(APeerAddress.address())) {
@@ -247,7 +270,7 @@ private:
     TSocksConnectionEnv FEnv;
     TIoPool FIo;
     TSocksListener FListener;
-    TIdleSweep FIdleSweep;
+    TTimeSweep FTimeSweep;
 };
 
 } // namespace

@@ -29,8 +29,9 @@ public:
 using TServerThreadEvent = std::function<void(TSocksServerContext& AContext)>;
 
 // The SOCKS5 relay: no authentication, CONNECT only, IPv4 and domain-name targets. By default it
-// listens on every local IPv4 and IPv6 address, serves any number of clients and never times out
-// idle ones; SetOptions changes that. Time is taken from platform::Clock().
+// listens on every local IPv4 and IPv6 address, serves any number of clients, never times out
+// idle ones, and gives negotiation and each connect attempt the limits of TRelayOptions, with
+// keepalive on relayed connections; SetOptions changes that. Time is taken from platform::Clock().
 class TSocksServer {
 public:
     TSocksServer();

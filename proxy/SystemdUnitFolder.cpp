@@ -164,6 +164,7 @@ std::string SystemdUnitText(const std::string& ADescription, const std::string& 
                        "[Service]\n"
                        "Type=simple\n"
                        "ExecStart={}\n"
+                       "ExecReload=/bin/kill -HUP $MAINPID\n"
                        "Restart=on-failure\n"
                        "LimitNOFILE={}\n"
                        "NoNewPrivileges=yes\n"

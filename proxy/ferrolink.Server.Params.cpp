@@ -10,6 +10,11 @@ constexpr const char* AllowedClientsKey = "AllowedClients";
 constexpr const char* ListenAddressKey = "ListenAddress";
 constexpr const char* MaxConnectionsKey = "MaxConnections";
 constexpr const char* IdleTimeoutKey = "IdleTimeout";
+constexpr const char* ConnectTimeoutKey = "ConnectTimeout";
+constexpr const char* NegotiationTimeoutKey = "NegotiationTimeout";
+constexpr const char* KeepAliveKey = "KeepAlive";
+constexpr const char* LogMaxSizeKey = "LogMaxSize";
+constexpr const char* LogMaxFilesKey = "LogMaxFiles";
 
 } // namespace
 
@@ -27,6 +32,11 @@ void TServerParams::UpdateSettings()
     FListenAddress = FIniSettings->ReadString(SettingsSection, ListenAddressKey, "");
     FMaxConnections = FIniSettings->ReadString(SettingsSection, MaxConnectionsKey, "");
     FIdleTimeout = FIniSettings->ReadString(SettingsSection, IdleTimeoutKey, "");
+    FConnectTimeout = FIniSettings->ReadString(SettingsSection, ConnectTimeoutKey, "");
+    FNegotiationTimeout = FIniSettings->ReadString(SettingsSection, NegotiationTimeoutKey, "");
+    FKeepAlive = FIniSettings->ReadString(SettingsSection, KeepAliveKey, "");
+    FLogMaxSize = FIniSettings->ReadString(SettingsSection, LogMaxSizeKey, "");
+    FLogMaxFiles = FIniSettings->ReadString(SettingsSection, LogMaxFilesKey, "");
 }
 
 void TServerParams::SaveSettings()
@@ -38,10 +48,11 @@ void TServerParams::SaveSettings()
         {LogFileKey, FLogFileName},
     };
     const std::pair<const char*, const std::string*> optional[] = {
-        {AllowedClientsKey, &FAllowedClients},
-        {ListenAddressKey, &FListenAddress},
-        {MaxConnectionsKey, &FMaxConnections},
-        {IdleTimeoutKey, &FIdleTimeout},
+        {AllowedClientsKey, &FAllowedClients}, {ListenAddressKey, &FListenAddress},
+        {MaxConnectionsKey, &FMaxConnections}, {IdleTimeoutKey, &FIdleTimeout},
+        {ConnectTimeoutKey, &FConnectTimeout}, {NegotiationTimeoutKey, &FNegotiationTimeout},
+        {KeepAliveKey, &FKeepAlive},           {LogMaxSizeKey, &FLogMaxSize},
+        {LogMaxFilesKey, &FLogMaxFiles},
     };
     for (const auto& [key, value] : optional)
         if (!value->empty())
@@ -61,4 +72,46 @@ void ReadServerParams(TServerParamsRec& ARec, const std::string& AFileName)
     ARec.ListenAddress = params.ListenAddress();
     ARec.MaxConnections = params.MaxConnections();
     ARec.IdleTimeout = params.IdleTimeout();
+    ARec.ConnectTimeout = params.ConnectTimeout();
+    ARec.NegotiationTimeout = params.NegotiationTimeout();
+    ARec.KeepAlive = params.KeepAlive();
+    ARec.LogMaxSize = params.LogMaxSize();
+    ARec.LogMaxFiles = params.LogMaxFiles();
+}
+
+std::optional<std::int32_t> SettingAtLeast(const std::string& AText, std::int32_t AMinimum)
+{
+    // StrToIntDef answers its default for text that is no integer; two defaults tell it apart
+    // from a number that happens to equal one of them.
+    const std::int32_t value = StrToIntDef(AText, AMinimum - 1);
+    if (value < AMinimum || StrToIntDef(AText, AMinimum - 2) != value)
+        return std::nullopt;
+    return value;
+}
+
+std::string IgnoredSetting(const char* AKey, const std::string& AValue)
+{
+    return std::string(AKey) + ": ignored value: " + AValue;
+}
+
+TLogLimits LogLimitsFromSettings(const TServerParamsRec& ARec, std::vector<std::string>& AErrors)
+{
+    const auto read = [&](const char* AKey, const std::string& AText) -> std::optional<std::int32_t> {
+        if (AText.empty())
+            return std::nullopt;
+        const auto value = SettingAtLeast(AText, 1);
+        if (!value)
+            AErrors.push_back(IgnoredSetting(AKey, AText));
+        return value;
+    };
+    const auto size = read(LogMaxSizeKey, ARec.LogMaxSize);
+    const auto files = read(LogMaxFilesKey, ARec.LogMaxFiles);
+    // Either alone would look like a bounded log and not be one.
+    if (size && !files && ARec.LogMaxFiles.empty())
+        AErrors.push_back(std::string(LogMaxSizeKey) + ": ignored without " + LogMaxFilesKey);
+    if (files && !size && ARec.LogMaxSize.empty())
+        AErrors.push_back(std::string(LogMaxFilesKey) + ": ignored without " + LogMaxSizeKey);
+    if (!size || !files)
+        return {};
+    return {*size, *files};
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "IniFile.h"
 #include "untLogger.h"
@@ -28,6 +30,15 @@ struct TServerParamsRec {
     std::string ListenAddress;
     std::string MaxConnections;
     std::string IdleTimeout;
+    // "ConnectTimeout" and "NegotiationTimeout" in seconds (30 each when empty), "KeepAlive" in
+    // seconds of quiet before the first probe (60 when empty, 0: none).
+    std::string ConnectTimeout;
+    std::string NegotiationTimeout;
+    std::string KeepAlive;
+    // "LogMaxSize" in MiB and "LogMaxFiles", the old files kept: the log rotates only when both
+    // are set (see LogLimitsFromSettings).
+    std::string LogMaxSize;
+    std::string LogMaxFiles;
 
     bool operator==(const TServerParamsRec&) const = default;
 };
@@ -60,6 +71,16 @@ public:
     void SetMaxConnections(const std::string& AValue) { FMaxConnections = AValue; }
     const std::string& IdleTimeout() const { return FIdleTimeout; }
     void SetIdleTimeout(const std::string& AValue) { FIdleTimeout = AValue; }
+    const std::string& ConnectTimeout() const { return FConnectTimeout; }
+    void SetConnectTimeout(const std::string& AValue) { FConnectTimeout = AValue; }
+    const std::string& NegotiationTimeout() const { return FNegotiationTimeout; }
+    void SetNegotiationTimeout(const std::string& AValue) { FNegotiationTimeout = AValue; }
+    const std::string& KeepAlive() const { return FKeepAlive; }
+    void SetKeepAlive(const std::string& AValue) { FKeepAlive = AValue; }
+    const std::string& LogMaxSize() const { return FLogMaxSize; }
+    void SetLogMaxSize(const std::string& AValue) { FLogMaxSize = AValue; }
+    const std::string& LogMaxFiles() const { return FLogMaxFiles; }
+    void SetLogMaxFiles(const std::string& AValue) { FLogMaxFiles = AValue; }
 
 private:
     std::unique_ptr<TIniFile> FIniSettings;
@@ -72,7 +93,30 @@ private:
     std::string FListenAddress;
     std::string FMaxConnections;
     std::string FIdleTimeout;
+    std::string FConnectTimeout;
+    std::string FNegotiationTimeout;
+    std::string FKeepAlive;
+    std::string FLogMaxSize;
+    std::string FLogMaxFiles;
 };
 
 // Fills ARec from the settings file AFileName; a missing or unreadable file gives the defaults.
 void ReadServerParams(TServerParamsRec& ARec, const std::string& AFileName);
+
+// AText as a whole number of at least AMinimum, read as the settings file reads integers; nothing
+// when it is not one.
+std::optional<std::int32_t> SettingAtLeast(const std::string& AText, std::int32_t AMinimum);
+// "<key>: ignored value: <value>", the log line of a value that cannot be read.
+std::string IgnoredSetting(const char* AKey, const std::string& AValue);
+
+// The log file's size limit in MiB and the number of old files it keeps; 0 and 0 (no rotation)
+// unless both keys are set.
+struct TLogLimits {
+    std::int32_t MaxFileSizeMiB = 0;
+    std::int32_t MaxFileCount = 0;
+};
+
+// The limits ARec asks for. A value that is not a whole number of at least 1 is left out, so that
+// the log grows as it would without the key, and named in AErrors as "<key>: ignored value:
+// <value>"; so is one of the two keys without the other.
+TLogLimits LogLimitsFromSettings(const TServerParamsRec& ARec, std::vector<std::string>& AErrors);

@@ -105,6 +105,8 @@ TClientAdmission Tferrolink::LoadAdmission() const
 
 TRelayOptions Tferrolink::LoadRelayOptions() const
 {
+    for (const auto& line : FIgnoredLogSettings)
+        Log(line);
     std::vector<std::string> errors;
     TRelayOptions options = RelayOptionsFromSettings(FParams, errors);
     for (const auto& error : errors)
@@ -146,9 +148,31 @@ bool Tferrolink::DoCustomControl(std::uint32_t ACode)
     return true;
 }
 
+void Tferrolink::ServiceReload()
+{
+    TServerParamsRec params;
+    ReadServerParams(params, GetIniFileName());
+    // What only a start takes up stays as the running server has it.
+    FParams.Log = params.Log;
+    FParams.LogEx = params.LogEx;
+    FParams.LogFileName = params.LogFileName;
+    FParams.LogMaxSize = params.LogMaxSize;
+    FParams.LogMaxFiles = params.LogMaxFiles;
+    FParams.AllowedClients = params.AllowedClients;
+    GlobalLogFile().Reopen();
+    const std::vector<std::string> ignored = ApplyLogSettings();
+    RegisterSubscriberForChannels();
+    Log("Reload: log file reopened, AllowedClients read again; other settings take effect at the next start");
+    for (const auto& line : ignored)
+        Log(line);
+    if (FServer)
+        FServer->SetAdmission(LoadAdmission());
+}
+
 // Only the channels the log file takes: the relay does not make texts that nobody reads.
 void Tferrolink::RegisterSubscriberForChannels()
 {
+    FLogEx = FParams.LogEx;
     FLogSubscription.Reset();
     FLogExSubscription.Reset();
     if (!FParams.Log)
@@ -166,13 +190,18 @@ void Tferrolink::OnLog(const std::string& AMsg)
 
 void Tferrolink::OnLogEx(const std::string& AMsg)
 {
-    if (FParams.LogEx)
+    if (FLogEx.load(std::memory_order_relaxed))
         Log(AMsg);
 }
 
 void Tferrolink::LoadSettings()
 {
     ReadServerParams(FParams, GetIniFileName());
+    FIgnoredLogSettings = ApplyLogSettings();
+}
+
+std::vector<std::string> Tferrolink::ApplyLogSettings()
+{
     const std::filesystem::path logFile(FParams.LogFileName);
     const std::filesystem::path folder = logFile.parent_path();
     if (!folder.empty()) {
@@ -183,7 +212,12 @@ void Tferrolink::LoadSettings()
         GlobalLogFile().SetFileName(platform::ExecutableFolder() + platform::PathDelimiter() +
                                     logFile.filename().string());
     }
+    std::vector<std::string> errors;
+    const TLogLimits limits = LogLimitsFromSettings(FParams, errors);
+    GlobalLogFile().SetMaxFileSize(limits.MaxFileSizeMiB);
+    GlobalLogFile().SetMaxFileCount(limits.MaxFileCount);
     GlobalLogFile().SetEnabled(FParams.Log);
+    return errors;
 }
 
 std::string Tferrolink::GetIniFileName() const

@@ -2,9 +2,11 @@
 
 // The unit name untFerrolinkSvc and the class name Tferrolink are fixed by the system's naming.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EventBus.h"
 #include "ServiceHost.h"
@@ -28,6 +30,10 @@ public:
     void ServiceAfterInstall() override;
     void ServiceAfterUninstall() override;
     bool DoCustomControl(std::uint32_t ACode) override;
+    // Reopens the log file (after an outside rotation, say) with the log settings read again, and
+    // takes up a changed AllowedClients; relayed connections carry on. Other settings wait for
+    // the next start.
+    void ServiceReload() override;
 
     // Subscribers of the channels "Log" and "LogEx"; they run on the posting thread.
     void OnLog(const std::string& AMsg);
@@ -45,11 +51,18 @@ private:
     void ServiceCreate();
     void ServiceDestroy();
     void RegisterSubscriberForChannels();
+    // Points the log file where FParams say, with their size limits; returns the log lines of
+    // the values it ignored.
+    std::vector<std::string> ApplyLogSettings();
     TClientAdmission LoadAdmission() const;
     TRelayOptions LoadRelayOptions() const;
     void StartServer();
 
     TServerParamsRec FParams;
+    // FParams.LogEx as the relay's threads read it: a reload may change it while they run.
+    std::atomic<bool> FLogEx{false};
+    // What the last LoadSettings ignored of the log's settings, logged when the server starts.
+    std::vector<std::string> FIgnoredLogSettings;
     TEventBus::TSubscription FLogSubscription;
     TEventBus::TSubscription FLogExSubscription;
     std::unique_ptr<TSocksServer> FServer;

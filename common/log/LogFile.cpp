@@ -59,6 +59,12 @@ void TLogFile::SetFileName(const std::string& AValue)
     FFileName = AValue;
 }
 
+void TLogFile::Reopen()
+{
+    std::lock_guard guard(FLock);
+    CloseFile();
+}
+
 std::int32_t TLogFile::MaxFileSize() const
 {
     std::lock_guard guard(FLock);

@@ -71,6 +71,9 @@ public:
     void SetEnabled(bool AValue);
     std::string FileName() const;
     void SetFileName(const std::string& AValue);
+    // Closes the file; the next line opens FileName afresh, so that a file moved away by an
+    // outside rotation is left to it and a new one begun.
+    void Reopen();
     // Size limit in mebibytes and number of rotated files kept; 0 or less switches rotation off.
     std::int32_t MaxFileSize() const;
     void SetMaxFileSize(std::int32_t AValue);

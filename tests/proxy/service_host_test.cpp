@@ -93,7 +93,8 @@ TEST(ServiceHost, ExecStartPathIsOneWordForSystemd)
 // The unit's confinement: everything of [Service] after ExecStart, for a program in AFolder.
 std::string Hardening(const std::string& AReadWrite, const char* AProtectHome, const char* APrivateTmp)
 {
-    return std::string("Restart=on-failure\n"
+    return std::string("ExecReload=/bin/kill -HUP $MAINPID\n"
+                       "Restart=on-failure\n"
                        "LimitNOFILE=65536\n"
                        "NoNewPrivileges=yes\n"
                        "CapabilityBoundingSet=CAP_NET_BIND_SERVICE CAP_DAC_OVERRIDE\n"
@@ -233,6 +234,7 @@ public:
         FJournal.Call("DoCustomControl " + std::to_string(ACode));
         return true;
     }
+    void ServiceReload() override { FJournal.Call("ServiceReload"); }
     void ServiceBeforeInstall() override { FJournal.Call("ServiceBeforeInstall"); }
     void ServiceAfterInstall() override { FJournal.Call("ServiceAfterInstall"); }
     void ServiceBeforeUninstall() override { FJournal.Call("ServiceBeforeUninstall"); }
@@ -359,6 +361,12 @@ TEST(ServiceHost, RequestsReachTheirHandlersAndTheStatusFollows)
          "",
          {"ServiceStart", "WaitForControl", "DoCustomControl 200", "WaitForControl", "ServiceStop"},
          {ssStartPending, ssRunning, ssRunning, ssStopPending, ssStopped}},
+        {"reload keeps the service running, also when its handler raises, and paused when paused",
+         {{scReload, 0}, {scPause, 0}, {scReload, 0}},
+         "ServiceReload",
+         {"ServiceStart", "WaitForControl", "ServiceReload", "WaitForControl", "ServicePause", "WaitForControl",
+          "ServiceReload", "WaitForControl", "ServiceStop"},
+         {ssStartPending, ssRunning, ssRunning, ssPausePending, ssPaused, ssPaused, ssStopPending, ssStopped}},
         {"shutdown ends without a stop",
          {{scShutdown, 0}},
          "",

@@ -220,7 +220,8 @@ TEST(ServiceRun, UnreadableOptionalValuesAreLoggedAtStartAndIgnored)
 {
     TSettings settings;
     settings.AllowedClients = "192.0.2.0/24, 10.0.0.0/33, not-an-address";
-    settings.Extra = {"ListenAddress=10.0.0.300", "MaxConnections=0", "IdleTimeout=ten"};
+    settings.Extra = {"ListenAddress=10.0.0.300", "MaxConnections=0", "IdleTimeout=ten", "ConnectTimeout=0",
+                      "NegotiationTimeout=1.5",   "KeepAlive=-1",     "LogMaxSize=10"};
     TRunningFerrolink ferrolink(settings);
     const fs::path logFile = ferrolink.Copy.DefaultLogFile();
     ASSERT_TRUE(WaitForLogText(logFile, StartedLine));
@@ -231,8 +232,104 @@ TEST(ServiceRun, UnreadableOptionalValuesAreLoggedAtStartAndIgnored)
     EXPECT_THAT(text, HasSubstr("[DEBUG] ListenAddress: ignored value: 10.0.0.300\r\n"));
     EXPECT_THAT(text, HasSubstr("[DEBUG] MaxConnections: ignored value: 0\r\n"));
     EXPECT_THAT(text, HasSubstr("[DEBUG] IdleTimeout: ignored value: ten\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] ConnectTimeout: ignored value: 0\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] NegotiationTimeout: ignored value: 1.5\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] KeepAlive: ignored value: -1\r\n"));
+    EXPECT_THAT(text, HasSubstr("[DEBUG] LogMaxSize: ignored without LogMaxFiles\r\n"));
     EXPECT_GE(ConnectLoopback(ferrolink.Port).Fd(), 0) << "listens on every address as before";
     EXPECT_EQ(ferrolink.Stop(), 0);
+}
+
+// A relayed connection on which each byte sent comes back: with LogEx on, every round trip adds
+// two lines to the log.
+struct TRelayedPair {
+    explicit TRelayedPair(std::uint16_t ARelayPort)
+        : Target(Listen()), Client(OpenSocksConnection(ARelayPort, LocalPort(Target))), Relayed(Accept(Target))
+    {
+    }
+    // One byte each way; false when it did not arrive.
+    bool RoundTrip()
+    {
+        SendAll(Client, "x");
+        if (ReceiveExactly(Relayed, 1) != "x")
+            return false;
+        SendAll(Relayed, "y");
+        return ReceiveExactly(Client, 1) == "y";
+    }
+    TSocket Target;
+    TSocket Client;
+    TSocket Relayed;
+};
+
+TEST(ServiceRun, BoundedLogKeepsItsFilesWithinTheLimitsWhileAReaderHoldsItOpen)
+{
+    constexpr std::uintmax_t MiB = 1024 * 1024;
+    constexpr std::uintmax_t LongestLine = 1024;
+    TSettings settings;
+    settings.Extra = {"LogMaxSize=1", "LogMaxFiles=2"};
+    TRunningFerrolink ferrolink(settings);
+    const fs::path logFile = ferrolink.Copy.DefaultLogFile();
+    ASSERT_TRUE(WaitForLogText(logFile, StartedLine));
+    // Another process reading the log, as a field engineer's viewer would.
+    TChildProcess reader({"/usr/bin/tail", "-f", logFile.string()}, {});
+
+    // Greetings offering every method but "none": each is refused with a line of about 800 bytes
+    // (its hex dump), so well past the limit of three files of 1 MiB takes few clients.
+    std::string greeting = {'\x05', '\xFF'};
+    for (int method = 1; method <= 0xFF; ++method)
+        greeting += static_cast<char>(method);
+    for (int i = 0; i < 5000; ++i) {
+        const TSocket client = ConnectLoopback(ferrolink.Port);
+        SendAll(client, greeting);
+        ASSERT_EQ(ReceiveExactly(client, 2), std::string("\x05\xFF")) << "client " << i;
+    }
+    EXPECT_TRUE(reader.Running());
+    EXPECT_EQ(ferrolink.Stop(), 0);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(ferrolink.Copy.Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("Log.txt"))
+            continue;
+        names.push_back(name);
+        EXPECT_LE(entry.file_size(), MiB + LongestLine) << name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Log.txt", "Log.txt.1.log", "Log.txt.2.log"}));
+    // Logging went on to the end: the stop lines are in the current file.
+    EXPECT_THAT(ReadTextFile(logFile), HasSubstr("  Остановка службы"));
+}
+
+TEST(ServiceRun, HangUpReopensTheLogAndRereadsAllowedClientsWhileConnectionsRelay)
+{
+    TSettings settings;
+    settings.LogEx = "1";
+    TRunningFerrolink ferrolink(settings);
+    const fs::path logFile = ferrolink.Copy.DefaultLogFile();
+    ASSERT_TRUE(WaitForLogText(logFile, StartedLine));
+    TRelayedPair pair(ferrolink.Port);
+    ASSERT_TRUE(pair.RoundTrip());
+
+    // An outside rotation: the file moved away, the settings changed, then a hang-up.
+    const fs::path moved = logFile.string() + ".old";
+    fs::rename(logFile, moved);
+    settings.ServerPort = std::to_string(ferrolink.Port);
+    settings.AllowedClients = "not-an-address";
+    ferrolink.Copy.WriteSettings(settings);
+    ferrolink.Process->Signal(SIGHUP);
+    ASSERT_TRUE(WaitForLogText(logFile, "Reload: log file reopened")) << ferrolink.Process->Errors();
+    EXPECT_TRUE(ferrolink.Process->Running());
+    EXPECT_THAT(ReadTextFile(logFile), HasSubstr("[DEBUG] AllowedClients: ignored entry: not-an-address\r\n"));
+
+    const std::string before = ReadTextFile(moved);
+    ASSERT_TRUE(pair.RoundTrip()) << "the relayed connection carries on";
+    TRelayedPair another(ferrolink.Port);
+    ASSERT_TRUE(another.RoundTrip());
+    EXPECT_TRUE(WaitForLogText(logFile, "KKT connected: "));
+    EXPECT_TRUE(WaitForLogText(logFile, "KKT -> ("));
+    EXPECT_EQ(ReadTextFile(moved), before) << "nothing more goes to the moved file";
+    EXPECT_EQ(ferrolink.Stop(), 0);
+    EXPECT_THAT(ReadTextFile(logFile), HasSubstr("  Остановка службы"));
 }
 
 class ServiceStopSignal : public ::testing::TestWithParam<int> {};

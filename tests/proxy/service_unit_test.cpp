@@ -131,6 +131,7 @@ TEST(ServiceUnit, TheServiceStartsAndRelaysInsideItsConfinement)
     const fs::path unit = Install(copy, copy.Root() / "units", "/mnt/ferrolink");
     const auto service = ServiceSection(ReadTextFile(unit));
     ASSERT_EQ(service.at("ExecStart"), "/mnt/ferrolink");
+    EXPECT_EQ(service.at("ExecReload"), "/bin/kill -HUP $MAINPID");
 
     TChildProcess running({"/usr/bin/unshare", "-m", "/bin/sh", "-c", ConfinementScript(service, copy.Folder())}, {});
     ASSERT_TRUE(WaitForLogText(copy.DefaultLogFile(), StartedLine + std::to_string(port))) << running.Errors();

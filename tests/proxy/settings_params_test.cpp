@@ -22,7 +22,9 @@ void PrintTo(const TServerParamsRec& ARec, std::ostream* AOut)
     *AOut << "{Port " << ARec.Port << ", Log " << ARec.Log << ", LogEx " << ARec.LogEx << ", LogFileName \""
           << ARec.LogFileName << "\", AllowedClients \"" << ARec.AllowedClients << "\", ListenAddress \""
           << ARec.ListenAddress << "\", MaxConnections \"" << ARec.MaxConnections << "\", IdleTimeout \""
-          << ARec.IdleTimeout << "\"}";
+          << ARec.IdleTimeout << "\", ConnectTimeout \"" << ARec.ConnectTimeout << "\", NegotiationTimeout \""
+          << ARec.NegotiationTimeout << "\", KeepAlive \"" << ARec.KeepAlive << "\", LogMaxSize \"" << ARec.LogMaxSize
+          << "\", LogMaxFiles \"" << ARec.LogMaxFiles << "\"}";
 }
 
 namespace {
@@ -56,7 +58,8 @@ TEST(ReadServerParams, ValueRules)
         {"example file", "[settings]\r\nServerPort=1080\r\nLog=1\r\nLogEx=0\r\nLogFile=Log.txt\r\n", {.Log = true}},
         {"every key",
          "[settings]\nServerPort=2000\nLog=1\nLogEx=1\nLogFile=logs/proxy.txt\nAllowedClients=any\n"
-         "listenaddress=127.0.0.1\nMaxConnections=500\nIdleTimeout= 300 \n",
+         "listenaddress=127.0.0.1\nMaxConnections=500\nIdleTimeout= 300 \nConnectTimeout=10\n"
+         "NegotiationTimeout=15\nkeepalive=0\nLogMaxSize=10\nLogMaxFiles=5\n",
          {.Port = 2000,
           .Log = true,
           .LogEx = true,
@@ -64,7 +67,12 @@ TEST(ReadServerParams, ValueRules)
           .AllowedClients = "any",
           .ListenAddress = "127.0.0.1",
           .MaxConnections = "500",
-          .IdleTimeout = "300"}},
+          .IdleTimeout = "300",
+          .ConnectTimeout = "10",
+          .NegotiationTimeout = "15",
+          .KeepAlive = "0",
+          .LogMaxSize = "10",
+          .LogMaxFiles = "5"}},
 
         {"Log=true is no integer", "[settings]\nLog=true\n", {}},
         {"Log=yes is no integer", "[settings]\nLog=yes\n", {}},
@@ -200,7 +208,12 @@ TEST(SaveSettings, ReadsBackWhatItWrote)
          .AllowedClients = "'x'",
          .ListenAddress = "::1",
          .MaxConnections = "0x10",
-         .IdleTimeout = "junk"},
+         .IdleTimeout = "junk",
+         .ConnectTimeout = "5",
+         .NegotiationTimeout = "$A",
+         .KeepAlive = "0",
+         .LogMaxSize = "1",
+         .LogMaxFiles = "x"},
         {.Port = INT_MAX, .Log = true, .LogEx = true, .LogFileName = "C:\\Журнал\\прокси;1.txt"},
     };
     TTempFolder folder;
@@ -215,8 +228,43 @@ TEST(SaveSettings, ReadsBackWhatItWrote)
         params.SetListenAddress(c.ListenAddress);
         params.SetMaxConnections(c.MaxConnections);
         params.SetIdleTimeout(c.IdleTimeout);
+        params.SetConnectTimeout(c.ConnectTimeout);
+        params.SetNegotiationTimeout(c.NegotiationTimeout);
+        params.SetKeepAlive(c.KeepAlive);
+        params.SetLogMaxSize(c.LogMaxSize);
+        params.SetLogMaxFiles(c.LogMaxFiles);
         params.SaveSettings();
         EXPECT_EQ(ReadRec(file), c);
+    }
+}
+
+TEST(LogLimits, BothKeysOrNoRotationWithBadValuesNamed)
+{
+    const struct {
+        const char* Name;
+        TServerParamsRec Rec;
+        std::int32_t Size, Files;
+        std::vector<std::string> Errors;
+    } cases[] = {
+        {"absent: the log grows as it always has", {}, 0, 0, {}},
+        {"as shipped", {.LogMaxSize = "10", .LogMaxFiles = "5"}, 10, 5, {}},
+        {"hexadecimal, the smallest", {.LogMaxSize = "0x1", .LogMaxFiles = "$1"}, 1, 1, {}},
+        {"size alone", {.LogMaxSize = "10"}, 0, 0, {"LogMaxSize: ignored without LogMaxFiles"}},
+        {"files alone", {.LogMaxFiles = "5"}, 0, 0, {"LogMaxFiles: ignored without LogMaxSize"}},
+        {"out of range",
+         {.LogMaxSize = "0", .LogMaxFiles = "-2"},
+         0,
+         0,
+         {"LogMaxSize: ignored value: 0", "LogMaxFiles: ignored value: -2"}},
+        {"one unreadable", {.LogMaxSize = "10 MiB", .LogMaxFiles = "5"}, 0, 0, {"LogMaxSize: ignored value: 10 MiB"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> errors;
+        const TLogLimits limits = LogLimitsFromSettings(c.Rec, errors);
+        EXPECT_EQ(limits.MaxFileSizeMiB, c.Size);
+        EXPECT_EQ(limits.MaxFileCount, c.Files);
+        EXPECT_EQ(errors, c.Errors);
     }
 }
 

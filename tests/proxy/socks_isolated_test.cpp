@@ -17,20 +17,29 @@
 #include <poll.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "ClientAdmission.h"
 #include "HostResolver.h"
+#include "RelayOptions.h"
 #include "SocksServer.h"
 #include "Utils.Bin.h"
 #include "platform/FileDescriptor.h"
 #include "socks_fixture.h"
 
 extern char** environ;
+
+// Options name only the fields that differ from their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace sockstest;
 
@@ -215,8 +224,8 @@ public:
         return FQuerySize > 0;
     }
 
-    // Answers the query taken last with one A record, 127.0.0.1.
-    void Answer()
+    // Answers the query taken last with A records, in the order given.
+    void Answer(const std::vector<std::array<std::uint8_t, 4>>& AAddresses = {{127, 0, 0, 1}})
     {
         std::size_t end = 12; // the question: labels, then type and class
         while (end < FQuerySize && FQuery[end] != 0)
@@ -225,9 +234,11 @@ public:
         TBytes reply(FQuery.begin(), FQuery.begin() + static_cast<std::ptrdiff_t>(end));
         reply[2] = 0x81; // a response, recursion desired and available, no error
         reply[3] = 0x80;
-        reply[6] = 0, reply[7] = 1; // one answer
+        reply[6] = 0, reply[7] = static_cast<std::uint8_t>(AAddresses.size());
         reply[8] = reply[9] = reply[10] = reply[11] = 0;
-        reply = reply + Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
+        for (const auto& address : AAddresses)
+            reply = reply +
+                    Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, address[0], address[1], address[2], address[3]});
         ::sendto(FSocket.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&FPeer), FPeerLength);
     }
 
@@ -272,6 +283,217 @@ TEST(SocksIsolated, SlowNameLookupHoldsUpNoOtherClientAndStopDoesNotWaitForIt)
         EXPECT_TRUE(stuck.AtEof());
         EXPECT_EQ(logs.CountLog("KKT disconnected"), 3);
     });
+}
+
+// The child's namespace (near: the relay) joined by a veth pair to a second one (far), near at
+// NearAddress, far at FarAddress. Packets from near to DroppedAddress go out on the link and are
+// dropped by the far side (they carry another station's hardware address): a host that never
+// answers. The calling thread steps into the far namespace for what InFar runs; sockets keep the
+// namespace they were made in.
+class TVethLink {
+public:
+    static constexpr const char* NearAddress = "10.98.0.1";
+    static constexpr const char* FarAddress = "10.98.0.2";
+    static constexpr const char* DroppedAddress = "10.98.0.3";
+
+    template <class F>
+    auto InFar(F&& AWork)
+    {
+        Enter(FFar);
+        struct TBack {
+            TVethLink& Link;
+            ~TBack() { Link.Enter(Link.FNear); }
+        } back{*this};
+        return AWork();
+    }
+
+    TVethLink() { Open(); }
+
+private:
+    void Open()
+    {
+        FNear.Reset(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
+        if (::unshare(CLONE_NEWNET) != 0)
+            throw std::runtime_error("unshare failed");
+        FFar.Reset(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
+        Enter(FNear);
+        const std::string farPath = fmt::format("/proc/{}/fd/{}", ::getpid(), FFar.Get());
+        Run({"ip", "link", "add", "vnear", "type", "veth", "peer", "name", "vfar"});
+        Run({"ip", "link", "set", "vfar", "netns", farPath});
+        Run({"ip", "addr", "add", std::string(NearAddress) + "/24", "dev", "vnear"});
+        Run({"ip", "link", "set", "vnear", "up"});
+        Run({"ip", "neigh", "add", DroppedAddress, "lladdr", "02:00:00:00:00:99", "dev", "vnear", "nud", "permanent"});
+        InFar([] {
+            Run({"ip", "link", "set", "lo", "up"});
+            Run({"ip", "addr", "add", std::string(FarAddress) + "/24", "dev", "vfar"});
+            Run({"ip", "link", "set", "vfar", "up"});
+        });
+    }
+
+public:
+    // The far end of the cable pulled: nothing crosses the link any more, and nothing says so.
+    void Cut()
+    {
+        InFar([] { Run({"ip", "link", "set", "vfar", "down"}); });
+    }
+
+private:
+    static void Run(std::vector<std::string> AArgs)
+    {
+        const std::string line = fmt::format("{}", fmt::join(AArgs, " "));
+        if (!RunCommand(std::move(AArgs)))
+            throw std::runtime_error("failed: " + line);
+    }
+    void Enter(const platform::TFileDescriptor& ANamespace)
+    {
+        if (::setns(ANamespace.Get(), CLONE_NEWNET) != 0)
+            throw std::runtime_error("setns failed");
+    }
+
+    platform::TFileDescriptor FNear;
+    platform::TFileDescriptor FFar;
+};
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::chrono::milliseconds Since(SteadyClock::time_point AStart)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - AStart);
+}
+
+// Real time, on the short values below; the margin is for a busy machine, never a measurement.
+constexpr auto TimingMargin = std::chrono::seconds(5);
+
+TEST(SocksIsolated, ConnectTimeoutAnswersATargetThatNeverAnswersWith0504)
+{
+    EXPECT_CHILD_PASSES(true, [] {
+        TVethLink link;
+        TLogCapture logs;
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        server.SetOptions({.ConnectTimeoutSeconds = 1});
+        server.SetActive(true);
+
+        TSocket client = TSocket::Connect(server.ListeningPort());
+        const auto start = SteadyClock::now();
+        client.Send(GreetingNoAuth() + ConnectIPv4(10, 98, 0, 3, 443));
+        EXPECT_EQ(client.Receive(4), Bytes({0x05, 0x00, 0x05, 0x04}));
+        const auto took = Since(start);
+        std::printf("05 04 after %lld ms (ConnectTimeout=1)\n", static_cast<long long>(took.count()));
+        EXPECT_GE(took, std::chrono::milliseconds(900));
+        EXPECT_LT(took, std::chrono::seconds(1) + TimingMargin);
+        EXPECT_TRUE(client.AtEof());
+        EXPECT_TRUE(logs.WaitLog("Error remote connect: " + asio::error_code(asio::error::timed_out).message()));
+    });
+}
+
+TEST(SocksIsolated, ConnectTimeoutMovesOnToTheNextAddressOfAName)
+{
+    EXPECT_CHILD_PASSES(true, [] {
+        TVethLink link;
+        TSlowNameServer names;
+        TLogCapture logs;
+        const auto target =
+            link.InFar([] { return std::make_unique<TTarget>(TTarget::Echo(), TVethLink::FarAddress); });
+        TSocksServer server;
+        server.SetDefaultPort(0);
+        server.SetOptions({.ConnectTimeoutSeconds = 1});
+        server.SetActive(true);
+
+        TSocket client = TSocket::Connect(server.ListeningPort());
+        client.Send(GreetingNoAuth() + ConnectName("two-addresses.test", target->Port()));
+        ASSERT_TRUE(names.TakeQuery());
+        const auto start = SteadyClock::now();
+        // The dead address first: both are on the link's network, so the system keeps this order.
+        names.Answer({{10, 98, 0, 3}, {10, 98, 0, 2}});
+        EXPECT_EQ(client.Receive(2 + 4), Bytes({0x05, 0x00}) + SuccessReplyPrefix());
+        EXPECT_EQ(client.Receive(6).size(), 6u);
+        const auto took = Since(start);
+        std::printf("relayed after %lld ms (ConnectTimeout=1, first address dead)\n",
+                    static_cast<long long>(took.count()));
+        EXPECT_GE(took, std::chrono::milliseconds(900)) << "the first address was not tried";
+        EXPECT_LT(took, std::chrono::seconds(1) + TimingMargin);
+        client.Send(Bytes("through"));
+        EXPECT_EQ(client.Receive(7), Bytes("through"));
+        EXPECT_EQ(logs.CountLog("Error remote connect: " + asio::error_code(asio::error::timed_out).message()), 0);
+    });
+}
+
+// Keepalive with short values: the peer counts as dead 1 + 1 x 2 = 3 s after the last answer.
+const TRelayOptions ShortKeepAlive{.KeepAliveSeconds = 1, .KeepAliveIntervalSeconds = 1, .KeepAliveProbes = 2};
+constexpr auto ShortDeadAfter = std::chrono::seconds(3);
+
+TEST(SocksIsolated, KeepAliveClosesBothSidesWhenTheLinkGoesDead)
+{
+    const struct {
+        const char* Name;
+        bool TargetFar;   // false: the target is on the relay's side of the link
+        bool TargetSends; // once the link is cut, more than the client's side can hold unsent
+        const char* Line;
+    } cases[] = {
+        {"client and target behind the link, both quiet", true, false, " not answering, connection closed: "},
+        {"the client alone behind the link, quiet", false, false, "KKT not answering, connection closed: "},
+        {"data in flight to a dead client", false, true, "KKT not answering, connection closed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_CHILD_PASSES(true, [&c] {
+            TVethLink link;
+            TLogCapture logs;
+            std::atomic<bool> cut{false};
+            // Answers the client's first byte, then, once the link is cut, sends if told to.
+            const TTarget::TServe serve = [&cut, &c](TSocket& AConnection) {
+                try {
+                    AConnection.Send(AConnection.Receive(1));
+                    const auto deadline = SteadyClock::now() + HangGuard;
+                    while (!cut && SteadyClock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if (c.TargetSends)
+                        AConnection.Send(Pattern(std::size_t{64} * 1024, 7));
+                    AConnection.ReceiveAll();
+                } catch (const std::exception&) {
+                    // The relay has closed its side: what this side sends has nowhere to go.
+                }
+            };
+            const auto target =
+                c.TargetFar ? link.InFar([&] { return std::make_unique<TTarget>(serve, TVethLink::FarAddress); })
+                            : std::make_unique<TTarget>(serve, TVethLink::NearAddress);
+            TSocksServer server;
+            server.SetDefaultPort(0);
+            server.SetOptions(ShortKeepAlive);
+            server.SetActive(true);
+
+            const std::uint16_t relayPort = server.ListeningPort();
+            TSocket client = link.InFar([&] { return TSocket::Connect(relayPort, TVethLink::NearAddress); });
+            client.Send(GreetingNoAuth() + (c.TargetFar ? ConnectIPv4(10, 98, 0, 2, target->Port())
+                                                        : ConnectIPv4(10, 98, 0, 1, target->Port())));
+            ASSERT_EQ(client.Receive(2 + 4), Bytes({0x05, 0x00}) + SuccessReplyPrefix());
+            ASSERT_EQ(client.Receive(6).size(), 6u);
+            client.Send(Bytes("x"));
+            ASSERT_EQ(client.Receive(1), Bytes("x"));
+
+            link.Cut();
+            const auto start = SteadyClock::now();
+            cut = true;
+            EXPECT_TRUE(logs.WaitLogPrefix("KKT disconnected"));
+            const auto took = Since(start);
+            std::printf("both sides closed %lld ms after the link was cut (dead after 3 s)\n",
+                        static_cast<long long>(took.count()));
+            EXPECT_LT(took, ShortDeadAfter + TimingMargin);
+            int deadLines = 0;
+            for (const auto& line : logs.Log()) {
+                if (line.find(c.Line) != std::string::npos) {
+                    ++deadLines;
+                    std::printf("%s\n", line.c_str());
+                }
+            }
+            EXPECT_EQ(deadLines, 1) << "one line for the dead peer in:\n"
+                                    << fmt::format("{}", fmt::join(logs.Log(), "\n"));
+            if (!c.TargetFar) {
+                EXPECT_TRUE(logs.WaitLogPrefix("KKT not answering, connection closed: 10.98.0.2:"));
+            }
+        });
+    }
 }
 
 int ThreadCount()

@@ -75,6 +75,49 @@ TEST(RelayOptions, ReadFromTheSettingsWithBadValuesNamedAndIgnored)
     }
 }
 
+TEST(RelayOptions, TimeLimitsReadFromTheSettingsWithBadValuesNamedAndIgnored)
+{
+    const struct {
+        const char* Name;
+        TServerParamsRec Rec;
+        std::uint32_t Connect, Negotiation, KeepAlive;
+        std::vector<std::string> Errors;
+    } cases[] = {
+        {"absent: the defaults", {}, 30, 30, 60, {}},
+        {"all set", {.ConnectTimeout = "5", .NegotiationTimeout = "0x0A", .KeepAlive = "$78"}, 5, 10, 120, {}},
+        {"the smallest; keepalive off",
+         {.ConnectTimeout = "1", .NegotiationTimeout = "1", .KeepAlive = "0"},
+         1,
+         1,
+         0,
+         {}},
+        {"the largest keepalive the systems take", {.KeepAlive = "32767"}, 30, 30, 32767, {}},
+        {"out of range",
+         {.ConnectTimeout = "0", .NegotiationTimeout = "-3", .KeepAlive = "32768"},
+         30,
+         30,
+         60,
+         {"ConnectTimeout: ignored value: 0", "NegotiationTimeout: ignored value: -3",
+          "KeepAlive: ignored value: 32768"}},
+        {"unreadable",
+         {.ConnectTimeout = "ten", .NegotiationTimeout = "2.5", .KeepAlive = "-1"},
+         30,
+         30,
+         60,
+         {"ConnectTimeout: ignored value: ten", "NegotiationTimeout: ignored value: 2.5",
+          "KeepAlive: ignored value: -1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> errors;
+        const TRelayOptions options = RelayOptionsFromSettings(c.Rec, errors);
+        EXPECT_EQ(options.ConnectTimeoutSeconds, c.Connect);
+        EXPECT_EQ(options.NegotiationTimeoutSeconds, c.Negotiation);
+        EXPECT_EQ(options.KeepAliveSeconds, c.KeepAlive);
+        EXPECT_EQ(errors, c.Errors);
+    }
+}
+
 class RelayLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::SetClock(&FClock); }
@@ -188,6 +231,45 @@ TEST_F(RelayLimitsTest, IdleTimeoutClosesRelayedConnectionsWithoutBytesForThatLo
     Advance(std::chrono::seconds(5));
     EXPECT_TRUE(talking.AtEof());
     EXPECT_TRUE(negotiating.Quiet(std::chrono::milliseconds(1)));
+}
+
+TEST_F(RelayLimitsTest, NegotiationTimeoutFreesTheSlotsOfSilentAndTricklingClients)
+{
+    Start({.MaxConnections = 2, .NegotiationTimeoutSeconds = 2});
+    TSocket silent = TSocket::Connect(Port());
+    TSocket trickling = TSocket::Connect(Port());
+    // Both accepted, so their time has begun, before the clock moves.
+    ASSERT_TRUE(Logs.WaitLogPrefix("KKT connected: ", 2));
+    const TBytes trickled = GreetingNoAuth() + ConnectIPv4(127, 0, 0, 1, Target.Port());
+    // A byte at a time, the clock moving on between them: the greeting is answered, and the
+    // request still is not whole when the limit is reached.
+    for (std::size_t i = 0; i < 3; ++i) {
+        trickling.Send(TBytes{trickled[i]});
+        Advance(std::chrono::milliseconds(300));
+    }
+    ASSERT_EQ(trickling.Receive(2), Bytes({0x05, 0x00}));
+    for (std::size_t i = 3; i + 1 < trickled.size(); ++i) {
+        trickling.Send(TBytes{trickled[i]});
+        Advance(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(TSocket::Connect(Port()).AtEof()) << "both slots taken";
+
+    Advance(std::chrono::milliseconds(2000 - 300 * 3 - 100 * static_cast<int>(trickled.size() - 4) - 1));
+    EXPECT_TRUE(silent.Quiet(std::chrono::milliseconds(600))) << "closed before its time";
+    Advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(silent.AtEof());
+    EXPECT_TRUE(trickling.AtEof());
+    for (const TSocket* client : {&silent, &trickling})
+        EXPECT_TRUE(
+            Logs.WaitLog(fmt::format("Negotiation timed out, client closed: 127.0.0.1:{}", client->LocalPort())));
+    EXPECT_TRUE(Logs.WaitLog("KKT disconnected", 2));
+
+    // The slots are free again, and a client whose request came in time is not held to the limit.
+    TSocket relayed = OpenRelay(Port(), Target.Port());
+    Advance(std::chrono::seconds(10));
+    relayed.Send(Bytes("later"));
+    EXPECT_EQ(relayed.Receive(5), Bytes("later"));
+    EXPECT_EQ(Logs.CountLog(fmt::format("Negotiation timed out, client closed: 127.0.0.1:{}", relayed.LocalPort())), 0);
 }
 
 } // namespace

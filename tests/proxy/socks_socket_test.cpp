@@ -128,7 +128,7 @@ TEST(RelayListenerDeathTest, WithoutIPv6EveryAddressIsEveryIPv4Address)
 class TConnectWatch final : public IRelayConnectOwner, public std::enable_shared_from_this<TConnectWatch> {
 public:
     std::shared_ptr<void> KeepAlive() override { return shared_from_this(); }
-    void RemoteConnectDone(const asio::error_code& AError) override
+    void RemoteConnectDone(std::uint32_t, const asio::error_code& AError) override
     {
         EXPECT_FALSE(Outcome.has_value()) << "the outcome came twice";
         Outcome = AError;
@@ -146,7 +146,7 @@ struct TConnectAttempt {
 
     explicit TConnectAttempt(std::uint16_t APort)
     {
-        ConnectRelaySocket(Socket, {asio::ip::address_v4::loopback(), APort}, *Watch, AtOnce);
+        ConnectRelaySocket(Socket, {asio::ip::address_v4::loopback(), APort}, 1, *Watch, AtOnce);
     }
 
     // How the attempt ended, either way.
