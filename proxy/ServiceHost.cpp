@@ -8,6 +8,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/ErrorText.h"
+
 // ---------------------------------------------------------------------------------------------
 // TService: default handlers
 
@@ -155,7 +157,8 @@ int ReportOutcome(TService& AService, IServicePlatform& APlatform, void (*AStep)
     try {
         AStep(AService, APlatform);
     } catch (const std::exception& e) {
-        fmt::print(stderr, "Service \"{}\" failed to {} with error: {}\n", AService.Name(), AVerb, e.what());
+        fmt::print(stderr, "Service \"{}\" failed to {} with error: {}\n", AService.Name(), AVerb,
+                   platform::ExceptionText(e));
         return 1;
     }
     if (!ASilent)
@@ -170,7 +173,8 @@ bool Handled(TService& AService, const char* AAction, FHandler AHandler)
     try {
         return AHandler();
     } catch (const std::exception& e) {
-        AService.LogMessage(fmt::format("Service failed on {}: {}", AAction, e.what()), TEventType::etError);
+        AService.LogMessage(fmt::format("Service failed on {}: {}", AAction, platform::ExceptionText(e)),
+                            TEventType::etError);
         return false;
     }
 }
@@ -186,7 +190,7 @@ int ServeControls(TService& AService, IServicePlatform& APlatform)
     try {
         AService.ServiceStart(started);
     } catch (const std::exception& e) {
-        AService.LogMessage(e.what(), TEventType::etError);
+        AService.LogMessage(platform::ExceptionText(e), TEventType::etError);
         started = false;
     }
     if (!started) {

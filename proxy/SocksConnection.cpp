@@ -12,6 +12,7 @@
 #include "SocksNegotiation.h"
 #include "Utils.IP.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/ErrorText.h"
 #include "untLogger.h"
 
 namespace {
@@ -319,7 +320,7 @@ void TSocksConnection::ProcessRequest()
             self->Guarded([&] { self->OnResolved(std::move(AResult)); });
         });
     } catch (const std::exception& e) {
-        ConnectFailed(e.what());
+        ConnectFailed(platform::ExceptionText(e));
     }
 }
 
@@ -395,7 +396,7 @@ void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
 {
     auto& endpoints = FNegotiation->Endpoints;
     if (FNegotiation->NextEndpoint == endpoints.size()) {
-        ConnectFailed(ALastError.message());
+        ConnectFailed(platform::ErrorText(ALastError));
         return;
     }
     const auto endpoint = endpoints[FNegotiation->NextEndpoint++];
@@ -432,7 +433,7 @@ void TSocksConnection::OnRemoteConnected()
     try {
         Fire(FEnv.Server.OnRemoteConnect);
     } catch (const std::exception& e) {
-        ConnectFailed(e.what());
+        ConnectFailed(platform::ExceptionText(e));
         return;
     }
     std::array<std::uint8_t, 4> address{};

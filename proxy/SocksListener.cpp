@@ -7,6 +7,7 @@
 #include <asio/post.hpp>
 
 #include "FerrolinkError.h"
+#include "platform/ErrorText.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void TSocksListener::Open(const std::optional<asio::ip::address>& AAddress, std:
             break;
     }
     FAcceptors.clear();
-    throw EFerrolinkError(ec.message());
+    throw EFerrolinkError(platform::ErrorText(ec));
 }
 
 bool TSocksListener::TryOpen(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort,

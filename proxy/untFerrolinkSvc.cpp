@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/LogFile.h"
+#include "platform/ErrorText.h"
 #include "platform/ProgramPath.h"
 #include "platform/ProgramVersion.h"
 #include "untLogger.h"
@@ -80,7 +81,7 @@ void Tferrolink::ServiceStart(bool& AStarted)
         LogMessage("Служба запущена", TEventType::etInformation);
     } catch (const std::exception& e) {
         FServer.reset();
-        LogMessage(std::string("Ошибка при запуске службы: ") + e.what(), TEventType::etError);
+        LogMessage("Ошибка при запуске службы: " + platform::ExceptionText(e), TEventType::etError);
         AStarted = false;
     }
 }

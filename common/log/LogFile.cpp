@@ -2,6 +2,7 @@
 
 #include "log/LogFileIo.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/ErrorText.h"
 #include "platform/LocalTime.h"
 #include "platform/ThreadId.h"
 
@@ -134,7 +135,7 @@ void TLogFile::Critical(std::string_view AData)
 void TLogFile::Error(std::string_view AData, const std::exception& AE)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ERROR] {} {}", AData, AE.what()));
+        WriteLine(fmt::format("[ERROR] {} {}", AData, platform::ExceptionText(AE)));
 }
 
 void TLogFile::Info(std::string_view AData, const TVariantArray& AParams)
