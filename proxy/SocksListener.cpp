@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int ListenBacklog = 15;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // With port 0 the IPv6 acceptors take the port the IPv4 ones got; another program may hold it.
 constexpr int FreePortAttempts = 8;
@@ -89,13 +88,14 @@ void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint
     if (!AError)
         SetListenOptions(acceptor, AError);
     if (!AError)
-        acceptor.listen(ListenBacklog, AError);
+        acceptor.listen(ListenBacklog(), AError);
 }
 
 void TSocksListener::Start()
 {
     for (const auto& acceptor : FAcceptors)
-        asio::post(acceptor->Acceptor.get_executor(), [this, &a = *acceptor] { Accept(a); });
+        for (int i = 0; i < AcceptsOutstanding(); ++i)
+            asio::post(acceptor->Acceptor.get_executor(), [this, &a = *acceptor] { Accept(a); });
 }
 
 void TSocksListener::Stop()
