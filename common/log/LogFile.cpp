@@ -306,7 +306,7 @@ void TLogFile::Rotate()
             logfile_io::RenameFile(numbered(i), numbered(i + 1));
     }
     CloseFile();
-    logfile_io::RenameFile(f, numbered(1));
+    logfile_io::MoveLogAside(f, numbered(1));
     OpenFile();
 }
 
