@@ -5,11 +5,19 @@
 // of ferrolink under Wine, whose sc command lacks pause, continue and custom codes.
 // service_control <service> recovery: prints the recovery actions as the manager reads them back,
 // e.g. "reset 86400 non-crash 1 restart/5000 restart/30000", exit status 0 when they could be read.
+// service_control <rule> firewall: prints the firewall rule of that name as the firewall keeps it
+// ("port 1080 protocol 6 direction 1 action 1 profiles 2147483647 enabled 1 remote <addresses>
+// program <path>"), or "none"; exit status 0 when the firewall could be asked.
 #include <windows.h>
+
+#include <initguid.h>
+#include <netfw.h>
+#include <oleauto.h>
 #include <winsvc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +99,69 @@ int PrintRecovery(SC_HANDLE AService)
     return 0;
 }
 
+std::string Narrow(BSTR AText)
+{
+    if (!AText)
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, AText, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, AText, -1, text.data(), length, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    SysFreeString(AText);
+    return text;
+}
+
+// Plain COM calls, released in order: a test tool, kept short.
+int PrintFirewallRule(const char* AName)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    INetFwPolicy2* policy = nullptr;
+    INetFwRules* rules = nullptr;
+    INetFwRule* rule = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_NetFwPolicy2, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwPolicy2,
+                                      reinterpret_cast<void**>(&policy));
+    if (SUCCEEDED(result))
+        result = policy->get_Rules(&rules);
+    std::wstring name(AName, AName + std::strlen(AName));
+    BSTR bstrName = SysAllocString(name.c_str());
+    const HRESULT found = SUCCEEDED(result) ? rules->Item(bstrName, &rule) : result;
+    SysFreeString(bstrName);
+    int status = 0;
+    if (FAILED(result)) {
+        std::fprintf(stderr, "cannot reach the firewall: 0x%08lx\n", static_cast<unsigned long>(result));
+        status = 1;
+    } else if (FAILED(found) || !rule) {
+        std::printf("none (0x%08lx)\n", static_cast<unsigned long>(found));
+    } else {
+        BSTR ports = nullptr;
+        BSTR remote = nullptr;
+        BSTR program = nullptr;
+        LONG protocol = 0;
+        LONG profiles = 0;
+        NET_FW_RULE_DIRECTION direction{};
+        NET_FW_ACTION action{};
+        VARIANT_BOOL enabled = VARIANT_FALSE;
+        rule->get_LocalPorts(&ports);
+        rule->get_RemoteAddresses(&remote);
+        rule->get_ApplicationName(&program);
+        rule->get_Protocol(&protocol);
+        rule->get_Profiles(&profiles);
+        rule->get_Direction(&direction);
+        rule->get_Action(&action);
+        rule->get_Enabled(&enabled);
+        std::printf("port %s protocol %ld direction %d action %d profiles %ld enabled %d remote %s program %s\n",
+                    Narrow(ports).c_str(), protocol, static_cast<int>(direction), static_cast<int>(action), profiles,
+                    enabled ? 1 : 0, Narrow(remote).c_str(), Narrow(program).c_str());
+        rule->Release();
+    }
+    if (rules)
+        rules->Release();
+    if (policy)
+        policy->Release();
+    CoUninitialize();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +170,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: service_control <service> <stop|pause|continue|code|recovery>\n");
         return 2;
     }
+    if (std::string(argv[2]) == "firewall")
+        return PrintFirewallRule(argv[1]);
     if (std::string(argv[2]) == "recovery") {
         const SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
         const SC_HANDLE service = manager ? OpenServiceA(manager, argv[1], SERVICE_QUERY_CONFIG) : nullptr;
