@@ -145,6 +145,15 @@ bool TClientAdmission::Allows(const asio::ip::address& AClient) const
                        [&](const TRange& ARange) { return InRange(client, ARange.Network, ARange.PrefixLength); });
 }
 
+std::vector<std::string> TClientAdmission::RangeTexts() const
+{
+    std::vector<std::string> texts;
+    texts.reserve(FRanges.size());
+    for (const auto& range : FRanges)
+        texts.push_back(range.Network.to_string() + "/" + std::to_string(range.PrefixLength));
+    return texts;
+}
+
 bool TClientAdmission::IsLoopback(const asio::ip::address& AAddress)
 {
     const auto address = Normalized(AAddress);

@@ -20,6 +20,10 @@ public:
     static TClientAdmission FromSetting(std::string_view AValue, std::vector<std::string>& AErrors);
 
     bool Allows(const asio::ip::address& AClient) const;
+    // True after "any".
+    bool AllowsEveryone() const { return FEveryone; }
+    // The ranges let in, in prefix notation ("10.0.0.0/8", "fe80::/10"), the local ones first.
+    std::vector<std::string> RangeTexts() const;
 
     // Whether a connection to AAddress reaches this host itself: 127.0.0.0/8, 0.0.0.0/8, ::1, ::
     // (IPv4-mapped IPv6 addresses as their IPv4 address).

@@ -11,6 +11,7 @@
 
 #include "FerrolinkError.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/ErrorText.h"
 
 namespace fs = std::filesystem;
 
@@ -354,7 +355,7 @@ TIniText TIniFile::ReadTextToChange() const
         bytes = ReadFileBytes(path, error);
     if (!bytes)
         throw EFerrolinkError(fmt::format("Cannot write the file \"{}\": it cannot be read to keep its contents: {}",
-                                          FFileName, error.message()));
+                                          FFileName, platform::ErrorText(error)));
     return TIniText::Parse(*bytes);
 }
 
@@ -376,11 +377,11 @@ void TIniFile::WriteText(const TIniText& AText) const
     errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out)
-        fail(LastError().message());
+        fail(platform::ErrorText(LastError()));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        const auto reason = LastError().message();
+        const auto reason = platform::ErrorText(LastError());
         fs::remove(temp, error);
         fail(reason);
     }
@@ -390,7 +391,7 @@ void TIniFile::WriteText(const TIniText& AText) const
         fs::permissions(temp, old.permissions(), error);
     fs::rename(temp, target, error);
     if (error) {
-        const auto reason = error.message();
+        const auto reason = platform::ErrorText(error);
         fs::remove(temp, error);
         fail(reason);
     }

@@ -8,6 +8,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/ErrorText.h"
+
 // ---------------------------------------------------------------------------------------------
 // TService: default handlers
 
@@ -61,6 +63,16 @@ bool TService::DoCustomControl(std::uint32_t)
 
 void TService::ServiceReload()
 {
+}
+
+void TService::ReportIncomplete(std::string AWhat)
+{
+    FIncomplete.push_back(std::move(AWhat));
+}
+
+std::vector<std::string> TService::TakeIncomplete()
+{
+    return std::exchange(FIncomplete, {});
 }
 
 void TService::LogMessage(const std::string& AText, TEventType AType)
@@ -152,19 +164,29 @@ void Uninstall(TService& AService, IServicePlatform& APlatform)
     AService.ServiceAfterUninstall();
 }
 
-// AStep: Install or Uninstall; AVerb: "install" or "uninstall".
+constexpr int DoneExitCode = 0;
+constexpr int FailedExitCode = 1;
+constexpr int IncompleteExitCode = 3;
+
+// AStep: Install or Uninstall; AVerb: "install" or "uninstall". What the handlers could not do
+// around a successful step is always said, silent or not, since the program does not end with 0.
 int ReportOutcome(TService& AService, IServicePlatform& APlatform, void (*AStep)(TService&, IServicePlatform&),
                   const char* AVerb, const char* ADone, bool ASilent)
 {
+    AService.TakeIncomplete();
     try {
         AStep(AService, APlatform);
     } catch (const std::exception& e) {
-        fmt::print(stderr, "Service \"{}\" failed to {} with error: {}\n", AService.Name(), AVerb, e.what());
-        return 1;
+        fmt::print(stderr, "Service \"{}\" failed to {} with error: {}\n", AService.Name(), AVerb,
+                   platform::ExceptionText(e));
+        return FailedExitCode;
     }
-    if (!ASilent)
+    const std::vector<std::string> incomplete = AService.TakeIncomplete();
+    if (!ASilent || !incomplete.empty())
         fmt::print("{}\n", ADone);
-    return 0;
+    for (const auto& what : incomplete)
+        fmt::print(stderr, "Service \"{}\": {}\n", AService.Name(), what);
+    return incomplete.empty() ? DoneExitCode : IncompleteExitCode;
 }
 
 // A handler that raises leaves the service as it was; the failure goes to the event log.
@@ -174,7 +196,8 @@ bool Handled(TService& AService, const char* AAction, FHandler AHandler)
     try {
         return AHandler();
     } catch (const std::exception& e) {
-        AService.LogMessage(fmt::format("Service failed on {}: {}", AAction, e.what()), TEventType::etError);
+        AService.LogMessage(fmt::format("Service failed on {}: {}", AAction, platform::ExceptionText(e)),
+                            TEventType::etError);
         return false;
     }
 }
@@ -190,7 +213,7 @@ int ServeControls(TService& AService, IServicePlatform& APlatform)
     try {
         AService.ServiceStart(started);
     } catch (const std::exception& e) {
-        AService.LogMessage(e.what(), TEventType::etError);
+        AService.LogMessage(platform::ExceptionText(e), TEventType::etError);
         started = false;
     }
     if (!started) {
@@ -280,7 +303,8 @@ int TServiceApplication::Run(TService& AService, IServicePlatform& APlatform)
     const TServiceCommandLine commandLine = ParseServiceCommandLine(FArgs);
     const auto usage = [&] {
         return fmt::format("{}\n{}Exit status: 0 success, 1 the service could not start, install or uninstall,\n"
-                           "2 an unknown command line.\n",
+                           "2 an unknown command line, 3 installed or uninstalled, but something around it was\n"
+                           "not done (the reason is printed).\n",
                            FTitle, APlatform.UsageText(AService.Name()));
     };
     switch (commandLine.Action) {

@@ -46,6 +46,13 @@ public:
     // Reload request, while running or paused: what can change without a stop is taken up.
     virtual void ServiceReload();
 
+    // Something that belongs with the installation or removal could not be done, though the
+    // service itself was registered or removed: said after it, and the program then ends with
+    // exit code 3. For the install and uninstall handlers.
+    void ReportIncomplete(std::string AWhat);
+    // What ReportIncomplete was given since the last call, emptied.
+    std::vector<std::string> TakeIncomplete();
+
     // One entry in the system's event log under the service's name. Errors also go to the
     // program's standard error, where the service manager and a person at a terminal see them.
     void LogMessage(const std::string& AText, TEventType AType);
@@ -56,6 +63,7 @@ private:
     std::string FDescription;
     std::mutex FEventLogLock;
     std::unique_ptr<TEventLog> FEventLog;
+    std::vector<std::string> FIncomplete;
 };
 
 // What the command line of a service program asks for.
@@ -152,7 +160,8 @@ public:
     void SetVersion(std::string AValue) { FVersion = std::move(AValue); }
 
     // Does what the command line asks for with AService; returns the process's exit code:
-    // 0 on success, 1 on a failure to start, install or uninstall, 2 for an unknown command line.
+    // 0 on success, 1 on a failure to start, install or uninstall, 2 for an unknown command line,
+    // 3 for an installation or removal that left something undone (ReportIncomplete).
     int Run(TService& AService);
     // The same on APlatform.
     int Run(TService& AService, IServicePlatform& APlatform);

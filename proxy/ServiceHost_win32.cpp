@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -32,6 +33,11 @@ constexpr DWORD LastCustomControl = 255;
 constexpr std::uint64_t UninstallStopWaitMs = 30000;
 constexpr std::uint32_t StopPollMs = 100;
 const std::string ServicesKey = "SYSTEM\\CurrentControlSet\\Services\\";
+// After a failure the manager starts the service again: soon, then less eagerly, and it forgets
+// the failures after a day without one. A start that fails (the address it must listen on comes
+// up later, say) counts as a failure too.
+constexpr DWORD RestartDelaysMs[] = {5000, 30000, 60000};
+constexpr DWORD FailureCountResetSeconds = 24 * 60 * 60;
 
 [[noreturn]] void RaiseLastError(const std::string& AWhat)
 {
@@ -73,6 +79,27 @@ TScHandle OpenExistingService(const TScHandle& AManager, const TService& AServic
     if (!service)
         RaiseLastError("cannot open the service \"" + AService.Name() + "\"");
     return service;
+}
+
+void SetRecoveryActions(const TScHandle& AService)
+{
+    SC_ACTION actions[std::size(RestartDelaysMs)];
+    for (std::size_t i = 0; i < std::size(RestartDelaysMs); ++i)
+        actions[i] = {SC_ACTION_RESTART, RestartDelaysMs[i]};
+    SERVICE_FAILURE_ACTIONSW failureActions{};
+    failureActions.dwResetPeriod = FailureCountResetSeconds;
+    failureActions.cActions = static_cast<DWORD>(std::size(actions));
+    failureActions.lpsaActions = actions;
+    if (!ChangeServiceConfig2W(AService.Get(), SERVICE_CONFIG_FAILURE_ACTIONS, &failureActions))
+        RaiseLastError("cannot set the service's recovery actions");
+    // Without this flag only a crash counts; a service that stops with an error code does not. A
+    // service manager that has no such setting (Wine's) restarts after a crash only, and there is
+    // nothing more to ask of it.
+    SERVICE_FAILURE_ACTIONS_FLAG flag{};
+    flag.fFailureActionsOnNonCrashFailures = TRUE;
+    if (!ChangeServiceConfig2W(AService.Get(), SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag) &&
+        GetLastError() != ERROR_INVALID_LEVEL)
+        RaiseLastError("cannot make the service's recovery actions cover a failed start");
 }
 
 // The manager splits the registered command line at blanks unless the path is quoted.
@@ -162,6 +189,7 @@ public:
         try {
             TRegistryKey::Create(HKEY_LOCAL_MACHINE, ServicesKey + AService.Name())
                 .WriteString("Description", AService.Description());
+            SetRecoveryActions(service);
         } catch (...) {
             DeleteService(service.Get());
             throw;

@@ -12,6 +12,7 @@
 #include "SocksNegotiation.h"
 #include "Utils.IP.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/ErrorText.h"
 #include "untLogger.h"
 
 namespace {
@@ -362,7 +363,7 @@ void TSocksConnection::ProcessRequest()
             self->Guarded([&] { self->OnResolved(std::move(AResult)); });
         });
     } catch (const std::exception& e) {
-        ConnectFailed(e.what());
+        ConnectFailed(platform::ExceptionText(e));
     }
 }
 
@@ -438,7 +439,7 @@ void TSocksConnection::ConnectNext(const asio::error_code& ALastError)
 {
     auto& endpoints = FNegotiation->Endpoints;
     if (FNegotiation->NextEndpoint == endpoints.size()) {
-        ConnectFailed(ALastError.message());
+        ConnectFailed(platform::ErrorText(ALastError));
         return;
     }
     // The first attempt shares its limit with the name lookup; each later one has its own.
@@ -479,7 +480,7 @@ void TSocksConnection::OnRemoteConnected()
     try {
         Fire(FEnv.Server.OnRemoteConnect);
     } catch (const std::exception& e) {
-        ConnectFailed(e.what());
+        ConnectFailed(platform::ExceptionText(e));
         return;
     }
     std::array<std::uint8_t, 4> address{};

@@ -7,10 +7,10 @@
 #include <asio/post.hpp>
 
 #include "FerrolinkError.h"
+#include "platform/ErrorText.h"
 
 namespace {
 
-constexpr int ListenBacklog = 15;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // With port 0 the IPv6 acceptors take the port the IPv4 ones got; another program may hold it.
 constexpr int FreePortAttempts = 8;
@@ -32,7 +32,7 @@ void TSocksListener::Open(const std::optional<asio::ip::address>& AAddress, std:
             break;
     }
     FAcceptors.clear();
-    throw EFerrolinkError(ec.message());
+    throw EFerrolinkError(platform::ErrorText(ec));
 }
 
 bool TSocksListener::TryOpen(const std::optional<asio::ip::address>& AAddress, std::uint16_t APort,
@@ -88,13 +88,14 @@ void TSocksListener::OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint
     if (!AError)
         SetListenOptions(acceptor, AError);
     if (!AError)
-        acceptor.listen(ListenBacklog, AError);
+        acceptor.listen(ListenBacklog(), AError);
 }
 
 void TSocksListener::Start()
 {
     for (const auto& acceptor : FAcceptors)
-        asio::post(acceptor->Acceptor.get_executor(), [this, &a = *acceptor] { Accept(a); });
+        for (int i = 0; i < AcceptsOutstanding(); ++i)
+            asio::post(acceptor->Acceptor.get_executor(), [this, &a = *acceptor] { Accept(a); });
 }
 
 void TSocksListener::Stop()

@@ -3,12 +3,12 @@
 // The listening side of the relay: one acceptor for every IPv4 address and, where the system has
 // IPv6, one for every IPv6 address (or, when told, one for a single address). Where the system
 // lets sockets share a port (Linux: SO_REUSEPORT) every I/O thread has its own acceptors, so that
-// the kernel spreads new clients over the threads; elsewhere the first thread accepts them all.
-// A client is served on the thread that accepted it, and handed over non-blocking with
-// TCP_NODELAY. Out of file descriptors an acceptor pauses for a moment instead of failing or
-// spinning. Open and Start run before the
-// I/O threads do; Stop may be called from any thread; everything else runs on the acceptors'
-// own threads.
+// the kernel spreads new clients over the threads, and a client is served on the thread that
+// accepted it. Elsewhere the first thread accepts them all, with several accepts outstanding, and
+// hands them to the threads in turn. A client is handed over non-blocking with TCP_NODELAY. Out
+// of file descriptors an acceptor pauses for a moment instead of failing or spinning. Open and
+// Start run before the I/O threads do; Stop may be called from any thread; everything else runs
+// on the acceptors' own threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +71,10 @@ private:
     static std::size_t AcceptorsPerFamily(std::size_t AThreads);
     // What a listening socket needs between open and bind on this system.
     static void SetSharingOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError);
+    // The queue of clients not yet accepted, per listening socket, on this system.
+    static int ListenBacklog();
+    // Accepts kept waiting on each listening socket at once on this system.
+    static int AcceptsOutstanding();
     // What a listening socket needs before it listens on this system.
     static void SetListenOptions(TRelayAcceptor& AAcceptor, asio::error_code& AError);
     static void OpenOne(TAcceptor& AAcceptor, const asio::ip::tcp::endpoint& AEndpoint, asio::error_code& AError);
@@ -84,4 +88,6 @@ private:
     TAcceptHandler FOnAccept;
     std::vector<std::unique_ptr<TAcceptor>> FAcceptors;
     std::uint16_t FPort = 0;
+    // Where the next client goes, where one thread accepts for all (only that thread uses it).
+    std::size_t FNextContext = 0;
 };

@@ -19,6 +19,9 @@ using TReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT
 
 // Clients taken at one turn before the thread's other work gets its own.
 constexpr int MaxAcceptsPerTurn = 32;
+// Each thread's listening socket has a queue of its own, and each thread takes every client
+// waiting at a wake-up: a short queue per socket is enough.
+constexpr int ListenBacklogSize = 15;
 
 } // namespace
 
@@ -31,6 +34,17 @@ bool TSocksListener::MeansNoIPv6(const asio::error_code& AError)
         if (AError == asio::error_code(value, category))
             return true;
     return false;
+}
+
+int TSocksListener::ListenBacklog()
+{
+    return ListenBacklogSize;
+}
+
+// One wait for readiness, after which Accept takes every client that is there.
+int TSocksListener::AcceptsOutstanding()
+{
+    return 1;
 }
 
 std::size_t TSocksListener::AcceptorsPerFamily(std::size_t AThreads)

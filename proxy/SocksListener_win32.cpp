@@ -1,10 +1,19 @@
 #include "SocksListener.h"
 
+#include <asio/post.hpp>
+
 // Windows has no port shared between sockets for the kernel to balance, so one acceptor serves
 // every thread's clients. No SO_REUSEADDR either: here it lets another program bind the same
 // port and take the clients over.
+//
+// A burst of clients (a shop's registers all reconnecting at once) must not overflow the queue:
+// the system's largest backlog, and several accepts waiting at once so that the next client is
+// taken while the last one is handed over. Each client's socket is made on the next I/O thread's
+// io_context and its connection starts there, so relaying is spread over every thread.
 
 namespace {
+
+constexpr int OutstandingAccepts = 16;
 
 bool OutOfResources(const asio::error_code& AError)
 {
@@ -25,13 +34,23 @@ bool TSocksListener::MeansNoIPv6(const asio::error_code& AError)
     return false;
 }
 
+// SOMAXCONN lets the system choose its largest queue.
+int TSocksListener::ListenBacklog()
+{
+    return SOMAXCONN;
+}
+
+int TSocksListener::AcceptsOutstanding()
+{
+    return OutstandingAccepts;
+}
+
 std::size_t TSocksListener::AcceptorsPerFamily(std::size_t)
 {
     return 1;
 }
 
-// The one acceptor's thread opens the sockets of every thread: one thread per io_context, with
-// asio's own locking.
+// Sockets are made on one thread and used on another: the io_contexts lock their own state.
 int TSocksListener::IoConcurrencyHint()
 {
     return 1;
@@ -47,23 +66,32 @@ void TSocksListener::SetListenOptions(TRelayAcceptor&, asio::error_code& AError)
     AError.clear();
 }
 
+// One of the outstanding accepts; it is issued again as soon as it completes.
 void TSocksListener::Accept(TAcceptor& AAcceptor)
 {
-    AAcceptor.Acceptor.async_accept(AAcceptor.Peer,
-                                    [this, &AAcceptor](const asio::error_code& AError, TRelaySocket APeer) {
-                                        if (!AAcceptor.Acceptor.is_open() || AError == asio::error::operation_aborted)
-                                            return;
-                                        if (OutOfResources(AError)) {
-                                            PauseAccepting(AAcceptor);
-                                            return;
-                                        }
-                                        asio::error_code ec;
-                                        if (!AError)
-                                            APeer.non_blocking(true, ec);
-                                        if (!AError && !ec)
-                                            APeer.set_option(asio::ip::tcp::no_delay(true), ec);
-                                        if (!AError && !ec)
-                                            Hand(std::move(APeer), AAcceptor.Peer);
-                                        Accept(AAcceptor);
-                                    });
+    asio::io_context& target = *FContexts[FNextContext];
+    FNextContext = (FNextContext + 1) % FContexts.size();
+    AAcceptor.Acceptor.async_accept(target.get_executor(), [this, &AAcceptor](const asio::error_code& AError,
+                                                                              TRelaySocket APeer) {
+        if (!AAcceptor.Acceptor.is_open() || AError == asio::error::operation_aborted)
+            return;
+        if (OutOfResources(AError)) {
+            PauseAccepting(AAcceptor);
+            return;
+        }
+        Accept(AAcceptor);
+        if (AError)
+            return;
+        asio::error_code ec;
+        const asio::ip::tcp::endpoint address = APeer.remote_endpoint(ec);
+        if (!ec)
+            APeer.non_blocking(true, ec);
+        if (!ec)
+            APeer.set_option(asio::ip::tcp::no_delay(true), ec);
+        if (ec)
+            return; // that client is gone already
+        // The connection lives on its socket's thread from its first step.
+        auto executor = APeer.get_executor();
+        asio::post(executor, [this, peer = std::move(APeer), address]() mutable { Hand(std::move(peer), address); });
+    });
 }

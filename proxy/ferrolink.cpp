@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ServiceHost.h"
+#include "platform/ErrorText.h"
 #include "platform/ProgramVersion.h"
 #include "untFerrolinkSvc.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
         Tferrolink service;
         return application.Run(service);
     } catch (const std::exception& e) {
-        fmt::print(stderr, "ferrolink: {}\n", e.what());
+        fmt::print(stderr, "ferrolink: {}\n", platform::ExceptionText(e));
         return 1;
     }
 }

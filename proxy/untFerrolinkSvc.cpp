@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "log/LogFile.h"
+#include "platform/ErrorText.h"
 #include "platform/ProgramPath.h"
 #include "platform/ProgramVersion.h"
 #include "untLogger.h"
@@ -26,7 +28,8 @@ void Log(std::string_view AText)
 
 } // namespace
 
-Tferrolink::Tferrolink() : TService(ServiceName, ServiceDisplayName, ServiceDescription)
+Tferrolink::Tferrolink(std::unique_ptr<IFirewall> AFirewall)
+    : TService(ServiceName, ServiceDisplayName, ServiceDescription), FFirewall(std::move(AFirewall))
 {
     ServiceCreate();
 }
@@ -56,12 +59,25 @@ void Tferrolink::ServiceAfterInstall()
 {
     Log("Установка службы");
     TEventLog::InstallSource(Name(), platform::ExecutablePath());
+    // Without the rule the service runs, but clients on a network the firewall calls public are
+    // dropped unseen: the installation is kept and says so.
+    try {
+        FFirewall->AddRule(FirewallRule(static_cast<std::uint16_t>(FParams.Port)));
+    } catch (const std::exception& e) {
+        ReportIncomplete("the firewall rule \"" + Name() + "\" could not be added, clients from other computers may " +
+                         "not get in: " + platform::ExceptionText(e));
+    }
 }
 
 void Tferrolink::ServiceAfterUninstall()
 {
     Log("Деинсталляция службы");
     TEventLog::RemoveSource(Name());
+    try {
+        FFirewall->RemoveRule(Name());
+    } catch (const std::exception& e) {
+        ReportIncomplete("the firewall rule \"" + Name() + "\" could not be removed: " + platform::ExceptionText(e));
+    }
 }
 
 void Tferrolink::ServiceStart(bool& AStarted)
@@ -77,10 +93,11 @@ void Tferrolink::ServiceStart(bool& AStarted)
         StartServer();
         AStarted = true;
         Log("Служба запущена на порту: " + std::to_string(FServer->DefaultPort()));
+        RefreshFirewallRule();
         LogMessage("Служба запущена", TEventType::etInformation);
     } catch (const std::exception& e) {
         FServer.reset();
-        LogMessage(std::string("Ошибка при запуске службы: ") + e.what(), TEventType::etError);
+        LogMessage("Ошибка при запуске службы: " + platform::ExceptionText(e), TEventType::etError);
         AStarted = false;
     }
 }
@@ -92,6 +109,23 @@ void Tferrolink::StartServer()
     FServer->SetAdmission(LoadAdmission());
     FServer->SetOptions(LoadRelayOptions());
     FServer->SetActive(true);
+}
+
+TFirewallRule Tferrolink::FirewallRule(std::uint16_t APort) const
+{
+    std::vector<std::string> ignored; // the start logs them
+    return RelayFirewallRule(Name(), Description(), platform::ExecutablePath(), APort,
+                             TClientAdmission::FromSetting(FParams.AllowedClients, ignored));
+}
+
+// A failure here leaves the relay running as it is; the log says why the rule was not updated.
+void Tferrolink::RefreshFirewallRule()
+{
+    try {
+        FFirewall->UpdateRule(FirewallRule(FServer->ListeningPort()));
+    } catch (const std::exception& e) {
+        Log("The firewall rule was not updated: " + platform::ExceptionText(e));
+    }
 }
 
 TClientAdmission Tferrolink::LoadAdmission() const

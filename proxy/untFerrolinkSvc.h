@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "EventBus.h"
+#include "Firewall.h"
 #include "ServiceHost.h"
 #include "SocksServer.h"
 #include "ferrolink.Server.Params.h"
 
 // The ferrolink service: runs the SOCKS5 relay on the configured port while it is started, and
-// writes the relay's log channels to the log file as the settings say.
+// writes the relay's log channels to the log file as the settings say. Installing it also opens
+// its port in the system's firewall to the clients it admits; removing it closes it again.
 class Tferrolink : public TService {
 public:
     // Reads the settings (every run of the program, also to install or uninstall).
-    Tferrolink();
+    explicit Tferrolink(std::unique_ptr<IFirewall> AFirewall = CreateFirewall());
     ~Tferrolink() override;
 
     void ServiceStart(bool& AStarted) override;
@@ -57,6 +59,9 @@ private:
     TClientAdmission LoadAdmission() const;
     TRelayOptions LoadRelayOptions() const;
     void StartServer();
+    TFirewallRule FirewallRule(std::uint16_t APort) const;
+    // A rule left from the installation follows the port the service now listens on.
+    void RefreshFirewallRule();
 
     TServerParamsRec FParams;
     // FParams.LogEx as the relay's threads read it: a reload may change it while they run.
@@ -66,4 +71,5 @@ private:
     TEventBus::TSubscription FLogSubscription;
     TEventBus::TSubscription FLogExSubscription;
     std::unique_ptr<TSocksServer> FServer;
+    std::unique_ptr<IFirewall> FFirewall;
 };

@@ -6,6 +6,7 @@
 #include "EventBus.h"
 #include "Utils.Bin.h"
 #include "log/LogFile.h"
+#include "platform/ErrorText.h"
 
 void PostLog(const std::string& AText)
 {
@@ -48,7 +49,7 @@ void TLogger::Error(std::string_view AMessage) const
 
 void TLogger::Error(std::string_view AMessage, const std::exception& AErr) const
 {
-    GlobalLogFile().Error(FName + " " + std::string(AMessage) + " (" + AErr.what() + ")");
+    GlobalLogFile().Error(FName + " " + std::string(AMessage) + " (" + platform::ExceptionText(AErr) + ")");
 }
 
 void TLogger::WriteMethodName(std::string_view AMethodName) const

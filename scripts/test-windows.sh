@@ -76,7 +76,26 @@ control="$build/tests/proxy/service_control.exe"
 service_key='HKLM\SYSTEM\CurrentControlSet\Services\ferrolink'
 source_key='HKLM\SYSTEM\CurrentControlSet\Services\Eventlog\Application\ferrolink'
 
-win "$exe" INSTALL SILENT || fail "INSTALL failed"
+# INSTALL also adds the firewall rule; where the firewall refuses it the service is still
+# registered, the reason is printed and the exit code is 3. Wine's firewall takes the rule but
+# cannot list its rules (E_NOTIMPL); where a firewall can, the rule is read back.
+status=0; out=$(LC_ALL=ru_RU.UTF-8 wine "$exe" INSTALL SILENT 2>&1) || status=$?
+(( status == 0 || status == 3 )) || fail "INSTALL failed ($status): $out"
+(( status == 0 )) || echo "  INSTALL under Wine: $out"
+rule=$(LC_ALL=C wine "$build/tests/proxy/service_control.exe" ferrolink firewall 2>&1 | tr -d '\r') || true
+case $rule in
+  "port $proxy_port protocol 6 direction 1 action 1 profiles 2147483647 enabled 1 remote "*" program $exe") ;;
+  'none (0x80004001)') echo "  firewall rule: Wine's firewall cannot list its rules" ;;
+  *) fail "firewall rule: $rule" ;;
+esac
+# The recovery actions, read back from the manager. Wine's takes them without keeping them and
+# cannot read them back (invalid level); anything else is a fault.
+recovery=$(LC_ALL=C wine "$build/tests/proxy/service_control.exe" ferrolink recovery 2>&1 | tr -d '\r') || true
+case $recovery in
+  'reset 86400 non-crash 1 restart/5000 restart/30000 restart/60000') ;;
+  *'error 124'*) echo "  recovery actions: Wine's service manager cannot read them back" ;;
+  *) fail "recovery actions: $recovery" ;;
+esac
 
 expect_value() { # key name type value
   local line
@@ -108,6 +127,17 @@ until relay 2>/dev/null; do
 done
 cmp -s "$work/www/probe.bin" "$work/got.bin" || fail "the relayed file differs"
 
+# A refused connect is logged with the system's reason whole, in the log's code page (code page
+# 1251 here): not as question marks.
+closed_port=$(free_port)
+curl -s --max-time 20 --socks5 "127.0.0.1:$proxy_port" "http://127.0.0.1:$closed_port/" -o /dev/null && fail "a closed port answered"
+# Bursts of new clients and many parallel transfers: every client answered, none waiting long.
+load_status=0
+python3 bench/relay_load.py --port "$proxy_port" --bursts 64,200 --transfers 150 --megabytes 1 --max-wait 10 \
+  >"$work/load.txt" || load_status=$?
+sed 's/^/  under Wine: /' "$work/load.txt"
+(( load_status == 0 )) || fail "the relay under load"
+
 [[ $(win "$control" ferrolink pause | tr -d '\r') == PAUSED ]] || fail "pause"
 relay && cmp -s "$work/www/probe.bin" "$work/got.bin" || fail "a paused service stopped relaying"
 [[ $(win "$control" ferrolink continue | tr -d '\r') == RUNNING ]] || fail "continue"
@@ -132,6 +162,8 @@ for line in 'Установка службы' '  Запуск службы' 'ver
   grep -qF -- "[DEBUG] $line" <<<"$log" || fail "the log lacks '$line'"
 done
 grep -q $'\r$' "$folder/Log.txt" || fail "log lines do not end in CR LF"
+refused=$(grep -F -- "[DEBUG] Error remote connect: " <<<"$log" | tail -1)
+[[ $refused == *'(10061)'* && $refused != *'?'* ]] || fail "the refused connect is logged as '$refused'"
 
 win "$exe" UNINSTALL SILENT || fail "UNINSTALL failed"
 win reg query "$service_key" >/dev/null && fail "the service key is still there"

@@ -2,6 +2,7 @@
 
 #include "log/LogFileIo.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/ErrorText.h"
 #include "platform/LocalTime.h"
 #include "platform/ThreadId.h"
 
@@ -140,7 +141,7 @@ void TLogFile::Critical(std::string_view AData)
 void TLogFile::Error(std::string_view AData, const std::exception& AE)
 {
     if (MayWrite())
-        WriteLine(fmt::format("[ERROR] {} {}", AData, AE.what()));
+        WriteLine(fmt::format("[ERROR] {} {}", AData, platform::ExceptionText(AE)));
 }
 
 void TLogFile::Info(std::string_view AData, const TVariantArray& AParams)
@@ -311,7 +312,7 @@ void TLogFile::Rotate()
             logfile_io::RenameFile(numbered(i), numbered(i + 1));
     }
     CloseFile();
-    logfile_io::RenameFile(f, numbered(1));
+    logfile_io::MoveLogAside(f, numbered(1));
     OpenFile();
 }
 

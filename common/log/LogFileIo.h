@@ -30,5 +30,9 @@ bool FileExists(const std::string& APath);
 bool DeleteFile(const std::string& APath);
 // Renames AFrom to ATo; fails rather than replace an existing ATo.
 bool RenameFile(const std::string& AFrom, const std::string& ATo);
+// Moves the closed log AFrom aside to ATo as RenameFile does. Where a program reading the log
+// keeps it from being renamed (Windows, a reader that does not share deletion), copies it to ATo
+// and empties AFrom instead, so that the log stays within its limit all the same.
+bool MoveLogAside(const std::string& AFrom, const std::string& ATo);
 
 } // namespace logfile_io

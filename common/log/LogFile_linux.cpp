@@ -93,4 +93,10 @@ bool RenameFile(const std::string& AFrom, const std::string& ATo)
     return true;
 }
 
+// Open descriptors never keep a file from being renamed here.
+bool MoveLogAside(const std::string& AFrom, const std::string& ATo)
+{
+    return RenameFile(AFrom, ATo);
+}
+
 } // namespace logfile_io

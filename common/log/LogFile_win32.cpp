@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
+#include <string>
 
 // windows.h renames it to DeleteFileW; ours is the log's own.
 #undef DeleteFile
@@ -109,15 +111,45 @@ bool FileExists(const std::string& APath)
     return Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// A file another program holds open (sharing deletion) is only marked for deletion and keeps its
+// name until that program closes it, and the name cannot be used meanwhile; a rotation would then
+// stop at it. So the file is first renamed to a name of its own, which frees its name at once.
 bool DeleteFile(const std::string& APath)
 {
-    return DeleteFileW(platform::Utf8ToWide(APath).c_str()) != 0;
+    if (!FileExists(APath))
+        return false;
+    static std::atomic<unsigned> Count{0};
+    const std::wstring Path = platform::Utf8ToWide(APath);
+    const std::wstring Aside =
+        Path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++Count) + L".deleted";
+    if (MoveFileExW(Path.c_str(), Aside.c_str(), 0))
+        return DeleteFileW(Aside.c_str()) != 0;
+    return DeleteFileW(Path.c_str()) != 0;
 }
 
 bool RenameFile(const std::string& AFrom, const std::string& ATo)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
     return MoveFileExW(platform::Utf8ToWide(AFrom).c_str(), platform::Utf8ToWide(ATo).c_str(), 0) != 0;
+}
+
+bool MoveLogAside(const std::string& AFrom, const std::string& ATo)
+{
+    if (RenameFile(AFrom, ATo))
+        return true;
+    const DWORD Reason = GetLastError();
+    if (Reason != ERROR_SHARING_VIOLATION && Reason != ERROR_ACCESS_DENIED)
+        return false;
+    const std::wstring From = platform::Utf8ToWide(AFrom);
+    if (!CopyFileW(From.c_str(), platform::Utf8ToWide(ATo).c_str(), TRUE))
+        return false;
+    // The reader shares writing (it could not have opened the log otherwise).
+    const HANDLE File = CreateFileW(From.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(File);
+    return true;
 }
 
 } // namespace logfile_io

@@ -5,7 +5,8 @@
 ;
 ; Exit codes (silent runs, /S, report through them): 0 installed and the service running;
 ; 2 nothing changed or the installation stopped half-way (the service could not be stopped or
-; registered); 3 installed, but the service did not start (its settings are the usual cause).
+; registered); 3 installed, but the service did not start (its settings are the usual cause) or
+; its port could not be opened in the firewall.
 ;
 ; Built by installer/windows/CMakeLists.txt, which passes the build's files in BUILD_NSH.
 
@@ -26,6 +27,8 @@ ManifestSupportedOS all
 !define WIZARD_SHORTCUT "orvane.lnk"
 !define EXIT_FAILED 2
 !define EXIT_NOT_STARTED 3
+; ferrolink.exe INSTALL: registered, but something around it (the firewall rule) was not done.
+!define INSTALL_INCOMPLETE 3
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -61,6 +64,8 @@ LangString NotRegistered ${LANG_RUSSIAN} "Не удалось зарегистр
 LangString NotRegistered ${LANG_ENGLISH} "The service ${SERVICE_NAME} could not be registered."
 LangString NotStarted ${LANG_RUSSIAN} "Программа установлена, но служба ${SERVICE_NAME} не запустилась. Проверьте настройки в $INSTDIR\ferrolink.ini и запустите её снова (sc start ${SERVICE_NAME})."
 LangString NotStarted ${LANG_ENGLISH} "Installed, but the service ${SERVICE_NAME} did not start. Check the settings in $INSTDIR\ferrolink.ini and start it again (sc start ${SERVICE_NAME})."
+LangString NoFirewallRule ${LANG_RUSSIAN} "Служба ${SERVICE_NAME} установлена, но правило брандмауэра Windows для неё добавить не удалось: ККТ с других компьютеров и из сети USB могут не достучаться до неё. Откройте входящий TCP-порт службы вручную."
+LangString NoFirewallRule ${LANG_ENGLISH} "The service ${SERVICE_NAME} is installed, but its Windows Firewall rule could not be added: registers on other computers and on the USB network may not reach it. Open the service's inbound TCP port by hand."
 LangString NotUnregistered ${LANG_RUSSIAN} "Не удалось удалить службу ${SERVICE_NAME}; программа не удалена."
 LangString NotUnregistered ${LANG_ENGLISH} "The service ${SERVICE_NAME} could not be removed; nothing was uninstalled."
 
@@ -149,7 +154,11 @@ Section "${PRODUCT}"
   ${If} $0 == ""
     nsExec::ExecToLog '"$INSTDIR\ferrolink.exe" INSTALL SILENT'
     Pop $0
-    ${If} $0 != 0
+    ${If} $0 == ${INSTALL_INCOMPLETE}
+      DetailPrint "$(NoFirewallRule)"
+      MessageBox MB_OK|MB_ICONEXCLAMATION "$(NoFirewallRule)" /SD IDOK
+      SetErrorLevel ${EXIT_NOT_STARTED}
+    ${ElseIf} $0 != 0
       !insertmacro FAIL "$(NotRegistered)" ${EXIT_FAILED}
     ${EndIf}
   ${EndIf}

@@ -158,4 +158,60 @@ TEST(Win32LogFile, RenamingNeverReplacesAFile)
     EXPECT_FALSE(logfile_io::DeleteFile(folder / "c.log"));
 }
 
+// A log viewer keeps the file open for reading while the service writes on; whether it shares
+// deletion or not (not: the file cannot be renamed while it is open), the log must still rotate
+// and stay within its limits.
+TEST(Win32LogFile, RotationStaysWithinItsLimitsWhileAReaderHoldsTheLogOpen)
+{
+    constexpr std::int64_t Limit = 1024 * 1024;
+    constexpr int Files = 2;
+    const std::string text(200, 'x');
+    const struct {
+        const char* Reader;
+        DWORD Share;
+    } cases[] = {
+        {"sharing deletion", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        {"not sharing deletion", FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reader);
+        TTempFolder folder;
+        const std::string name = folder / "log.txt";
+        TLogFile log;
+        log.SetFileName(name);
+        log.SetEnabled(true);
+        log.SetMaxFileSize(1);
+        log.SetMaxFileCount(Files);
+        log.Info("first");
+        const HANDLE reader = CreateFileW(platform::Utf8ToWide(name).c_str(), GENERIC_READ, c.Share, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        std::int64_t written = 0;
+        std::size_t lineSize = 0;
+        for (int i = 0; written < 4 * Limit; ++i) {
+            const std::string line = "line " + std::to_string(i) + " " + text;
+            log.Info(line);
+            lineSize = line.size() + 64; // with its header
+            written += static_cast<std::int64_t>(lineSize);
+        }
+        log.Info("last");
+        char head[5] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(reader, head, 4, &read, nullptr)); // the reader was not cut off
+        log.SetEnabled(false);
+        CloseHandle(reader);
+
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(platform::Utf8ToWide(folder / ""))) {
+            ++count;
+            EXPECT_LE(static_cast<std::int64_t>(entry.file_size()), Limit + static_cast<std::int64_t>(lineSize))
+                << entry.path().string();
+        }
+        EXPECT_EQ(count, std::size_t{1 + Files});
+        const std::string current = ReadAll(name);
+        EXPECT_NE(current.find("[ INFO] last\r\n"), std::string::npos);
+        EXPECT_NE(ReadAll(name + ".1.log").find("[ INFO] line "), std::string::npos);
+    }
+}
+
 } // namespace

@@ -1,15 +1,19 @@
 // The Windows platform helpers against the real system (run under Wine on the build machine).
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/AnsiCodePage.h"
 #include "platform/AnsiCodePage_win32.h"
 #include "platform/ComInit.h"
+#include "platform/ErrorText.h"
 #include "platform/ProgramPath.h"
 #include "platform/ProgramVersion.h"
 #include "platform/ThreadId.h"
@@ -63,6 +67,29 @@ TEST(Win32Platform, WideTextRoundTripsAndSystemErrorsHaveText)
     const std::string message = platform::SystemErrorText(ERROR_FILE_NOT_FOUND);
     EXPECT_NE(message.find("(2)"), std::string::npos) << message;
     EXPECT_GT(message.size(), std::string("(2)").size()) << message;
+}
+
+// The C++ library takes the system's messages in the ANSI code page; ours must come whole, as
+// UTF-8 (on a Russian system the ANSI text read as UTF-8 would be lost to question marks).
+TEST(Win32Platform, ErrorTextsAreTheSystemsOwnInUtf8)
+{
+    const std::error_code refused(WSAECONNREFUSED, std::system_category());
+    const std::string text = platform::ErrorText(refused);
+    EXPECT_EQ(text, platform::SystemErrorText(WSAECONNREFUSED));
+    EXPECT_EQ(platform::Utf8ToWide(text).find(L'\uFFFD'), std::wstring::npos) << text;
+    EXPECT_EQ(platform::ExceptionText(std::system_error(refused, "connect")), "connect: " + text);
+    // asio keeps the system's codes in a category of its own, by this name.
+    class TAsioLikeCategory final : public std::error_category {
+    public:
+        const char* name() const noexcept override { return "asio.system"; }
+        std::string message(int) const override { return "??????????"; }
+    };
+    static const TAsioLikeCategory asioCategory;
+    EXPECT_EQ(platform::ErrorText(std::error_code(WSAECONNREFUSED, asioCategory)), text);
+    // Texts of other categories and other exceptions pass unchanged.
+    const std::error_code generic = std::make_error_code(std::errc::invalid_argument);
+    EXPECT_EQ(platform::ErrorText(generic), generic.message());
+    EXPECT_EQ(platform::ExceptionText(std::runtime_error("Ошибка")), "Ошибка");
 }
 
 TEST(Win32Platform, ProgramPathVersionAndThreadIdComeFromTheSystem)

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Firewall.h"
 #include "ServiceHost.h"
 #include "SystemdUnitFolder.h"
+#include "untFerrolinkSvc.h"
 
 namespace {
 
@@ -236,9 +238,19 @@ public:
     }
     void ServiceReload() override { FJournal.Call("ServiceReload"); }
     void ServiceBeforeInstall() override { FJournal.Call("ServiceBeforeInstall"); }
-    void ServiceAfterInstall() override { FJournal.Call("ServiceAfterInstall"); }
+    void ServiceAfterInstall() override
+    {
+        FJournal.Call("ServiceAfterInstall");
+        if (FJournal.FailingCall == "incomplete")
+            ReportIncomplete("no firewall rule");
+    }
     void ServiceBeforeUninstall() override { FJournal.Call("ServiceBeforeUninstall"); }
-    void ServiceAfterUninstall() override { FJournal.Call("ServiceAfterUninstall"); }
+    void ServiceAfterUninstall() override
+    {
+        FJournal.Call("ServiceAfterUninstall");
+        if (FJournal.FailingCall == "incomplete")
+            ReportIncomplete("no firewall rule");
+    }
 
 private:
     TJournal& FJournal;
@@ -280,6 +292,12 @@ TEST(ServiceHost, HandlersRunInTheirOrderAroundThePlatformsWork)
          0,
          1,
          {"CheckCanRegister install", "ServiceBeforeInstall", "Register", "ServiceAfterInstall", "Forget"}},
+        {"an installation with something undone is kept and says so",
+         {"INSTALL", "SILENT"},
+         "incomplete",
+         0,
+         3,
+         {"CheckCanRegister install", "ServiceBeforeInstall", "Register", "ServiceAfterInstall"}},
         {"uninstall",
          {"UNINSTALL", "SILENT"},
          "",
@@ -293,6 +311,13 @@ TEST(ServiceHost, HandlersRunInTheirOrderAroundThePlatformsWork)
          0,
          1,
          {"CheckCanRegister remove", "CheckRegistered"}},
+        {"an uninstallation with something undone says so",
+         {"UNINSTALL", "SILENT"},
+         "incomplete",
+         0,
+         3,
+         {"CheckCanRegister remove", "CheckRegistered", "ServiceBeforeUninstall", "Unregister",
+          "ServiceAfterUninstall"}},
         {"run until a stop request", {}, "", 0, 0, {"PrepareToRun", "ServiceStart", "WaitForControl", "ServiceStop"}},
         {"a declined stop waits for the next request",
          {},
@@ -314,7 +339,9 @@ TEST(ServiceHost, HandlersRunInTheirOrderAroundThePlatformsWork)
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(journal.Calls, c.Calls);
         const bool registering = !c.Args.empty() && c.Args[0] != "bogus";
-        if (registering && c.ExitCode == 1) {
+        if (registering && c.ExitCode == 3) {
+            EXPECT_EQ(errors, "Service \"probe\": no firewall rule\n");
+        } else if (registering && c.ExitCode == 1) {
             EXPECT_THAT(errors, ::testing::MatchesRegex("Service \"probe\" failed to (un)?install with error: " +
                                                         c.FailingCall + " failed\n"));
         } else if (registering) {
@@ -392,7 +419,8 @@ TEST(ServiceHost, RequestsReachTheirHandlersAndTheStatusFollows)
 TEST(ServiceHost, HelpAndVersionGoToStandardOutputAndUsageToStandardError)
 {
     const std::string usage = "Probe title\nusage of probe\nExit status: 0 success, 1 the service could not start, "
-                              "install or uninstall,\n2 an unknown command line.\n";
+                              "install or uninstall,\n2 an unknown command line, 3 installed or uninstalled, but "
+                              "something around it was\nnot done (the reason is printed).\n";
     const struct {
         const char* Arg;
         int ExitCode;
@@ -417,6 +445,100 @@ TEST(ServiceHost, HelpAndVersionGoToStandardOutputAndUsageToStandardError)
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.Output);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.Errors);
         EXPECT_THAT(journal.Calls, ::testing::IsEmpty());
+    }
+}
+
+// The firewall rule of the relay: its port, and the clients the relay itself admits.
+TEST(ServiceFirewall, RuleOpensThePortToTheClientsTheRelayAdmits)
+{
+    const std::string local = "127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,169.254.0.0/16,::1/128,fc00::/7,"
+                              "fe80::/10";
+    const struct {
+        const char* AllowedClients;
+        std::string RemoteAddresses;
+    } cases[] = {
+        {"", local},
+        {"203.0.113.0/24; 2001:db8::/32", local + ",203.0.113.0/24,2001:db8::/32"},
+        {"198.51.100.7 bogus", local + ",198.51.100.7/32"},
+        {"::ffff:198.51.100.0/120", local + ",198.51.100.0/24"},
+        {"10.1.0.0/16 any", "*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.AllowedClients);
+        std::vector<std::string> errors;
+        const TFirewallRule rule =
+            RelayFirewallRule("ferrolink", "Vantrel KKT proxy service", "C:\\Program Files\\Vantrel KKT\\ferrolink.exe",
+                              1080, TClientAdmission::FromSetting(c.AllowedClients, errors));
+        EXPECT_EQ(rule.Name, "ferrolink");
+        EXPECT_EQ(rule.Description, "Vantrel KKT proxy service");
+        EXPECT_EQ(rule.ProgramPath, "C:\\Program Files\\Vantrel KKT\\ferrolink.exe");
+        EXPECT_EQ(rule.Port, 1080);
+        EXPECT_EQ(rule.RemoteAddresses, c.RemoteAddresses);
+    }
+}
+
+// Records what is asked of it; refuses everything when told to.
+class TRecordingFirewall final : public IFirewall {
+public:
+    TRecordingFirewall(std::vector<std::string>& ACalls, bool ARefuse) : FCalls(ACalls), FRefuse(ARefuse) {}
+
+    void AddRule(const TFirewallRule& ARule) override
+    {
+        Call("AddRule " + ARule.Name + " " + std::to_string(ARule.Port));
+    }
+    void RemoveRule(const std::string& AName) override { Call("RemoveRule " + AName); }
+    bool UpdateRule(const TFirewallRule& ARule) override
+    {
+        Call("UpdateRule " + ARule.Name);
+        return true;
+    }
+
+private:
+    void Call(const std::string& AWhat)
+    {
+        FCalls.push_back(AWhat);
+        if (FRefuse)
+            throw std::runtime_error("access denied");
+    }
+
+    std::vector<std::string>& FCalls;
+    bool FRefuse;
+};
+
+TEST(ServiceFirewall, InstallAddsTheRuleUninstallRemovesItAndARefusalKeepsTheService)
+{
+    const struct {
+        const char* Name;
+        const char* Switch;
+        bool Refuse;
+        int ExitCode;
+        const char* FirewallCall;
+        std::string Errors;
+    } cases[] = {
+        {"install", "INSTALL", false, 0, "AddRule ferrolink 1080", ""},
+        {"uninstall", "UNINSTALL", false, 0, "RemoveRule ferrolink", ""},
+        {"install, firewall refusing", "INSTALL", true, 3, "AddRule ferrolink 1080",
+         "Service \"ferrolink\": the firewall rule \"ferrolink\" could not be added, clients from other computers "
+         "may not get in: access denied\n"},
+        {"uninstall, firewall refusing", "UNINSTALL", true, 3, "RemoveRule ferrolink",
+         "Service \"ferrolink\": the firewall rule \"ferrolink\" could not be removed: access denied\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> firewallCalls;
+        TJournal journal;
+        TRecordingPlatform platform(journal);
+        Tferrolink service(std::make_unique<TRecordingFirewall>(firewallCalls, c.Refuse));
+        TServiceApplication application({c.Switch, "SILENT"});
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(application.Run(service, platform), c.ExitCode);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(firewallCalls, std::vector<std::string>{c.FirewallCall});
+        EXPECT_EQ(errors, c.Errors);
+        // The service stays registered (or removed) whatever the firewall said.
+        EXPECT_THAT(journal.Calls, ::testing::Not(::testing::Contains("Forget")));
     }
 }
 
