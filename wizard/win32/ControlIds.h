@@ -14,7 +14,8 @@ enum TControlId : int {
     ciBtnPrev = 1005,
     ciBtnNext = 1006,
     ciBtnMenu = 1007,
-    // The page windows themselves, under the main window: ciPageBase + the step's index.
+    // The page windows themselves, under the main window: ciPageBase + the step's own number
+    // (StepId), which stays when a step is inserted.
     ciPageBase = 1100,
 
     // Shared by several pages.

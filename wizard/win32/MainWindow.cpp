@@ -133,18 +133,35 @@ void TMainWindow::CreateControls()
 
 void TMainWindow::CreatePages()
 {
+    for (const auto step : AllSteps)
+        CreatePage(step);
+}
+
+void TMainWindow::CreatePage(TStep AStep)
+{
+    // One view per step, no default: a step without its page does not build.
     using enum TStep;
-    AddPage<TConnectDevicePage, TConnectDevicePresenter>(stConnectDevice);
-    AddPage<TSearchDevicePage, TSearchDevicePresenter>(stSearchDevice);
-    AddPage<TSelectWorkTypePage, TSelectWorkTypePresenter>(stSelectWorkType);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupNCMParams);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupRNDISParams);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupEthernetParams);
-    AddPage<TWorkProgressPage, TWorkProgressPresenter>(stWorkProgress);
-    AddPage<TCheckProxyPage, TCheckProxyPresenter>(stCheckProxy);
-    AddPage<TSelectWifiModePage, TSelectWifiModePresenter>(stSelectWifiMode);
-    AddPage<TWifiPointPage, TWifiPointPresenter>(stSetupWifiPoint);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupWifiParams);
+    switch (AStep) {
+    case stConnectDevice:
+        return AddPage<TConnectDevicePage, TConnectDevicePresenter>(AStep);
+    case stSearchDevice:
+        return AddPage<TSearchDevicePage, TSearchDevicePresenter>(AStep);
+    case stSelectWorkType:
+        return AddPage<TSelectWorkTypePage, TSelectWorkTypePresenter>(AStep);
+    case stSetupNCMParams:
+    case stSetupRNDISParams:
+    case stSetupEthernetParams:
+    case stSetupWifiParams:
+        return AddPage<TAddressPage, TAddressPresenter>(AStep);
+    case stWorkProgress:
+        return AddPage<TWorkProgressPage, TWorkProgressPresenter>(AStep);
+    case stCheckProxy:
+        return AddPage<TCheckProxyPage, TCheckProxyPresenter>(AStep);
+    case stSelectWifiMode:
+        return AddPage<TSelectWifiModePage, TSelectWifiModePresenter>(AStep);
+    case stSetupWifiPoint:
+        return AddPage<TWifiPointPage, TWifiPointPresenter>(AStep);
+    }
 }
 
 template <typename TView, typename TPresenter>

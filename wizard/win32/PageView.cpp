@@ -37,7 +37,7 @@ void TPageView::Create(HWND AParent, TFonts& AFonts)
     RegisterPageClass();
     FHandle = CreateWindowExW(WS_EX_CONTROLPARENT, PageWindowClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0,
                               FDesignSize.cx, FDesignSize.cy, AParent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(ciPageBase + StepIndex(FStep))),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(ciPageBase + StepId(FStep))),
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TPageView::WindowProc));
