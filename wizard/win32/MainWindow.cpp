@@ -305,7 +305,7 @@ void TMainWindow::CloseWindow()
 
 void TMainWindow::OnClose()
 {
-    if (!FBoxes.ConfirmExit(FHandle))
+    if (!FDialogs->ConfirmExit())
         return;
     FFlow->CloseEvent();
     FClosedByUser = true;
