@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/VersionInfo.h"
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
@@ -79,7 +78,7 @@ QFrame* MakeBevel(QWidget* AParent, const char* AName)
 TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("fmMain"));
-    setWindowTitle(UiText(texts::WindowTitlePrefix + FileVersionText() + " (" + PlatformBitsText() + ")"));
+    setWindowTitle(UiText(texts::WindowTitle()));
     CreateControls();
     resize(ClientWidth, ClientHeight);
     LayoutControls();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/VersionInfo.h"
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
@@ -69,9 +68,8 @@ void RegisterMainClass()
 TMainWindow::TMainWindow(TWizardSession ASession, IWin32Boxes& ABoxes) : FBoxes(ABoxes)
 {
     RegisterMainClass();
-    const std::string title = texts::WindowTitlePrefix + FileVersionText() + " (" + PlatformBitsText() + ")";
-    FHandle = CreateWindowExW(WindowExStyle, MainWindowClassName, platform::Utf8ToWide(title).c_str(), WindowStyle,
-                              CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr,
+    FHandle = CreateWindowExW(WindowExStyle, MainWindowClassName, platform::Utf8ToWide(texts::WindowTitle()).c_str(),
+                              WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TMainWindow::WindowProc));
