@@ -51,8 +51,18 @@ constexpr std::size_t StepIndex(TStep AStep)
     return static_cast<std::size_t>(AStep);
 }
 
-// The page's own number (see Id above).
-int StepId(TStep AStep);
+// The pages' own numbers (see Id above), in the steps' order; header-only, for the tools that
+// find a page window from outside without linking the flow.
+inline constexpr std::array<int, StepCount> StepIds{
+#define ORVANE_STEP_ID(Name, Id, Caption) Id,
+    ORVANE_STEPS(ORVANE_STEP_ID)
+#undef ORVANE_STEP_ID
+};
+
+constexpr int StepId(TStep AStep)
+{
+    return StepIds.at(StepIndex(AStep));
+}
 // The page title the caption bar shows on AStep.
 const char* StepCaption(TStep AStep);
 // The step's name for messages and logs ("SelectWorkType").
