@@ -46,28 +46,14 @@ constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
 constexpr UINT TaskPollMs = 20;
 constexpr UINT_PTR TaskTimer = 1;
 
-void RegisterMainClass()
-{
-    static const ATOM Registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.hIcon = ApplicationIcon(GetSystemMetrics(SM_CXICON));
-        windowClass.hIconSm = ApplicationIcon(GetSystemMetrics(SM_CXSMICON));
-        windowClass.lpszClassName = MainWindowClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)Registered;
-}
-
 } // namespace
 
 TMainWindow::TMainWindow(TWizardSession ASession, IWin32Boxes& ABoxes) : FBoxes(ABoxes)
 {
-    RegisterMainClass();
+    static const ATOM Registered =
+        RegisterWindowClass(MainWindowClassName, ApplicationIcon(GetSystemMetrics(SM_CXICON)),
+                            ApplicationIcon(GetSystemMetrics(SM_CXSMICON)));
+    (void)Registered;
     FHandle = CreateWindowExW(WindowExStyle, MainWindowClassName, platform::Utf8ToWide(texts::WindowTitle()).c_str(),
                               WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
