@@ -81,12 +81,12 @@ HWND WaitForWindow(const std::wstring& AClass, const std::wstring& ATitlePrefix,
 // The first page's instructions once the flow has shown it.
 std::wstring WaitForFirstPage(HWND AMain, std::chrono::steady_clock::time_point ADeadline)
 {
-    HWND page = GetDlgItem(AMain, ciPageBase + static_cast<int>(StepIndex(FirstStep)));
+    HWND page = GetDlgItem(AMain, ciPageBase + StepId(FirstStep));
     while (std::chrono::steady_clock::now() < ADeadline) {
         if (page != nullptr && IsWindowVisible(page) != FALSE)
             return TextOf(GetDlgItem(page, ciLbl1));
         std::this_thread::sleep_for(PollInterval);
-        page = GetDlgItem(AMain, ciPageBase + static_cast<int>(StepIndex(FirstStep)));
+        page = GetDlgItem(AMain, ciPageBase + StepId(FirstStep));
     }
     return {};
 }

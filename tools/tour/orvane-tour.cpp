@@ -207,7 +207,8 @@ public:
     {
         FMain.move(WindowLeft, WindowTop);
         FMain.show();
-        Check(WaitUntil([this] { return FMain.PageIndex() == 0 && !FMain.Flow().Busy(); }, ShowLimitMs),
+        Check(WaitUntil([this] { return FMain.VisibleStep() == TStep::stConnectDevice && !FMain.Flow().Busy(); },
+                        ShowLimitMs),
               "the first page is shown");
     }
 
@@ -397,7 +398,7 @@ public:
             Check(FDialogs.Shown.size() == Before + 1 && FDialogs.Shown.back() == "В данном устройстве отсутствует "
                                                                                   "Wi-Fi модуль",
                   "the error box says the register has no Wi-Fi module");
-            Check(FMain.PageIndex() == 2, "the work type page stays");
+            Check(FMain.VisibleStep() == TStep::stSelectWorkType, "the work type page stays");
             Press(FMain.HomeButton());
         }
         Check(RunProgram({"ip", "addr", "add", std::string(WifiAddress) + "/32", "dev", "lo"}),
@@ -420,7 +421,8 @@ public:
         Mode->List()->SelectValue(WiFiModePowerSaving);
         Press(FMain.NextButton());
         auto* Page = dynamic_cast<TSetupAddressPage*>(FMain.VisiblePage());
-        if (!Check(Page != nullptr && FMain.PageIndex() == 10, "the Wi-Fi parameters page follows a client mode"))
+        if (!Check(Page != nullptr && FMain.VisibleStep() == TStep::stSetupWifiParams,
+                   "the Wi-Fi parameters page follows a client mode"))
             return;
         Picture("wifi-params", "The Wi-Fi client's addresses as read from the register: " + AddressesShown(*Page));
         Page->StaticButton()->click();
@@ -508,10 +510,11 @@ public:
         FDialogs.Expect("exit-question", "\"Выход\" pressed: the exit question");
         FDialogs.DeclineNext();
         Press(FMain.PrevButton());
-        Check(FMain.isVisible() && FMain.PageIndex() == 6 && FMain.PrevButton()->text() == UiText("Выход"),
+        Check(FMain.isVisible() && FMain.VisibleStep() == TStep::stWorkProgress &&
+                  FMain.PrevButton()->text() == UiText("Выход"),
               "declining the exit question leaves the window on the progress page with both final buttons");
         Press(FMain.NextButton());
-        Check(FMain.PageIndex() == 0, "\"Настроить новую ККТ\" returns to the first page");
+        Check(FMain.VisibleStep() == TStep::stConnectDevice, "\"Настроить новую ККТ\" returns to the first page");
     }
 
 private:
@@ -554,7 +557,8 @@ private:
             Picture("search-found", "The register found on its serial line (selected) and on the network");
         FSearchPictured = true;
         Press(FMain.NextButton());
-        return Check(FMain.PageIndex() == 2, "the identity was read and the work type page follows");
+        return Check(FMain.VisibleStep() == TStep::stSelectWorkType,
+                     "the identity was read and the work type page follows");
     }
 
     TSetupAddressPage* ChooseWorkType(TWorkType AType, const std::string& AName)
@@ -579,7 +583,7 @@ private:
     {
         FMain.NextButton()->click();
         auto* Proxy = dynamic_cast<TfmCheckProxy*>(FMain.VisiblePage());
-        if (!Check(Proxy != nullptr && FMain.PageIndex() == 7, "the proxy check page follows"))
+        if (!Check(Proxy != nullptr && FMain.VisibleStep() == TStep::stCheckProxy, "the proxy check page follows"))
             return nullptr;
         if (AWaitForResult)
             Check(WaitUntil([this] { return !FMain.Flow().Busy(); }, ShowLimitMs), "the service check ends");
@@ -624,7 +628,7 @@ private:
                   FMain.NextButton()->text() == UiText("Настроить новую ККТ"),
               "the two final choices are offered");
         Press(FMain.NextButton());
-        Check(FMain.PageIndex() == 0, "\"Настроить новую ККТ\" returns to the first page");
+        Check(FMain.VisibleStep() == TStep::stConnectDevice, "\"Настроить новую ККТ\" returns to the first page");
     }
 
     void Picture(const std::string& AName, const std::string& ACaption) { FRecorder.Picture(FMain, AName, ACaption); }

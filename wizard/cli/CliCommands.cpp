@@ -118,12 +118,14 @@ public:
     }
 
 private:
-    // Setting up from the command line is the confirmation.
-    bool Query(const std::string&) override { return true; }
-    bool ConfirmExit() override { return true; }
-    void ShowError(const std::string& AMessage) override { throw EOrvaneError(AMessage); }
-    void ShowMessage(const std::string&) override {}
-    void ShowWarning(const std::string&, const std::string&) override {}
+    // Setting up from the command line is the confirmation: every question is answered going on;
+    // an error box ends the command with its text.
+    TBoxAnswer ShowBox(const TBox& ABox) override
+    {
+        if (ABox.Icon == TBoxIcon::biError)
+            throw EOrvaneError(ABox.Text);
+        return ABox.Buttons == TBoxButtons::bbYesNo ? TBoxAnswer::bnYes : TBoxAnswer::bnOk;
+    }
     bool RunAdapterDialog(TAdapterDialogPresenter&) override { return false; }
 
     TInlineTaskRunner FRunner;

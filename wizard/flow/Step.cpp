@@ -1,34 +1,39 @@
 #include "flow/Step.h"
 
+#include <algorithm>
+
 namespace {
 
-struct TStepNames {
+struct TStepEntry {
     const char* Name;
     const char* Caption;
 };
 
-constexpr std::array<TStepNames, StepCount> Names{{
-    {"ConnectDevice", "Подключите устройство"},
-    {"SearchDevice", "Поиск подключенных ККТ"},
-    {"SelectWorkType", "Выберите тип работы"},
-    {"SetupNCMParams", "Параметры NCM"},
-    {"SetupRNDISParams", "Параметры RNDIS"},
-    {"SetupEthernetParams", "Параметры Ethernet"},
-    {"WorkProgress", "Дождитесь окончания настройки ККТ"},
-    {"CheckProxy", "Проверка состояния службы ferrolink (Socks5 сервер)"},
-    {"SelectWifiMode", "Настройка Wi-Fi модуля"},
-    {"SetupWifiPoint", "Параметры точки доступа Wi-Fi"},
-    {"SetupWifiParams", "ПараметрыWi-Fi"},
+constexpr std::array<TStepEntry, StepCount> Entries{{
+#define ORVANE_STEP_ENTRY(Name, Id, Caption) {#Name, Caption},
+    ORVANE_STEPS(ORVANE_STEP_ENTRY)
+#undef ORVANE_STEP_ENTRY
 }};
+
+constexpr bool IdsUnique()
+{
+    for (std::size_t i = 0; i < StepIds.size(); ++i)
+        for (std::size_t j = i + 1; j < StepIds.size(); ++j)
+            if (StepIds.at(i) == StepIds.at(j))
+                return false;
+    return std::all_of(StepIds.begin(), StepIds.end(), [](int AId) { return AId >= 0; });
+}
+
+static_assert(IdsUnique(), "every page keeps a number of its own");
 
 } // namespace
 
 const char* StepCaption(TStep AStep)
 {
-    return Names.at(StepIndex(AStep)).Caption;
+    return Entries.at(StepIndex(AStep)).Caption;
 }
 
 const char* StepName(TStep AStep)
 {
-    return Names.at(StepIndex(AStep)).Name;
+    return Entries.at(StepIndex(AStep)).Name;
 }

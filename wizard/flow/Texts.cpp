@@ -1,6 +1,13 @@
 #include "flow/Texts.h"
 
+#include "core/VersionInfo.h"
+
 namespace texts {
+
+std::string WindowTitle()
+{
+    return WindowTitlePrefix + FileVersionText() + " (" + PlatformBitsText() + ")";
+}
 
 std::string DriverMissing(const std::string& AMinimumVersion)
 {

@@ -11,6 +11,8 @@ namespace texts {
 
 // The frame.
 inline constexpr const char* WindowTitlePrefix = "Vantrel orvane ";
+// The main window's title: the prefix, the program's version and its bits ("(64-bit)").
+std::string WindowTitle();
 inline constexpr const char* BackButton = "< Назад";
 inline constexpr const char* NextButton = "Далее >";
 inline constexpr const char* HomeHint = "Вернуться в начало";

@@ -46,6 +46,13 @@ TParamPage* TParamPages::GetItem(int AIndex) const
     return FList.at(static_cast<std::size_t>(AIndex));
 }
 
+TParamPage* TParamPages::PageOf(TStep AStep) const
+{
+    const auto found =
+        std::find_if(FList.begin(), FList.end(), [AStep](const TParamPage* APage) { return APage->Step() == AStep; });
+    return found == FList.end() ? nullptr : *found;
+}
+
 int TParamPages::IndexOf(const TParamPage* APage) const
 {
     const auto found = std::find(FList.begin(), FList.end(), APage);

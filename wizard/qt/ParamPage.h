@@ -69,6 +69,8 @@ public:
 
     int Count() const { return static_cast<int>(FList.size()); }
     TParamPage* GetItem(int AIndex) const;
+    // The page of AStep; nullptr when none was made for it.
+    TParamPage* PageOf(TStep AStep) const;
     int IndexOf(const TParamPage* APage) const;
 
 private:

@@ -1,5 +1,8 @@
 #include "qt/UserDialogs.h"
 
+#include <utility>
+#include <vector>
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,55 +19,65 @@ QString BoxText(const std::string& AText)
     return QString::fromUtf8(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+QMessageBox::Icon BoxIcon(TBoxIcon AIcon)
+{
+    switch (AIcon) {
+    case TBoxIcon::biNone:
+        break;
+    case TBoxIcon::biInformation:
+        return QMessageBox::Information;
+    case TBoxIcon::biWarning:
+        return QMessageBox::Warning;
+    case TBoxIcon::biError:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The buttons the box adds by their texts, in order, with the role each plays; none for a lone OK.
+std::vector<std::pair<TBoxAnswer, QMessageBox::ButtonRole>> ButtonRoles(TBoxButtons AButtons)
+{
+    switch (AButtons) {
+    case TBoxButtons::bbOk:
+        return {};
+    case TBoxButtons::bbOkCancel:
+        return {{TBoxAnswer::bnOk, QMessageBox::AcceptRole}, {TBoxAnswer::bnCancel, QMessageBox::RejectRole}};
+    case TBoxButtons::bbYesNo:
+        return {{TBoxAnswer::bnYes, QMessageBox::YesRole}, {TBoxAnswer::bnNo, QMessageBox::NoRole}};
+    }
+    return {};
+}
+
 } // namespace
 
-bool TMessageBoxDialogs::Query(QWidget* AParent, const std::string& AMessage)
+TBoxAnswer TMessageBoxDialogs::ShowBox(QWidget* AParent, const TBox& ABox)
 {
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(texts::AttentionTitle), BoxText(AMessage),
-                    QMessageBox::NoButton, AParent);
-    auto* ok = box.addButton(QString::fromUtf8(texts::OkButton), QMessageBox::AcceptRole);
-    auto* cancel = box.addButton(QString::fromUtf8(texts::CancelButton), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
+    // A lone OK is the toolkit's own button, which the box makes its default and Escape's answer.
+    const bool loneOk = ABox.Buttons == TBoxButtons::bbOk;
+    QMessageBox box(BoxIcon(ABox.Icon), QString::fromUtf8(ABox.Title), BoxText(ABox.Text),
+                    loneOk ? QMessageBox::Ok : QMessageBox::NoButton, AParent);
+    std::vector<std::pair<TBoxAnswer, QAbstractButton*>> buttons;
+    if (loneOk)
+        buttons.emplace_back(TBoxAnswer::bnOk, box.button(QMessageBox::Ok));
+    for (const auto& [answer, role] : ButtonRoles(ABox.Buttons))
+        buttons.emplace_back(answer, box.addButton(QString::fromUtf8(ButtonText(answer)), role));
+    if (!loneOk)
+        for (const auto& [answer, button] : buttons) {
+            if (answer == ABox.Default)
+                box.setDefaultButton(static_cast<QPushButton*>(button));
+            if (answer == ClosingAnswer(ABox))
+                box.setEscapeButton(button);
+        }
     RunBox(box);
-    return box.clickedButton() == ok;
-}
-
-bool TMessageBoxDialogs::ConfirmExit(QWidget* AParent)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle),
-                    QString::fromUtf8(texts::ExitQuestion), QMessageBox::NoButton, AParent);
-    auto* yes = box.addButton(QString::fromUtf8(texts::YesButton), QMessageBox::YesRole);
-    auto* no = box.addButton(QString::fromUtf8(texts::NoButton), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    RunBox(box);
-    return box.clickedButton() == yes;
-}
-
-void TMessageBoxDialogs::ShowError(QWidget* AParent, const std::string& AMessage)
-{
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(texts::ApplicationTitle), BoxText(AMessage),
-                    QMessageBox::Ok, AParent);
-    RunBox(box);
+    for (const auto& [answer, button] : buttons)
+        if (box.clickedButton() == button)
+            return answer;
+    return ClosingAnswer(ABox);
 }
 
 int TMessageBoxDialogs::ExecModal(QDialog& ADialog)
 {
     return ADialog.exec();
-}
-
-void TMessageBoxDialogs::ShowMessage(QWidget* AParent, const std::string& AMessage)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(texts::ApplicationTitle), BoxText(AMessage), QMessageBox::Ok,
-                    AParent);
-    RunBox(box);
-}
-
-void TMessageBoxDialogs::ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage)
-{
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(ACaption), BoxText(AMessage), QMessageBox::Ok, AParent);
-    RunBox(box);
 }
 
 void TMessageBoxDialogs::RunBox(QMessageBox& ABox)
@@ -83,29 +96,9 @@ void SetUserDialogs(IUserDialogs* ADialogs)
     GDialogs = ADialogs;
 }
 
-bool TQtFlowDialogs::Query(const std::string& AMessage)
+TBoxAnswer TQtFlowDialogs::ShowBox(const TBox& ABox)
 {
-    return UserDialogs().Query(FParent, AMessage);
-}
-
-bool TQtFlowDialogs::ConfirmExit()
-{
-    return UserDialogs().ConfirmExit(FParent);
-}
-
-void TQtFlowDialogs::ShowError(const std::string& AMessage)
-{
-    UserDialogs().ShowError(FParent, AMessage);
-}
-
-void TQtFlowDialogs::ShowMessage(const std::string& AMessage)
-{
-    UserDialogs().ShowMessage(FParent, AMessage);
-}
-
-void TQtFlowDialogs::ShowWarning(const std::string& ACaption, const std::string& AMessage)
-{
-    UserDialogs().ShowWarning(FParent, ACaption, AMessage);
+    return UserDialogs().ShowBox(FParent, ABox);
 }
 
 bool TQtFlowDialogs::RunAdapterDialog(TAdapterDialogPresenter& APresenter)

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/VersionInfo.h"
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
@@ -79,7 +78,7 @@ QFrame* MakeBevel(QWidget* AParent, const char* AName)
 TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("fmMain"));
-    setWindowTitle(UiText(texts::WindowTitlePrefix + FileVersionText() + " (" + PlatformBitsText() + ")"));
+    setWindowTitle(UiText(texts::WindowTitle()));
     CreateControls();
     resize(ClientWidth, ClientHeight);
     LayoutControls();
@@ -182,18 +181,38 @@ void TfmMain::FitNavButtons()
 
 void TfmMain::CreatePages()
 {
+    for (const auto step : AllSteps)
+        CreatePage(step);
+}
+
+void TfmMain::CreatePage(TStep AStep)
+{
+    // One view per step, no default: a step without its page does not build.
     using enum TStep;
-    AddPage<TfmConnectDevice, TConnectDevicePresenter>(stConnectDevice);
-    AddPage<TfmSearchDevice, TSearchDevicePresenter>(stSearchDevice);
-    AddPage<TfmSelectWorkType, TSelectWorkTypePresenter>(stSelectWorkType);
-    AddPage<TfmSetupNCMParams, TAddressPresenter>(stSetupNCMParams);
-    AddPage<TfmSetupRNDISParams, TAddressPresenter>(stSetupRNDISParams);
-    AddPage<TfmSetupEthernetParams, TAddressPresenter>(stSetupEthernetParams);
-    AddPage<TfmWorkProgress, TWorkProgressPresenter>(stWorkProgress);
-    AddPage<TfmCheckProxy, TCheckProxyPresenter>(stCheckProxy);
-    AddPage<TfmSelectWifiMode, TSelectWifiModePresenter>(stSelectWifiMode);
-    AddPage<TfmSetupWifiPoint, TWifiPointPresenter>(stSetupWifiPoint);
-    AddPage<TfmSetupWifiParams, TAddressPresenter>(stSetupWifiParams);
+    switch (AStep) {
+    case stConnectDevice:
+        return AddPage<TfmConnectDevice, TConnectDevicePresenter>(AStep);
+    case stSearchDevice:
+        return AddPage<TfmSearchDevice, TSearchDevicePresenter>(AStep);
+    case stSelectWorkType:
+        return AddPage<TfmSelectWorkType, TSelectWorkTypePresenter>(AStep);
+    case stSetupNCMParams:
+        return AddPage<TfmSetupNCMParams, TAddressPresenter>(AStep);
+    case stSetupRNDISParams:
+        return AddPage<TfmSetupRNDISParams, TAddressPresenter>(AStep);
+    case stSetupEthernetParams:
+        return AddPage<TfmSetupEthernetParams, TAddressPresenter>(AStep);
+    case stWorkProgress:
+        return AddPage<TfmWorkProgress, TWorkProgressPresenter>(AStep);
+    case stCheckProxy:
+        return AddPage<TfmCheckProxy, TCheckProxyPresenter>(AStep);
+    case stSelectWifiMode:
+        return AddPage<TfmSelectWifiMode, TSelectWifiModePresenter>(AStep);
+    case stSetupWifiPoint:
+        return AddPage<TfmSetupWifiPoint, TWifiPointPresenter>(AStep);
+    case stSetupWifiParams:
+        return AddPage<TfmSetupWifiParams, TAddressPresenter>(AStep);
+    }
 }
 
 template <typename TPage, typename TPresenter>
@@ -218,13 +237,12 @@ void TfmMain::AddPage(TStep AStep)
 
 TParamPage* TfmMain::PageOf(TStep AStep) const
 {
-    return FPages->GetItem(static_cast<int>(StepIndex(AStep)));
+    return FPages->PageOf(AStep);
 }
 
-int TfmMain::PageIndex() const
+std::optional<TStep> TfmMain::VisibleStep() const
 {
-    const auto visible = FFlow->VisibleStep();
-    return visible ? static_cast<int>(StepIndex(*visible)) : -1;
+    return FFlow->VisibleStep();
 }
 
 TParamPage* TfmMain::VisiblePage() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QTimer>
@@ -15,7 +16,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The wizard's main window on Qt: caption bar, page area with the eleven pages (created once, in
+// The wizard's main window on Qt: caption bar, page area with a page per step (created once, in
 // the steps' order) and navigation bar, over the flow that decides everything. It forwards the
 // buttons, shows the page the flow switches to, renders the frame and polls the flow's slow work.
 // Main (user interface) thread only.
@@ -40,7 +41,8 @@ public:
     void SetPrevAction(TButtonAction AAction) { FFlow->SetPrevAction(AAction); }
 
     // For tests and the picture tool: what the window shows.
-    int PageIndex() const;
+    std::optional<TStep> VisibleStep() const;
+    TParamPage* PageOf(TStep AStep) const;
     TParamPages& Pages() { return *FPages; }
     TParamPage* VisiblePage() const;
     QPushButton* NextButton() const { return btnNext; }
@@ -60,12 +62,12 @@ protected:
 private:
     void CreateControls();
     void CreatePages();
+    void CreatePage(TStep AStep);
     template <typename TPage, typename TPresenter>
     void AddPage(TStep AStep);
     void LayoutControls();
     // The navigation buttons as wide as their texts need, kept centred.
     void FitNavButtons();
-    TParamPage* PageOf(TStep AStep) const;
 
     QLabel* pnlTop = nullptr;
     QFrame* bvl2 = nullptr;

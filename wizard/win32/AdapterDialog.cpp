@@ -35,21 +35,6 @@ constexpr TFontSpec Bold16{L"Arial", 16, true};
 constexpr DWORD DialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD DialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-void RegisterDialogClass()
-{
-    static const ATOM Registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = AdapterDialogClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)Registered;
-}
-
 std::string ReadAddressText(HWND AControl)
 {
     DWORD packed = 0;
@@ -85,7 +70,8 @@ TAdapterDialog::~TAdapterDialog()
 
 bool TAdapterDialog::Run(HWND AOwner)
 {
-    RegisterDialogClass();
+    static const ATOM Registered = RegisterWindowClass(AdapterDialogClassName);
+    (void)Registered;
     FHandle = CreateWindowExW(
         DialogExStyle, AdapterDialogClassName, platform::Utf8ToWide(texts::AttentionTitle).c_str(), DialogStyle,
         CW_USEDEFAULT, CW_USEDEFAULT, DialogWidth, DialogHeight, AOwner, nullptr, GetModuleHandleW(nullptr), nullptr);

@@ -1,42 +1,65 @@
 #include "win32/Boxes.h"
 
-#include "flow/Texts.h"
 #include "platform/WideText_win32.h"
 #include "win32/AdapterDialog.h"
 
 namespace {
 
-int ShowBox(HWND AOwner, const std::string& ACaption, const std::string& AMessage, UINT AType)
+using enum TBoxAnswer;
+
+UINT IconStyle(TBoxIcon AIcon)
 {
-    return MessageBoxW(AOwner, platform::Utf8ToWide(AMessage).c_str(), platform::Utf8ToWide(ACaption).c_str(),
-                       AType | MB_APPLMODAL);
+    switch (AIcon) {
+    case TBoxIcon::biNone:
+        break;
+    case TBoxIcon::biInformation:
+        return MB_ICONINFORMATION;
+    case TBoxIcon::biWarning:
+        return MB_ICONWARNING;
+    case TBoxIcon::biError:
+        return MB_ICONERROR;
+    }
+    return 0;
+}
+
+// The buttons' style, and which of them (MB_DEFBUTTON1, 2) is ADefault.
+UINT ButtonsStyle(TBoxButtons AButtons, TBoxAnswer ADefault)
+{
+    switch (AButtons) {
+    case TBoxButtons::bbOk:
+        break;
+    case TBoxButtons::bbOkCancel:
+        return MB_OKCANCEL | (ADefault == bnCancel ? MB_DEFBUTTON2 : MB_DEFBUTTON1);
+    case TBoxButtons::bbYesNo:
+        return MB_YESNO | (ADefault == bnNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1);
+    }
+    return MB_OK;
+}
+
+TBoxAnswer Answer(int AResult, const TBox& ABox)
+{
+    switch (AResult) {
+    case IDOK:
+        return bnOk;
+    case IDCANCEL:
+        return bnCancel;
+    case IDYES:
+        return bnYes;
+    case IDNO:
+        return bnNo;
+    default:
+        return ClosingAnswer(ABox);
+    }
 }
 
 } // namespace
 
-bool TMessageBoxes::Query(HWND AOwner, const std::string& AMessage)
+TBoxAnswer TMessageBoxes::ShowBox(HWND AOwner, const TBox& ABox)
 {
-    return ShowBox(AOwner, texts::AttentionTitle, AMessage, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK;
-}
-
-bool TMessageBoxes::ConfirmExit(HWND AOwner)
-{
-    return ShowBox(AOwner, texts::ApplicationTitle, texts::ExitQuestion, MB_YESNO | MB_DEFBUTTON1) == IDYES;
-}
-
-void TMessageBoxes::ShowError(HWND AOwner, const std::string& AMessage)
-{
-    ShowBox(AOwner, texts::ApplicationTitle, AMessage, MB_OK | MB_ICONERROR);
-}
-
-void TMessageBoxes::ShowMessage(HWND AOwner, const std::string& AMessage)
-{
-    ShowBox(AOwner, texts::ApplicationTitle, AMessage, MB_OK);
-}
-
-void TMessageBoxes::ShowWarning(HWND AOwner, const std::string& ACaption, const std::string& AMessage)
-{
-    ShowBox(AOwner, ACaption, AMessage, MB_OK | MB_ICONWARNING);
+    const UINT style = ButtonsStyle(ABox.Buttons, ABox.Default) | IconStyle(ABox.Icon) | MB_APPLMODAL;
+    return Answer(
+        MessageBoxW(AOwner, platform::Utf8ToWide(ABox.Text).c_str(), platform::Utf8ToWide(ABox.Title).c_str(), style),
+        ABox);
 }
 
 bool TMessageBoxes::RunAdapterDialog(HWND AOwner, TAdapterDialogPresenter& APresenter)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+
+#include "flow/Step.h"
+
 // The control identifiers of the wizard's Windows windows. Every control is created with its id, so
 // GetDlgItem(parent, id) finds it: the frame's controls under the main window, a page's controls
 // under that page's window (TMainWindow::PageHandle), the adapter dialog's under the dialog. A name
@@ -14,7 +18,8 @@ enum TControlId : int {
     ciBtnPrev = 1005,
     ciBtnNext = 1006,
     ciBtnMenu = 1007,
-    // The page windows themselves, under the main window: ciPageBase + the step's index.
+    // The page windows themselves, under the main window: ciPageBase + the step's own number
+    // (StepId), which stays when a step is inserted.
     ciPageBase = 1100,
 
     // Shared by several pages.
@@ -73,6 +78,9 @@ enum TControlId : int {
     ciBtnApply = 1905,
     ciBtnCancel = 1906,
 };
+
+// The page windows' ids stay below the controls' own.
+static_assert(ciPageBase + std::ranges::max(StepIds) < ciLbl1, "the page windows' ids run into the controls'");
 
 // The window classes of our own windows, for finding them from outside.
 inline constexpr const wchar_t* MainWindowClassName = L"OrvaneMainWindow";

@@ -22,6 +22,20 @@ void SetFieldsFont(HWND AControl, HFONT AFont)
 
 } // namespace
 
+ATOM RegisterWindowClass(const wchar_t* AClassName, HICON ALargeIcon, HICON ASmallIcon)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.hIcon = ALargeIcon;
+    windowClass.hIconSm = ASmallIcon;
+    windowClass.lpszClassName = AClassName;
+    return RegisterClassExW(&windowClass);
+}
+
 TFonts::~TFonts()
 {
     Clear();

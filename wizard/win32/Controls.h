@@ -22,6 +22,11 @@ struct TFontSpec {
 
 inline constexpr TFontSpec WindowFont{L"Tahoma", 11, false};
 
+// Registers a window class of our own windows: the standard cursor, the button face behind,
+// DefWindowProcW until a window puts its own procedure in; the icons where given. Returns the
+// class's atom, 0 when it could not be registered. Each caller registers its class once.
+ATOM RegisterWindowClass(const wchar_t* AClassName, HICON ALargeIcon = nullptr, HICON ASmallIcon = nullptr);
+
 // The body of the window procedure of a class whose windows keep their object in GWLP_USERDATA:
 // every message goes to AHandler of that object once it is set.
 template <class TOwner>

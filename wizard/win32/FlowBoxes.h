@@ -12,14 +12,7 @@ public:
 
     void SetOwner(HWND AOwner) { FOwner = AOwner; }
 
-    bool Query(const std::string& AMessage) override { return FBoxes.Query(FOwner, AMessage); }
-    bool ConfirmExit() override { return FBoxes.ConfirmExit(FOwner); }
-    void ShowError(const std::string& AMessage) override { FBoxes.ShowError(FOwner, AMessage); }
-    void ShowMessage(const std::string& AMessage) override { FBoxes.ShowMessage(FOwner, AMessage); }
-    void ShowWarning(const std::string& ACaption, const std::string& AMessage) override
-    {
-        FBoxes.ShowWarning(FOwner, ACaption, AMessage);
-    }
+    TBoxAnswer ShowBox(const TBox& ABox) override { return FBoxes.ShowBox(FOwner, ABox); }
     bool RunAdapterDialog(TAdapterDialogPresenter& APresenter) override
     {
         return FBoxes.RunAdapterDialog(FOwner, APresenter);

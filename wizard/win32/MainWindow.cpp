@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/VersionInfo.h"
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
@@ -47,31 +46,16 @@ constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
 constexpr UINT TaskPollMs = 20;
 constexpr UINT_PTR TaskTimer = 1;
 
-void RegisterMainClass()
-{
-    static const ATOM Registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.hIcon = ApplicationIcon(GetSystemMetrics(SM_CXICON));
-        windowClass.hIconSm = ApplicationIcon(GetSystemMetrics(SM_CXSMICON));
-        windowClass.lpszClassName = MainWindowClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)Registered;
-}
-
 } // namespace
 
 TMainWindow::TMainWindow(TWizardSession ASession, IWin32Boxes& ABoxes) : FBoxes(ABoxes)
 {
-    RegisterMainClass();
-    const std::string title = texts::WindowTitlePrefix + FileVersionText() + " (" + PlatformBitsText() + ")";
-    FHandle = CreateWindowExW(WindowExStyle, MainWindowClassName, platform::Utf8ToWide(title).c_str(), WindowStyle,
-                              CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr,
+    static const ATOM Registered =
+        RegisterWindowClass(MainWindowClassName, ApplicationIcon(GetSystemMetrics(SM_CXICON)),
+                            ApplicationIcon(GetSystemMetrics(SM_CXSMICON)));
+    (void)Registered;
+    FHandle = CreateWindowExW(WindowExStyle, MainWindowClassName, platform::Utf8ToWide(texts::WindowTitle()).c_str(),
+                              WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TMainWindow::WindowProc));
@@ -133,18 +117,35 @@ void TMainWindow::CreateControls()
 
 void TMainWindow::CreatePages()
 {
+    for (const auto step : AllSteps)
+        CreatePage(step);
+}
+
+void TMainWindow::CreatePage(TStep AStep)
+{
+    // One view per step, no default: a step without its page does not build.
     using enum TStep;
-    AddPage<TConnectDevicePage, TConnectDevicePresenter>(stConnectDevice);
-    AddPage<TSearchDevicePage, TSearchDevicePresenter>(stSearchDevice);
-    AddPage<TSelectWorkTypePage, TSelectWorkTypePresenter>(stSelectWorkType);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupNCMParams);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupRNDISParams);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupEthernetParams);
-    AddPage<TWorkProgressPage, TWorkProgressPresenter>(stWorkProgress);
-    AddPage<TCheckProxyPage, TCheckProxyPresenter>(stCheckProxy);
-    AddPage<TSelectWifiModePage, TSelectWifiModePresenter>(stSelectWifiMode);
-    AddPage<TWifiPointPage, TWifiPointPresenter>(stSetupWifiPoint);
-    AddPage<TAddressPage, TAddressPresenter>(stSetupWifiParams);
+    switch (AStep) {
+    case stConnectDevice:
+        return AddPage<TConnectDevicePage, TConnectDevicePresenter>(AStep);
+    case stSearchDevice:
+        return AddPage<TSearchDevicePage, TSearchDevicePresenter>(AStep);
+    case stSelectWorkType:
+        return AddPage<TSelectWorkTypePage, TSelectWorkTypePresenter>(AStep);
+    case stSetupNCMParams:
+    case stSetupRNDISParams:
+    case stSetupEthernetParams:
+    case stSetupWifiParams:
+        return AddPage<TAddressPage, TAddressPresenter>(AStep);
+    case stWorkProgress:
+        return AddPage<TWorkProgressPage, TWorkProgressPresenter>(AStep);
+    case stCheckProxy:
+        return AddPage<TCheckProxyPage, TCheckProxyPresenter>(AStep);
+    case stSelectWifiMode:
+        return AddPage<TSelectWifiModePage, TSelectWifiModePresenter>(AStep);
+    case stSetupWifiPoint:
+        return AddPage<TWifiPointPage, TWifiPointPresenter>(AStep);
+    }
 }
 
 template <typename TView, typename TPresenter>
@@ -288,7 +289,7 @@ void TMainWindow::CloseWindow()
 
 void TMainWindow::OnClose()
 {
-    if (!FBoxes.ConfirmExit(FHandle))
+    if (!FDialogs->ConfirmExit())
         return;
     FFlow->CloseEvent();
     FClosedByUser = true;

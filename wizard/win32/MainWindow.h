@@ -13,7 +13,7 @@
 
 class TPageView;
 
-// The wizard's main window on Windows: caption bar, page area with the eleven pages (one child
+// The wizard's main window on Windows: caption bar, page area with a page per step (one child
 // window each, created once, in the steps' order) and the bottom bar (Home, Back, Next, the hidden
 // settings button), over the flow that decides everything. It forwards the buttons, shows the page
 // the flow switches to, renders the frame and polls the flow's slow work from a timer while the
@@ -52,6 +52,7 @@ private:
     LRESULT HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam);
     void CreateControls();
     void CreatePages();
+    void CreatePage(TStep AStep);
     template <typename TView, typename TPresenter>
     void AddPage(TStep AStep);
     void LayoutControls();

@@ -2,25 +2,6 @@
 
 #include "win32/ControlIds.h"
 
-namespace {
-
-ATOM RegisterPageClass()
-{
-    static const ATOM Registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = PageWindowClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    return Registered;
-}
-
-} // namespace
-
 TPageView::~TPageView()
 {
     if (FHandle != nullptr) {
@@ -34,10 +15,11 @@ TPageView::~TPageView()
 
 void TPageView::Create(HWND AParent, TFonts& AFonts)
 {
-    RegisterPageClass();
+    static const ATOM Registered = RegisterWindowClass(PageWindowClassName);
+    (void)Registered;
     FHandle = CreateWindowExW(WS_EX_CONTROLPARENT, PageWindowClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0,
                               FDesignSize.cx, FDesignSize.cy, AParent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(ciPageBase + StepIndex(FStep))),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(ciPageBase + StepId(FStep))),
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TPageView::WindowProc));

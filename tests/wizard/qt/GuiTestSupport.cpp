@@ -39,39 +39,33 @@ TScriptedDialogs::~TScriptedDialogs()
     SetUserDialogs(nullptr);
 }
 
-bool TScriptedDialogs::Query(QWidget*, const std::string& AMessage)
+TBoxAnswer TScriptedDialogs::ShowBox(QWidget*, const TBox& ABox)
 {
-    Queries.push_back(AMessage);
-    if (QueryAnswers.empty())
-        return false;
-    const bool Answer = QueryAnswers.front();
-    QueryAnswers.pop_front();
-    return Answer;
-}
-
-bool TScriptedDialogs::ConfirmExit(QWidget*)
-{
-    ++ExitQuestions;
-    if (ExitAnswers.empty())
-        return false;
-    const bool Answer = ExitAnswers.front();
-    ExitAnswers.pop_front();
-    return Answer;
-}
-
-void TScriptedDialogs::ShowError(QWidget*, const std::string& AMessage)
-{
-    Errors.push_back(AMessage);
-}
-
-void TScriptedDialogs::ShowMessage(QWidget*, const std::string& AMessage)
-{
-    Messages.push_back(AMessage);
-}
-
-void TScriptedDialogs::ShowWarning(QWidget*, const std::string& ACaption, const std::string& AMessage)
-{
-    Messages.push_back(ACaption + " " + AMessage);
+    Boxes.push_back(ABox);
+    const auto take = [](std::deque<bool>& AAnswers) {
+        if (AAnswers.empty())
+            return false;
+        const bool Answer = AAnswers.front();
+        AAnswers.pop_front();
+        return Answer;
+    };
+    switch (ABox.Buttons) {
+    case TBoxButtons::bbOkCancel:
+        Queries.push_back(ABox.Text);
+        return take(QueryAnswers) ? TBoxAnswer::bnOk : TBoxAnswer::bnCancel;
+    case TBoxButtons::bbYesNo:
+        ++ExitQuestions;
+        return take(ExitAnswers) ? TBoxAnswer::bnYes : TBoxAnswer::bnNo;
+    case TBoxButtons::bbOk:
+        break;
+    }
+    if (ABox.Icon == TBoxIcon::biError)
+        Errors.push_back(ABox.Text);
+    else if (ABox.Icon == TBoxIcon::biWarning)
+        Messages.push_back(ABox.Title + " " + ABox.Text);
+    else
+        Messages.push_back(ABox.Text);
+    return TBoxAnswer::bnOk;
 }
 
 int TScriptedDialogs::ExecModal(QDialog& ADialog)

@@ -19,18 +19,16 @@ public:
     TScriptedDialogs();
     ~TScriptedDialogs() override;
 
-    bool Query(QWidget* AParent, const std::string& AMessage) override;
-    bool ConfirmExit(QWidget* AParent) override;
-    void ShowError(QWidget* AParent, const std::string& AMessage) override;
+    TBoxAnswer ShowBox(QWidget* AParent, const TBox& ABox) override;
     int ExecModal(QDialog& ADialog) override;
-    void ShowMessage(QWidget* AParent, const std::string& AMessage) override;
-    void ShowWarning(QWidget* AParent, const std::string& ACaption, const std::string& AMessage) override;
 
     std::deque<bool> QueryAnswers;
     std::deque<bool> ExitAnswers;
     // Acts on a modal dialog in place of the user and returns its result.
     std::function<int(QDialog&)> ModalAction;
 
+    // Every box as described, in the order shown; by kind below.
+    std::vector<TBox> Boxes;
     std::vector<std::string> Queries;
     std::vector<std::string> Errors;
     // Plain and warning boxes, a warning as "<caption> <text>".

@@ -91,12 +91,12 @@ void WizardWindow::ClickHome() const
     WaitUntilIdle();
 }
 
-std::vector<int> WizardWindow::VisiblePages() const
+std::vector<TStep> WizardWindow::VisiblePages() const
 {
-    std::vector<int> Result;
-    for (int I = 0; I < FMain->Pages().Count(); ++I)
-        if (FMain->Pages().GetItem(I)->isVisible())
-            Result.push_back(I);
+    std::vector<TStep> Result;
+    for (const auto Step : AllSteps)
+        if (FMain->PageOf(Step)->isVisible())
+            Result.push_back(Step);
     return Result;
 }
 

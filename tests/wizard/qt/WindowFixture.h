@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,12 @@
 #include "engine/ServiceManager_linux.h"
 #include "platform/Clock.h"
 #include "qt/fmuMain.h"
+
+// A step reads by its name in a failed expectation.
+inline void PrintTo(TStep AStep, std::ostream* AOut)
+{
+    *AOut << StepName(AStep);
+}
 
 // The real main window, shown offscreen, with a driver that reports an acceptable version, an
 // emulated register on a serial line of the test's own (and on loopback TCP, where the fixture
@@ -46,10 +54,11 @@ protected:
     void ClickHome() const;
     // Lets window events run until the page's reads of the register have ended.
     void WaitUntilIdle() const;
-    int Index() const { return FMain->PageIndex(); }
+    // The page shown; none before the window was shown.
+    std::optional<TStep> Step() const { return FMain->VisibleStep(); }
     std::string Caption() const { return FMain->CaptionBar()->text().toStdString(); }
     // Pages that are visible now; after every switch exactly one.
-    std::vector<int> VisiblePages() const;
+    std::vector<TStep> VisiblePages() const;
     // Selects the row carrying AValue in a page's choice list.
     static void Choose(class TChoiceList& AList, int AValue);
 

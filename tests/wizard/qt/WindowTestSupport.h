@@ -38,8 +38,8 @@ inline QApplication& TestApplication()
     return *Application;
 }
 
-// Every box is recorded in order as "<kind>: <text>"; questions get Answer, the adapter dialog
-// AdapterAnswer.
+// Every box is recorded in order as described (Boxes) and as "<kind>: <text>" (Shown); questions
+// get Answer, the adapter dialog AdapterAnswer.
 class TAnsweringDialogs final : public IUserDialogs {
 public:
     TAnsweringDialogs() { SetUserDialogs(this); }
@@ -47,21 +47,36 @@ public:
     TAnsweringDialogs(const TAnsweringDialogs&) = delete;
     TAnsweringDialogs& operator=(const TAnsweringDialogs&) = delete;
 
-    bool Query(QWidget*, const std::string& AMessage) override { return Record("query", AMessage), Answer; }
-    bool ConfirmExit(QWidget*) override { return Record("exit", ""), Answer; }
-    void ShowError(QWidget*, const std::string& AMessage) override { Record("error", AMessage); }
+    TBoxAnswer ShowBox(QWidget*, const TBox& ABox) override
+    {
+        Boxes.push_back(ABox);
+        switch (ABox.Buttons) {
+        case TBoxButtons::bbOkCancel:
+            Record("query", ABox.Text);
+            return Answer ? TBoxAnswer::bnOk : TBoxAnswer::bnCancel;
+        case TBoxButtons::bbYesNo:
+            Record("exit", "");
+            return Answer ? TBoxAnswer::bnYes : TBoxAnswer::bnNo;
+        case TBoxButtons::bbOk:
+            break;
+        }
+        if (ABox.Icon == TBoxIcon::biError)
+            Record("error", ABox.Text);
+        else if (ABox.Icon == TBoxIcon::biWarning)
+            Record("warning", ABox.Title + " " + ABox.Text);
+        else
+            Record("message", ABox.Text);
+        return TBoxAnswer::bnOk;
+    }
     int ExecModal(QDialog& ADialog) override
     {
         return Record("dialog", ADialog.objectName().toStdString()), AdapterAnswer;
     }
-    void ShowMessage(QWidget*, const std::string& AMessage) override { Record("message", AMessage); }
-    void ShowWarning(QWidget*, const std::string& ACaption, const std::string& AMessage) override
-    {
-        Record("warning", ACaption + " " + AMessage);
-    }
 
     bool Answer = true;
     int AdapterAnswer = 2;
+    // Every box as described, in the order shown.
+    std::vector<TBox> Boxes;
     std::vector<std::string> Shown;
 
 private:

@@ -23,25 +23,13 @@ using ::testing::IsEmpty;
 
 namespace {
 
-enum TPageNumber {
-    pgConnect,
-    pgSearch,
-    pgWorkType,
-    pgNCM,
-    pgRNDIS,
-    pgEthernet,
-    pgProgress,
-    pgCheckProxy,
-    pgWifiMode,
-    pgWifiPoint,
-    pgWifiParams
-};
+using enum TStep;
 
 enum TClick { ckNext, ckBack, ckHome };
 
 struct TWalkStep {
     TClick Click;
-    int Expected;
+    TStep Expected;
     std::function<void(class Navigation&)> Before = nullptr;
 };
 
@@ -54,22 +42,22 @@ public:
 protected:
     // After every switch: one visible page, base texts and actions, Home enabled except where a
     // page disables it, Back as the page wants it.
-    void ExpectBaseState(int AIndex)
+    void ExpectBaseState(TStep AStep)
     {
-        EXPECT_EQ(Index(), AIndex);
-        EXPECT_THAT(VisiblePages(), ElementsAre(AIndex));
+        EXPECT_EQ(Step(), AStep);
+        EXPECT_THAT(VisiblePages(), ElementsAre(AStep));
         EXPECT_EQ(FMain->NextButton()->text().toStdString(), "Далее >");
         EXPECT_EQ(FMain->PrevButton()->text().toStdString(), "< Назад");
         EXPECT_EQ(FMain->NextAction(), baNext);
         EXPECT_EQ(FMain->PrevAction(), baPrev);
         EXPECT_FALSE(FMain->MenuButton()->isVisible());
-        if (AIndex != pgProgress) {
+        if (AStep != stWorkProgress) {
             EXPECT_TRUE(FMain->HomeButton()->isEnabled());
         }
         // The progress page holds Back, like Next and Home, until its task has ended.
-        const bool BackWanted = AIndex != pgConnect && AIndex != pgCheckProxy && AIndex != pgProgress;
+        const bool BackWanted = AStep != stConnectDevice && AStep != stCheckProxy && AStep != stWorkProgress;
         EXPECT_EQ(FMain->PrevButton()->isEnabled(), BackWanted);
-        EXPECT_EQ(Caption(), FMain->Pages().GetItem(AIndex)->Caption());
+        EXPECT_EQ(Caption(), StepCaption(AStep));
     }
 
     void Walk(const std::vector<TWalkStep>& ASteps)
@@ -107,18 +95,24 @@ std::function<void(Navigation&)> WifiMode(int AMode)
 TEST_F(Navigation, StartShowsTheFirstPageWithBackDisabledAndTheCaptionWithVersion)
 {
     Open();
-    ExpectBaseState(pgConnect);
+    ExpectBaseState(stConnectDevice);
     EXPECT_TRUE(FMain->NextButton()->isEnabled());
     EXPECT_TRUE(FMain->NextButton()->isDefault());
     EXPECT_THAT(FMain->windowTitle().toStdString(),
                 ::testing::MatchesRegex("Vantrel orvane [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+ \\(64-bit\\)"));
-    EXPECT_EQ(FMain->Pages().Count(), 11);
+    // One page per step, each found by its step.
+    EXPECT_EQ(FMain->Pages().Count(), static_cast<int>(StepCount));
+    for (const auto Step : AllSteps) {
+        SCOPED_TRACE(StepName(Step));
+        ASSERT_NE(FMain->PageOf(Step), nullptr);
+        EXPECT_EQ(FMain->PageOf(Step)->Step(), Step);
+    }
     EXPECT_EQ(FMain->Flow().CurrentStep(), TStep::stConnectDevice);
 }
 
 TEST_F(Navigation, RoadsOfThePageFlow)
 {
-    const std::vector<TWalkStep> ToWorkType{{ckNext, pgSearch}, {ckNext, pgWorkType}};
+    const std::vector<TWalkStep> ToWorkType{{ckNext, stSearchDevice}, {ckNext, stSelectWorkType}};
     auto Road = [&](std::vector<TWalkStep> ATail) {
         auto Steps = ToWorkType;
         Steps.insert(Steps.end(), ATail.begin(), ATail.end());
@@ -132,51 +126,56 @@ TEST_F(Navigation, RoadsOfThePageFlow)
     } Roads[] = {
         {"RNDIS: the proxy check always follows, then the question",
          {true},
-         Road(
-             {{ckNext, pgRNDIS, WorkType(wtRNDIS)}, {ckNext, pgCheckProxy}, {ckNext, pgProgress}, {ckNext, pgConnect}}),
+         Road({{ckNext, stSetupRNDISParams, WorkType(wtRNDIS)},
+               {ckNext, stCheckProxy},
+               {ckNext, stWorkProgress},
+               {ckNext, stConnectDevice}}),
          1},
         {"NCM goes to the proxy check too",
          {true},
-         Road({{ckNext, pgNCM, WorkType(wtNCM)}, {ckNext, pgCheckProxy}, {ckHome, pgConnect}}),
+         Road({{ckNext, stSetupNCMParams, WorkType(wtNCM)}, {ckNext, stCheckProxy}, {ckHome, stConnectDevice}}),
          0},
         {"Ethernet without the proxy: Cancel keeps the page, OK moves on",
          {false, true},
-         Road({{ckNext, pgEthernet, WorkType(wtEthernet)}, {ckNext, pgEthernet}, {ckNext, pgProgress}}),
+         Road({{ckNext, stSetupEthernetParams, WorkType(wtEthernet)},
+               {ckNext, stSetupEthernetParams},
+               {ckNext, stWorkProgress}}),
          2},
         {"Wi-Fi client without the proxy: the question comes on the network page",
          {true},
-         Road({{ckNext, pgWifiMode, WorkType(wtWifi)},
-               {ckNext, pgWifiParams, WifiMode(WiFiModePowerSaving)},
-               {ckNext, pgWifiPoint},
-               {ckNext, pgProgress}}),
+         Road({{ckNext, stSelectWifiMode, WorkType(wtWifi)},
+               {ckNext, stSetupWifiParams, WifiMode(WiFiModePowerSaving)},
+               {ckNext, stSetupWifiPoint},
+               {ckNext, stWorkProgress}}),
          1},
         {"Wi-Fi client with the proxy: proxy check, network page without a question",
          {true},
-         Road({{ckNext, pgWifiMode, WorkType(wtWifi)},
-               {ckNext, pgWifiParams, WifiMode(WiFiModeNoPowerSaving)},
-               {ckNext, pgCheckProxy,
+         Road({{ckNext, stSelectWifiMode, WorkType(wtWifi)},
+               {ckNext, stSetupWifiParams, WifiMode(WiFiModeNoPowerSaving)},
+               {ckNext, stCheckProxy,
                 [](Navigation& N) {
                     auto& P = N.Page<TfmSetupWifiParams>();
                     P.StaticButton()->click();
                     P.ProxyBox()->setChecked(true);
                 }},
-               {ckNext, pgWifiPoint},
-               {ckNext, pgProgress}}),
+               {ckNext, stSetupWifiPoint},
+               {ckNext, stWorkProgress}}),
          1},
         {"Wi-Fi access point",
          {},
-         Road({{ckNext, pgWifiMode, WorkType(wtWifi)}, {ckNext, pgWifiPoint, WifiMode(WiFiModeAccessPoint)}}),
+         Road(
+             {{ckNext, stSelectWifiMode, WorkType(wtWifi)}, {ckNext, stSetupWifiPoint, WifiMode(WiFiModeAccessPoint)}}),
          0},
         {"Wi-Fi off goes straight to the progress page",
          {},
-         Road({{ckNext, pgWifiMode, WorkType(wtWifi)}, {ckNext, pgProgress, WifiMode(WiFiModeOff)}}),
+         Road({{ckNext, stSelectWifiMode, WorkType(wtWifi)}, {ckNext, stWorkProgress, WifiMode(WiFiModeOff)}}),
          0},
         {"Back returns along the chain to the first page",
          {},
-         Road({{ckNext, pgEthernet, WorkType(wtEthernet)},
-               {ckBack, pgWorkType},
-               {ckBack, pgSearch},
-               {ckBack, pgConnect}}),
+         Road({{ckNext, stSetupEthernetParams, WorkType(wtEthernet)},
+               {ckBack, stSelectWorkType},
+               {ckBack, stSearchDevice},
+               {ckBack, stConnectDevice}}),
          0},
     };
     for (const auto& R : Roads) {
@@ -196,13 +195,13 @@ TEST_F(Navigation, HomeOnTheFirstPageChangesNothingAndHomeElsewhereRunsTheDriver
 {
     Open();
     ClickHome();
-    ExpectBaseState(pgConnect);
+    ExpectBaseState(stConnectDevice);
     EXPECT_TRUE(FMain->NextButton()->isEnabled());
 
     ClickNext();
     ClickNext();
     ClickHome();
-    ExpectBaseState(pgConnect);
+    ExpectBaseState(stConnectDevice);
     EXPECT_TRUE(FMain->NextButton()->isEnabled());
     EXPECT_EQ(FMain->Flow().CurrentStep(), TStep::stConnectDevice);
 }
@@ -214,7 +213,7 @@ TEST_F(Navigation, ExitQuestionNoKeepsEverythingYesCloses)
     ClickNext();
     FDialogs.ExitAnswers = {false};
     EXPECT_FALSE(FMain->close());
-    ExpectBaseState(pgWorkType);
+    ExpectBaseState(stSelectWorkType);
     EXPECT_TRUE(FMain->isVisible());
 
     // The Back button turned into "Выход" asks the same question.
@@ -222,7 +221,7 @@ TEST_F(Navigation, ExitQuestionNoKeepsEverythingYesCloses)
     FDialogs.ExitAnswers = {false};
     ClickBack();
     EXPECT_EQ(FDialogs.ExitQuestions, 2);
-    EXPECT_EQ(Index(), pgWorkType);
+    EXPECT_EQ(Step(), stSelectWorkType);
     EXPECT_TRUE(FMain->isVisible());
     EXPECT_EQ(FMain->PrevAction(), baClose);
 
@@ -241,10 +240,10 @@ TEST_F(Navigation, DoubleClickMovesOnlyWhileNextIsEnabled)
     Choose(List, wtEthernet);
     FMain->Flow().EnableNext(false);
     emit List.itemDoubleClicked(List.currentItem());
-    EXPECT_EQ(Index(), pgWorkType);
+    EXPECT_EQ(Step(), stSelectWorkType);
     FMain->Flow().EnableNext(true);
     emit List.itemDoubleClicked(List.currentItem());
-    ExpectBaseState(pgEthernet);
+    ExpectBaseState(stSetupEthernetParams);
     EXPECT_EQ(Controller().WorkType, wtEthernet);
 }
 
@@ -261,20 +260,20 @@ TEST_F(Navigation, ErrorWhileAPageIsShownLeavesTheIndexOnTheVisiblePage)
     ClickNext();
     ASSERT_EQ(FDialogs.Errors.size(), 1u);
     EXPECT_THAT(FDialogs.Errors[0], ::testing::StartsWith("Ошибка 5, "));
-    ExpectBaseState(pgWorkType);
+    ExpectBaseState(stSelectWorkType);
     EXPECT_EQ(Page<TfmSelectWorkType>().List()->count(), 0);
 
     // Nothing is chosen: Next cancels silently; Back and Home act on the page the user sees.
     ClickNext();
-    EXPECT_EQ(Index(), pgWorkType);
+    EXPECT_EQ(Step(), stSelectWorkType);
     EXPECT_EQ(FDialogs.Errors.size(), 1u);
     std::remove(Control.c_str());
     ClickBack();
-    ExpectBaseState(pgSearch);
+    ExpectBaseState(stSearchDevice);
     ClickNext();
-    ExpectBaseState(pgWorkType);
+    ExpectBaseState(stSelectWorkType);
     ClickHome();
-    ExpectBaseState(pgConnect);
+    ExpectBaseState(stConnectDevice);
 }
 
 TEST_F(Navigation, PageThatRaisesInNextKeepsPageAndLinks)
@@ -286,7 +285,7 @@ TEST_F(Navigation, PageThatRaisesInNextKeepsPageAndLinks)
     ChooseWorkType(wtWifi);
     ClickNext();
     EXPECT_THAT(FDialogs.Errors, ElementsAre("В данном устройстве отсутствует Wi-Fi модуль"));
-    ExpectBaseState(pgWorkType);
+    ExpectBaseState(stSelectWorkType);
     EXPECT_EQ(FMain->Flow().CurrentStep(), WorkTypePage);
     EXPECT_EQ(Controller().WorkType, wtUnknown);
     EXPECT_EQ(FMain->Flow().PrevStepOf(WorkTypePage), TStep::stSearchDevice);

@@ -132,14 +132,14 @@ TEST_F(Pages, WorkTypesOfferedByFamilyWithThePreviousChoicePreselected)
         ClickNext();
         auto& P = Page<TfmSelectWorkType>();
         if (Case.Refused) {
-            EXPECT_EQ(Index(), 1);
+            EXPECT_EQ(Step(), TStep::stSearchDevice);
             EXPECT_THAT(FDialogs.Errors, ElementsAre("Данное устройство не поддерживается программой"));
             EXPECT_EQ(Controller().DeviceConnectionParams.ComPortNumber, FixtureComNumber);
             FDialogs.Errors.clear();
             FMain->Flow().Presenter(TStep::stSelectWorkType).OnPageShow();
             ASSERT_TRUE(WaitWithEvents([this] { return !FMain->Flow().Busy(); }));
         } else {
-            EXPECT_EQ(Index(), 2);
+            EXPECT_EQ(Step(), TStep::stSelectWorkType);
         }
         EXPECT_EQ(Rows(*P.List()), Case.Rows);
         EXPECT_EQ(Selected(*P.List()), Case.Selected);
@@ -158,7 +158,7 @@ TEST_F(Pages, EthernetDhcpClearsAndDisablesTheProxyAndDefaultsRestoreStatic)
     ClickNext();
     Choose(*Page<TfmSelectWorkType>().List(), wtEthernet);
     ClickNext();
-    ASSERT_EQ(Index(), 5);
+    ASSERT_EQ(Step(), TStep::stSetupEthernetParams);
     auto& P = Page<TfmSetupEthernetParams>();
     EXPECT_TRUE(P.StaticButton()->isChecked());
     EXPECT_TRUE(P.ProxyBox()->isChecked());
@@ -197,7 +197,7 @@ TEST_F(Pages, CancelOnTheConfirmationKeepsThePageAndTheStoredValues)
     P.AddressEdit()->SetText("10.1.2.3");
     FDialogs.QueryAnswers = {false};
     ClickNext();
-    EXPECT_EQ(Index(), 5);
+    EXPECT_EQ(Step(), TStep::stSetupEthernetParams);
     EXPECT_THAT(FDialogs.Queries, ElementsAre("Выбранные настройки будут применены к ККТ. \r\nПродолжить?"));
     EXPECT_THAT(FDialogs.Errors, IsEmpty());
     EXPECT_FALSE(Controller().EthernetParams.isStatic);
@@ -213,13 +213,13 @@ TEST_F(Pages, RndisGatewayIsTheProposedAdapterAddressAndTheProxyStaysTicked)
     ClickNext();
     ClickNext();
     ClickNext();
-    ASSERT_EQ(Index(), 4);
+    ASSERT_EQ(Step(), TStep::stSetupRNDISParams);
     auto& P = Page<TfmSetupRNDISParams>();
     EXPECT_EQ(P.GatewayEdit()->Text(), DefaultAdapterAddress());
     EXPECT_TRUE(P.ProxyBox()->isChecked());
     EXPECT_FALSE(P.ProxyBox()->isEnabled());
     ClickNext();
-    EXPECT_EQ(Index(), 7);
+    EXPECT_EQ(Step(), TStep::stCheckProxy);
     EXPECT_EQ(IPAddressToStr(Controller().RNDISParams.Gateway), DefaultAdapterAddress());
     EXPECT_TRUE(Controller().RNDISParams.SocksEnabled);
 }
@@ -236,10 +236,10 @@ TEST_F(Pages, WifiModeAndNetworkAreReadFromTheRegister)
     ClickNext();
     Choose(*Page<TfmSelectWorkType>().List(), wtWifi);
     ClickNext();
-    ASSERT_EQ(Index(), 8);
+    ASSERT_EQ(Step(), TStep::stSelectWifiMode);
     EXPECT_EQ(Selected(*Page<TfmSelectWifiMode>().List()), "Wi-Fi в режиме точки доступа (раздача Wi-Fi)");
     ClickNext();
-    ASSERT_EQ(Index(), 9);
+    ASSERT_EQ(Step(), TStep::stSetupWifiPoint);
     auto& Point = Page<TfmSetupWifiPoint>();
     EXPECT_EQ(Point.NameEdit()->text().toStdString(), "Магазин-1");
     EXPECT_EQ(Point.PasswordEdit()->text().toStdString(), "secret");
@@ -247,7 +247,7 @@ TEST_F(Pages, WifiModeAndNetworkAreReadFromTheRegister)
     Point.NameEdit()->setText("Склад");
     FDialogs.QueryAnswers = {false};
     ClickNext();
-    EXPECT_EQ(Index(), 9);
+    EXPECT_EQ(Step(), TStep::stSetupWifiPoint);
     EXPECT_EQ(Controller().WifiParams.PointName, "Склад");
     EXPECT_EQ(Controller().WiFiMode, WiFiModeAccessPoint);
 }
@@ -287,7 +287,7 @@ TEST_F(Pages, ProxyCheckReportsAndStartsTheService)
         Choose(*Page<TfmSelectWorkType>().List(), wtRNDIS);
         ClickNext();
         ClickNext();
-        ASSERT_EQ(Index(), 7);
+        ASSERT_EQ(Step(), TStep::stCheckProxy);
         auto& P = Page<TfmCheckProxy>();
         EXPECT_EQ(Text(P.InstalledLabel()), Case.InstalledText);
         EXPECT_EQ(ColorOf(P.InstalledLabel()), Case.InstalledColor);

@@ -56,7 +56,7 @@ protected:
         Main.reset();
         Main = std::make_unique<TfmMain>();
         Main->show();
-        EXPECT_TRUE(WaitWithEvents([&] { return Main->PageIndex() == 0; }));
+        EXPECT_TRUE(WaitWithEvents([&] { return Main->VisibleStep() == TStep::stConnectDevice; }));
         Click(Main->NextButton());
         auto* Page = dynamic_cast<TfmSearchDevice*>(Main->VisiblePage());
         if (!Page)
@@ -132,7 +132,7 @@ TEST_F(SearchPageWindow, SelectsTheSerialRegisterListsTheNetworkOneAndReadsTheId
 
     const auto SerialNumber = StdText(SerialRow->text(1));
     Click(Main->NextButton());
-    EXPECT_EQ(Main->PageIndex(), 2);
+    EXPECT_EQ(Main->VisibleStep(), TStep::stSelectWorkType);
     EXPECT_EQ(Controller().DeviceConnectionParams.ComPortNumber, 41);
     EXPECT_EQ(Controller().DeviceParams.SerialNumber, SerialNumber);
     EXPECT_EQ(Controller().DeviceParams.GetDeviceType(), dtNXP);
@@ -170,7 +170,7 @@ TEST_F(SearchPageWindow, ASecondNextClickWhileTheFirstIsStillWorkingDoesNothing)
         Next, [Next] { Next->click(); }, Qt::QueuedConnection);
     Click(Next);
     WaitWithEvents([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(Main->PageIndex(), 2) << "the second click moved on from the work type page";
+    EXPECT_EQ(Main->VisibleStep(), TStep::stSelectWorkType) << "the second click moved on from the work type page";
 }
 
 TEST_F(SearchPageWindow, AnEmptySearchSaysNothingWasFoundUnlessTheUserStoppedIt)
@@ -264,16 +264,16 @@ TEST_F(SearchPageWindow, ARegisterThatStopsAnsweringGivesTheDriversErrorAndTheWi
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     EXPECT_EQ(Dialogs.Shown[0].rfind("error: Ошибка -", 0), 0u) << Dialogs.Shown[0];
     EXPECT_NE(Dialogs.Shown[0].find("Нет связи"), std::string::npos) << Dialogs.Shown[0];
-    EXPECT_EQ(Main->PageIndex(), 1);
+    EXPECT_EQ(Main->VisibleStep(), TStep::stSearchDevice);
     EXPECT_FALSE(Page.TimerActive());
 
     std::remove(Control.c_str());
     Click(Main->HomeButton());
-    EXPECT_EQ(Main->PageIndex(), 0);
+    EXPECT_EQ(Main->VisibleStep(), TStep::stConnectDevice);
     Click(Main->NextButton());
-    ASSERT_EQ(Main->PageIndex(), 1);
+    ASSERT_EQ(Main->VisibleStep(), TStep::stSearchDevice);
     ASSERT_TRUE(WaitWithEvents([&] { return Page.DeviceList()->topLevelItemCount() == 1; }));
     Click(Main->NextButton());
-    EXPECT_EQ(Main->PageIndex(), 2);
+    EXPECT_EQ(Main->VisibleStep(), TStep::stSelectWorkType);
     EXPECT_EQ(Dialogs.Shown.size(), 1u);
 }
