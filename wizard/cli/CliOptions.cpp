@@ -10,6 +10,8 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/untDriver.h"
+#include "flow/Texts.h"
+#include "flow/WifiPointPresenter.h"
 #include "platform/ProgramVersion.h"
 #include "platform/Utf8Path.h"
 #include "platform/Utf8Text.h"
@@ -23,10 +25,6 @@ const CLI::Validator IPv4Address(
 constexpr std::int32_t DefaultBaudrate = 115200;
 constexpr std::int32_t MaxComNumber = 9999;
 constexpr std::uint16_t MaxPort = 65535;
-// What the register keeps of a Wi-Fi network's name and password (table 21 fields 7 and 8), in
-// bytes of UTF-8: a longer text would be refused by the register halfway through the writes.
-constexpr std::size_t MaxWifiNetworkBytes = 32;
-constexpr std::size_t MaxWifiPasswordBytes = 64;
 
 const std::map<std::string, TWorkType> WorkTypeNames{
     {"ncm", wtNCM}, {"rndis", wtRNDIS}, {"ethernet", wtEthernet}, {"wifi", wtWifi}};
@@ -162,19 +160,24 @@ void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven
         throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
 }
 
-// The register keeps a Wi-Fi name or password as UTF-8 of at most AMaxBytes; anything else is
-// refused here, before the register is asked anything, rather than by the register halfway
-// through the writes. ACapped: the text was read only up to one byte past the limit.
+// The Wi-Fi network page's limits, checked before the register is asked anything, rather than by
+// the register halfway through the writes. ACapped: the text was read only up to one byte past
+// the limit.
 void CheckWifiText(const std::optional<std::string>& AText, std::size_t AMaxBytes, const std::string& AWhat,
                    bool ACapped)
 {
     if (!AText)
         return;
-    if (AText->size() > AMaxBytes)
+    const auto fault = WifiTextFault(*AText, AMaxBytes);
+    if (!fault)
+        return;
+    switch (*fault) {
+    case TWifiTextFault::wfTooLong:
         throw EUsage(AWhat + " has " + std::to_string(AText->size()) + (ACapped ? " bytes or more" : " bytes") +
                      " (UTF-8); the register keeps at most " + std::to_string(AMaxBytes));
-    if (!platform::IsUtf8(*AText))
+    case TWifiTextFault::wfNotUtf8:
         throw EUsage(AWhat + " is not UTF-8 text; the register keeps only UTF-8");
+    }
 }
 
 // The first argument that is neither an option nor the value of --log: what was meant as the command.
@@ -231,7 +234,7 @@ void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven
     // Read only once the settings hold together, so that a wrong line does not swallow standard input.
     if (AGiven.WifiPassword->count() > 0)
         AOptions.WifiPassword = ReadSecret(ARaw.WifiPasswordFile, AIn, MaxWifiPasswordBytes);
-    CheckWifiText(AOptions.WifiNetwork, MaxWifiNetworkBytes, "--wifi-network: the name", false);
+    CheckWifiText(AOptions.WifiNetwork, MaxWifiNameBytes, "--wifi-network: the name", false);
     CheckWifiText(AOptions.WifiPassword, MaxWifiPasswordBytes, "--wifi-password-file: the password", true);
 }
 
@@ -257,9 +260,7 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
     TCliOptions options;
     TRawOptions raw;
 
-    CLI::App app{"orvane-cli: finds fiscal cash registers (ККТ), reads them and puts them on the network,\n"
-                 "the way the orvane wizard does, without its windows.",
-                 "orvane-cli"};
+    CLI::App app{texts::CliAbout, "orvane-cli"};
     app.fallthrough();
     app.require_subcommand(1);
     app.set_help_flag("-h,--help", "print this help and exit");
@@ -325,8 +326,8 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
     auto* wifiNetwork =
         setup
             ->add_option("--wifi-network", options.WifiNetwork,
-                         "Wi-Fi: name of the network to join or to offer, at most " +
-                             std::to_string(MaxWifiNetworkBytes) + " bytes in UTF-8 (default: the register's)")
+                         "Wi-Fi: name of the network to join or to offer, at most " + std::to_string(MaxWifiNameBytes) +
+                             " bytes in UTF-8 (default: the register's)")
             ->group("Wi-Fi");
     auto* wifiPassword = setup
                              ->add_option("--wifi-password-file", raw.WifiPasswordFile,
