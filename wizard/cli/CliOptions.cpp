@@ -10,6 +10,8 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/untDriver.h"
+#include "flow/AddressPresenter.h"
+#include "flow/StepTable.h"
 #include "flow/Texts.h"
 #include "flow/WifiPointPresenter.h"
 #include "platform/ProgramVersion.h"
@@ -135,29 +137,56 @@ std::string ReadSecret(const std::string& AFileName, std::istream& AIn, std::siz
     return text;
 }
 
+// The pages the options' choices lead through, as the step table leads the wizard.
+std::vector<TStep> SetupRoad(const TCliOptions& AOptions)
+{
+    TController choices;
+    choices.WorkType = AOptions.WorkType;
+    choices.WiFiMode = AOptions.WifiMode.value_or(WiFiModeOff);
+    choices.WorkTypeParams().SocksEnabled = AOptions.Proxy.value_or(false);
+    return StepRoad(TStep::stSelectWorkType, TStep::stWorkProgress, choices);
+}
+
+bool OnRoad(const std::vector<TStep>& ARoad, TStep AStep)
+{
+    return std::find(ARoad.begin(), ARoad.end(), AStep) != ARoad.end();
+}
+
+// Each setting option is refused where the pages the options lead through would not take it.
 void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven)
 {
-    const auto type = AOptions.WorkType;
-    const bool usbNetwork = type == wtNCM || type == wtRNDIS;
-    if (usbNetwork && AOptions.Dhcp)
-        throw EUsage("--dhcp: NCM and RNDIS always use a static address");
-    if (usbNetwork && AOptions.Proxy == false)
-        throw EUsage("--no-proxy: NCM and RNDIS always send the register's traffic through the proxy");
-    if (AOptions.Dhcp && AOptions.Proxy == true)
-        throw EUsage("--proxy needs a static address (leave out --dhcp)");
-    if (AOptions.Dhcp && AAddressGiven)
-        throw EUsage("--address, --mask and --gateway need a static address (leave out --dhcp)");
-    if (type != wtWifi && (AWifiGiven || AOptions.WifiMode))
+    const auto road = SetupRoad(AOptions);
+    std::optional<TAddressPageKind> addressPage;
+    for (const auto step : road)
+        if (!addressPage)
+            addressPage = AddressPageKind(step);
+    if (addressPage) {
+        const auto choices = AddressChoices(*addressPage);
+        if (!choices.Dhcp && AOptions.Dhcp)
+            throw EUsage("--dhcp: NCM and RNDIS always use a static address");
+        if (!choices.Proxy && AOptions.Proxy == false)
+            throw EUsage("--no-proxy: NCM and RNDIS always send the register's traffic through the proxy");
+        if (AOptions.Dhcp && AOptions.Proxy == true)
+            throw EUsage("--proxy needs a static address (leave out --dhcp)");
+        if (AOptions.Dhcp && AAddressGiven)
+            throw EUsage("--address, --mask and --gateway need a static address (leave out --dhcp)");
+    }
+    const bool wifiModePage = OnRoad(road, TStep::stSelectWifiMode);
+    if (!wifiModePage && (AWifiGiven || AOptions.WifiMode))
         throw EUsage("--wifi-mode, --wifi-network and --wifi-password-file are for --type wifi");
-    if (type != wtWifi)
+    if (!wifiModePage)
         return;
     if (!AOptions.WifiMode)
         throw EUsage("--type wifi needs --wifi-mode (0 off, 1 power saving, 2 without power saving, 3 access point)");
     const bool clientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
-    if (*AOptions.WifiMode == WiFiModeOff && (clientSettings || AWifiGiven))
-        throw EUsage("--wifi-mode 0 switches Wi-Fi off and takes no other settings");
-    if (*AOptions.WifiMode == WiFiModeAccessPoint && clientSettings)
-        throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
+    const bool wifiPointPage = OnRoad(road, TStep::stSetupWifiPoint);
+    if (!wifiPointPage && (clientSettings || AWifiGiven))
+        throw EUsage("--wifi-mode " + std::to_string(*AOptions.WifiMode) +
+                     " switches Wi-Fi off and takes no other "
+                     "settings");
+    if (!addressPage && clientSettings)
+        throw EUsage("--wifi-mode " + std::to_string(*AOptions.WifiMode) +
+                     " (access point) takes only --wifi-network and --wifi-password-file");
 }
 
 // The Wi-Fi network page's limits, checked before the register is asked anything, rather than by
