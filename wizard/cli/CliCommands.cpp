@@ -450,12 +450,18 @@ private:
         page.Next();
     }
 
-    // The proxy check page: the service is looked at and started when it stands stopped; whatever
-    // it shows, the engineer goes on, as the page lets them.
+    // The proxy check page: the service is looked at and started when it stands stopped. Whatever
+    // it shows, the engineer goes on, as the page lets them; what it shows in red is said first.
     void PassProxyCheck()
     {
         TCheckProxyPresenter page(FHost);
         Arrive(page);
+        const auto& view = page.View();
+        if (!FOptions.Json && view.Started.Color == clRed) {
+            FErr << view.Installed.Text << "\n" << view.Started.Text << "\n";
+            if (view.RecommendationVisible)
+                FErr << view.Recommendation << "\n";
+        }
         page.Next();
     }
 

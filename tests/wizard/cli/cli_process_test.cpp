@@ -93,6 +93,22 @@ TEST_F(CliProcess, SearchListsEachRegisterWithHowTheDriverReachesIt)
               std::string::npos);
 }
 
+// A stop signal is the search page's stop button: the search ends at once, as finished, and an
+// empty list is not reported as "nothing found".
+TEST_F(CliProcess, AStopSignalEndsTheSearchWithoutSayingNothingWasFound)
+{
+    TCliProcess Search({"search", "--no-serial", "--announce-port", FreeUdpPort()});
+    // The first line comes once the stop signals are watched.
+    const auto Deadline = std::chrono::steady_clock::now() + QuickLimit;
+    while (Search.OutputSoFar().find('\n') == std::string::npos && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(20ms);
+    Search.Signal(SIGINT);
+    const auto Run = Search.Wait(SearchLimit);
+    EXPECT_EQ(ExitFailure, Run.ExitCode);
+    EXPECT_EQ("Поиск завершен", Run.LastLine()) << Run.Out;
+    EXPECT_EQ(Run.Err.find("ККТ не найдено"), std::string::npos) << Run.Err;
+}
+
 TEST_F(CliProcess, IdentifyReadsWhatTheSearchPagesNextReadsAndSaysWhetherItIsSupported)
 {
     struct TCase {
