@@ -373,8 +373,8 @@ private:
                       {"gateway", IPAddressToStr(p.Gateway)}};
             if (type == wtWifi) {
                 // What the Wi-Fi pages read besides; the network's password stays in the register.
-                item["wifi_mode"] = ReadTableInteger(Driver(), stCommunication, CommunicationRow, cfWifiMode);
-                item["wifi_network"] = ReadTableString(Driver(), stCommunication, CommunicationRow, cfAccessPoint);
+                item["wifi_mode"] = ReadStoredWifiMode(Driver());
+                item["wifi_network"] = ReadStoredWifiName(Driver());
             }
             if (FOptions.Json) {
                 interfaces[WorkTypeName(type)] = item;

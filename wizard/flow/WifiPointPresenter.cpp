@@ -19,6 +19,11 @@ std::optional<TWifiTextFault> WifiTextFault(std::string_view AText, std::size_t 
     return std::nullopt;
 }
 
+std::string ReadStoredWifiName(TKassor& ADriver)
+{
+    return ReadTableString(ADriver, stCommunication, CommunicationRow, cfAccessPoint);
+}
+
 namespace {
 
 void CheckWifiText(std::string_view AText, std::size_t AMaxBytes, const char* AWhat)
@@ -43,7 +48,7 @@ void TWifiPointPresenter::FormShow()
     Host().RunTask(
         [read, &driver] {
             TDriverDisconnect disconnect(driver);
-            read->Name = ReadTableString(driver, stCommunication, CommunicationRow, cfAccessPoint);
+            read->Name = ReadStoredWifiName(driver);
             read->Password = ReadTableString(driver, stCommunication, CommunicationRow, cfAccessPointPassword);
         },
         [this, read](std::exception_ptr AFailure) {

@@ -25,6 +25,10 @@ enum class TWifiTextFault : std::uint8_t { wfTooLong, wfNotUtf8 };
 // keeps it. Empty is allowed (the register's network without a password).
 std::optional<TWifiTextFault> WifiTextFault(std::string_view AText, std::size_t AMaxBytes);
 
+// The name of the Wi-Fi network the register holds, as the page reads it (the caller connects
+// and disconnects).
+std::string ReadStoredWifiName(TKassor& ADriver);
+
 struct TWifiPointView {
     std::string Name;
     std::string Password;
