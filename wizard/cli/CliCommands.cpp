@@ -254,8 +254,8 @@ private:
         return ports;
     }
 
-    // The search page, driven as the window drives it: its timer's ticks, its stop button on a
-    // stop signal. What the page states is printed as it changes; its boxes go to FErr.
+    // The search page, driven as the window drives it: its timer's ticks; a stop signal stops it
+    // and ends it at once. What the page states is printed as it changes; its boxes go to FErr.
     int Search()
     {
         TSearchDevicePresenter page(FHost, {[this] { return PortsToProbe(); }, FOptions.AnnouncePort});
@@ -278,10 +278,11 @@ private:
             FOut << texts::SearchRunning << std::endl;
         page.OnPageShow();
         while (page.View().Polling) {
-            if (FInterrupted && !page.View().Stopped)
-                page.StopSearch();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(TSearchDevicePresenter::PollIntervalMs));
+            if (FInterrupted) {
+                page.StopSearchNow();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(TSearchDevicePresenter::PollIntervalMs));
             page.Tick();
         }
 

@@ -79,6 +79,13 @@ void TSearchDevicePresenter::StopSearch()
     Stop();
 }
 
+void TSearchDevicePresenter::StopSearchNow()
+{
+    Stop();
+    TakeFoundDevices();
+    Finish();
+}
+
 void TSearchDevicePresenter::Select(std::optional<std::size_t> ARow)
 {
     FView.Selected = ARow && *ARow < FView.Rows.size() ? ARow : std::nullopt;
@@ -91,11 +98,16 @@ void TSearchDevicePresenter::Activate()
     Host().Next();
 }
 
-void TSearchDevicePresenter::Tick()
+void TSearchDevicePresenter::TakeFoundDevices()
 {
     for (std::size_t i = 0; i < FSearch.Count(); ++i)
         for (const auto& record : FSearch[i].Devices())
             AddFoundDevice(record);
+}
+
+void TSearchDevicePresenter::Tick()
+{
+    TakeFoundDevices();
 
     if (!FSearch.Finished()) {
         FView.Status = texts::SearchRunning;

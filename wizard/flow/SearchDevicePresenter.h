@@ -71,6 +71,9 @@ public:
     // The buttons and the list.
     void StartSearch();
     void StopSearch();
+    // As StopSearch, but the search ends at once instead of at the next tick after the network
+    // engine's window: for a front end whose stop means "no longer" (orvane-cli's stop signal).
+    void StopSearchNow();
     void Select(std::optional<std::size_t> ARow);
     // A double click on a row: as Next.
     void Activate();
@@ -80,6 +83,7 @@ public:
 private:
     void Start();
     void Stop();
+    void TakeFoundDevices();
     void AddFoundDevice(const TSearchDeviceRec& ARecord);
     void ShowSelectionState();
     void ShowProgress(bool AVisible);
