@@ -152,6 +152,34 @@ bool OnRoad(const std::vector<TStep>& ARoad, TStep AStep)
     return std::find(ARoad.begin(), ARoad.end(), AStep) != ARoad.end();
 }
 
+// The address page's settings, refused where the page offers no such choice.
+void CheckAddressSettings(const TCliOptions& AOptions, TAddressPageKind APage, bool AAddressGiven)
+{
+    const auto choices = AddressChoices(APage);
+    if (!choices.Dhcp && AOptions.Dhcp)
+        throw EUsage("--dhcp: NCM and RNDIS always use a static address");
+    if (!choices.Proxy && AOptions.Proxy == false)
+        throw EUsage("--no-proxy: NCM and RNDIS always send the register's traffic through the proxy");
+    if (AOptions.Dhcp && AOptions.Proxy == true)
+        throw EUsage("--proxy needs a static address (leave out --dhcp)");
+    if (AOptions.Dhcp && AAddressGiven)
+        throw EUsage("--address, --mask and --gateway need a static address (leave out --dhcp)");
+}
+
+// The Wi-Fi settings, refused where the Wi-Fi mode's road passes no page that takes them.
+void CheckWifiSettings(const TCliOptions& AOptions, const std::vector<TStep>& ARoad, bool AAddressPage,
+                       bool AAddressGiven, bool AWifiGiven)
+{
+    if (!AOptions.WifiMode)
+        throw EUsage("--type wifi needs --wifi-mode (0 off, 1 power saving, 2 without power saving, 3 access point)");
+    const auto mode = std::to_string(*AOptions.WifiMode);
+    const bool clientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
+    if (!OnRoad(ARoad, TStep::stSetupWifiPoint) && (clientSettings || AWifiGiven))
+        throw EUsage("--wifi-mode " + mode + " switches Wi-Fi off and takes no other settings");
+    if (!AAddressPage && clientSettings)
+        throw EUsage("--wifi-mode " + mode + " (access point) takes only --wifi-network and --wifi-password-file");
+}
+
 // Each setting option is refused where the pages the options lead through would not take it.
 void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven)
 {
@@ -160,33 +188,12 @@ void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven
     for (const auto step : road)
         if (!addressPage)
             addressPage = AddressPageKind(step);
-    if (addressPage) {
-        const auto choices = AddressChoices(*addressPage);
-        if (!choices.Dhcp && AOptions.Dhcp)
-            throw EUsage("--dhcp: NCM and RNDIS always use a static address");
-        if (!choices.Proxy && AOptions.Proxy == false)
-            throw EUsage("--no-proxy: NCM and RNDIS always send the register's traffic through the proxy");
-        if (AOptions.Dhcp && AOptions.Proxy == true)
-            throw EUsage("--proxy needs a static address (leave out --dhcp)");
-        if (AOptions.Dhcp && AAddressGiven)
-            throw EUsage("--address, --mask and --gateway need a static address (leave out --dhcp)");
-    }
-    const bool wifiModePage = OnRoad(road, TStep::stSelectWifiMode);
-    if (!wifiModePage && (AWifiGiven || AOptions.WifiMode))
+    if (addressPage)
+        CheckAddressSettings(AOptions, *addressPage, AAddressGiven);
+    if (OnRoad(road, TStep::stSelectWifiMode))
+        return CheckWifiSettings(AOptions, road, addressPage.has_value(), AAddressGiven, AWifiGiven);
+    if (AWifiGiven || AOptions.WifiMode)
         throw EUsage("--wifi-mode, --wifi-network and --wifi-password-file are for --type wifi");
-    if (!wifiModePage)
-        return;
-    if (!AOptions.WifiMode)
-        throw EUsage("--type wifi needs --wifi-mode (0 off, 1 power saving, 2 without power saving, 3 access point)");
-    const bool clientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
-    const bool wifiPointPage = OnRoad(road, TStep::stSetupWifiPoint);
-    if (!wifiPointPage && (clientSettings || AWifiGiven))
-        throw EUsage("--wifi-mode " + std::to_string(*AOptions.WifiMode) +
-                     " switches Wi-Fi off and takes no other "
-                     "settings");
-    if (!addressPage && clientSettings)
-        throw EUsage("--wifi-mode " + std::to_string(*AOptions.WifiMode) +
-                     " (access point) takes only --wifi-network and --wifi-password-file");
 }
 
 // The Wi-Fi network page's limits, checked before the register is asked anything, rather than by
