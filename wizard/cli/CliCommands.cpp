@@ -11,16 +11,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Abort.h"
 #include "core/untController.h"
-#include "engine/NetworkAdapterHelper.h"
 #include "engine/SearchDevice.Page.h"
 #include "engine/SetupEnvironment.h"
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
+#include "flow/CheckProxyPresenter.h"
 #include "flow/FlowDialogs.h"
+#include "flow/SearchDevicePresenter.h"
 #include "flow/SelectWifiModePresenter.h"
 #include "flow/SelectWorkTypePresenter.h"
+#include "flow/Step.h"
+#include "flow/StepTable.h"
 #include "flow/Texts.h"
 #include "flow/WifiPointPresenter.h"
 #include "log/LogFile.h"
@@ -33,8 +37,6 @@ using namespace kktlink;
 
 namespace {
 
-// The search page polls its engines this often.
-constexpr auto SearchPollInterval = std::chrono::milliseconds(100);
 // How soon a stop signal reaches the setup task.
 constexpr auto InterruptPollInterval = std::chrono::milliseconds(50);
 
@@ -89,10 +91,12 @@ public:
 };
 
 // What the pages ask of their flow, for orvane-cli: the run's controller and driver, slow work run
-// at once and its failure raised to the command, no buttons to set and no boxes to show (the
-// command's own options answered every question already).
+// at once and its failure raised to the command, no buttons to set. The command's own options
+// answered every question already; a box's text is said on the notes stream, when there is one.
 class TCliHost final : public IStepHost, private IFlowDialogs {
 public:
+    explicit TCliHost(std::ostream* ANotes) : FNotes(ANotes) {}
+
     TController& Controller() override { return ::Controller(); }
     TKassor& Driver() override { return ::Driver(); }
     bool DriverAssigned() override { return ::DriverAssigned(); }
@@ -119,15 +123,25 @@ public:
 
 private:
     // Setting up from the command line is the confirmation: every question is answered going on;
-    // an error box ends the command with its text.
+    // an error box ends the command with its text; a message or warning is passed on as a note.
     TBoxAnswer ShowBox(const TBox& ABox) override
     {
         if (ABox.Icon == TBoxIcon::biError)
             throw EOrvaneError(ABox.Text);
+        if (ABox.Buttons == TBoxButtons::bbOk)
+            Note(ABox.Text);
         return ABox.Buttons == TBoxButtons::bbYesNo ? TBoxAnswer::bnYes : TBoxAnswer::bnOk;
     }
+    // The command changes none of the PC's adapters; the search lists them instead.
     bool RunAdapterDialog(TAdapterDialogPresenter&) override { return false; }
 
+    void Note(const std::string& AMessage)
+    {
+        if (FNotes)
+            *FNotes << AMessage << "\n";
+    }
+
+    std::ostream* FNotes;
     TInlineTaskRunner FRunner;
 };
 
@@ -180,17 +194,11 @@ json DeviceJson(const TSearchDeviceRec& ARecord)
     return result;
 }
 
-// One line per register, as the search page's three columns.
-std::string DeviceLine(const TSearchDeviceRec& ARecord)
-{
-    return ARecord.Name + "\t" + ARecord.SerialNumber + "\t" + ConnectionText(ARecord);
-}
-
 class TCommandRunner {
 public:
     TCommandRunner(const TCliOptions& AOptions, const std::atomic<bool>& AInterrupted, std::ostream& AOut,
                    std::ostream& AErr)
-        : FOptions(AOptions), FInterrupted(AInterrupted), FOut(AOut), FErr(AErr)
+        : FHost(AOptions.Json ? nullptr : &AErr), FOptions(AOptions), FInterrupted(AInterrupted), FOut(AOut), FErr(AErr)
     {
     }
 
@@ -212,14 +220,12 @@ public:
         } catch (const std::exception& e) {
             return Failure(e.what(), ExitFailure);
         } catch (...) {
-            return Failure(UnknownFailure, ExitFailure);
+            return Failure(texts::CliUnknownFailure, ExitFailure);
         }
         return ExitFailure;
     }
 
 private:
-    static constexpr const char* UnknownFailure = "Неизвестная ошибка";
-
     // Reporting a failure must not fail in turn: the message may come from anything that raised.
     int Failure(const std::string& AMessage, int AExitCode) noexcept
     {
@@ -252,65 +258,53 @@ private:
         return ports;
     }
 
+    // The search page, driven as the window drives it: its timer's ticks; a stop signal stops it
+    // and ends it at once. What the page states is printed as it changes; its boxes go to FErr.
     int Search()
     {
-        TSearchDeviceMulti engines;
-        AddSearchEngines(engines, PortsToProbe(), FOptions.AnnouncePort);
-        TSearchDeviceRecList found;
-        bool manualStop = false;
-        auto collect = [&] {
-            for (std::size_t i = 0; i < engines.Count(); ++i)
-                for (const auto& record : engines[i].Devices())
-                    if (found.AddItemUnique(record) && !FOptions.Json)
-                        FOut << DeviceLine(record) << std::endl;
-        };
+        TSearchDevicePresenter page(FHost, {[this] { return PortsToProbe(); }, FOptions.AnnouncePort});
+        std::size_t rowsPrinted = 0;
+        bool finishPrinted = false;
+        page.SetOnChange([&] {
+            const auto& view = page.View();
+            if (FOptions.Json)
+                return;
+            for (; rowsPrinted < view.Rows.size(); ++rowsPrinted) {
+                const auto& row = view.Rows[rowsPrinted];
+                FOut << row.Model << "\t" << row.SerialNumber << "\t" << row.Connection << std::endl;
+            }
+            if (!view.Polling && !finishPrinted) {
+                finishPrinted = true;
+                FOut << view.Status << "\n";
+            }
+        });
         if (!FOptions.Json)
             FOut << texts::SearchRunning << std::endl;
-        engines.Start();
-        for (;;) {
-            collect();
-            if (engines.Finished())
-                break;
-            if (FInterrupted && !manualStop) {
-                // As the page's stop button: the search ends and says nothing of an empty list.
-                manualStop = true;
-                engines.Stop();
+        page.OnPageShow();
+        while (page.View().Polling) {
+            if (FInterrupted) {
+                page.StopSearchNow();
                 break;
             }
-            std::this_thread::sleep_for(SearchPollInterval);
+            std::this_thread::sleep_for(std::chrono::milliseconds(TSearchDevicePresenter::PollIntervalMs));
+            page.Tick();
         }
-        engines.Stop();
-        collect();
 
-        std::vector<std::string> adapters;
-        if (found.Count() == 0)
-            adapters = CollectAdapters();
+        const auto& view = page.View();
+        const bool found = !view.Rows.empty();
         if (FOptions.Json) {
             json devices = json::array();
-            for (const auto& record : found)
+            for (const auto& record : page.Found())
                 devices.push_back(DeviceJson(record));
-            FOut << JsonLine(json{{"devices", devices}, {"adapters", adapters}, {"stopped", manualStop}}) << "\n";
-        } else {
-            FOut << texts::SearchFinished << "\n";
-            if (found.Count() == 0)
-                ReportNothingFound(adapters, manualStop);
-        }
-        return found.Count() > 0 ? ExitSuccess : ExitFailure;
-    }
-
-    void ReportNothingFound(const std::vector<std::string>& AAdapters, bool AManualStop)
-    {
-        if (AAdapters.size() > 1)
-            FErr << texts::SeveralAdapters << "\n";
-        if (!AAdapters.empty()) {
-            // The wizard would offer to give this adapter an address and search again.
+            FOut << JsonLine(json{{"devices", devices}, {"adapters", view.Adapters}, {"stopped", view.Stopped}})
+                 << "\n";
+        } else if (!found && !view.Adapters.empty()) {
+            // The window would offer to give the first of them an address and search again.
             FErr << "USB network adapters of registers without a register found behind them:\n";
-            for (const auto& name : AAdapters)
+            for (const auto& name : view.Adapters)
                 FErr << "  " << name << "\n";
-            return;
         }
-        if (!AManualStop)
-            FErr << texts::NoDeviceFound << "\n";
+        return found ? ExitSuccess : ExitFailure;
     }
 
     // The search page's Next for the register of the options; false when the wizard cannot set it
@@ -340,12 +334,12 @@ private:
     void PrintIdentity()
     {
         const auto& p = Controller().DeviceParams;
-        FOut << "ККТ: " << ConnectionText(Controller().DeviceConnectionParams) << "\n"
-             << "Версия прошивки: " << DateText(p.FirmwareDate) << " [" << p.FirmwareVer << "], сборка "
-             << p.FirmwareBuild << "\n"
-             << "УИН: " << p.UIN << "\n"
-             << "Заводской номер: " << p.SerialNumber << "\n"
-             << "Тип устройства: " << DeviceTypeName(p.GetDeviceType()) << "\n";
+        FOut << texts::CliDeviceLabel << " " << ConnectionText(Controller().DeviceConnectionParams) << "\n"
+             << texts::CliFirmwareLabel << " " << DateText(p.FirmwareDate) << " [" << p.FirmwareVer << "], "
+             << texts::CliBuildLabel << " " << p.FirmwareBuild << "\n"
+             << texts::CliUinLabel << " " << p.UIN << "\n"
+             << texts::CliSerialNumberLabel << " " << p.SerialNumber << "\n"
+             << texts::CliDeviceTypeLabel << " " << DeviceTypeName(p.GetDeviceType()) << "\n";
     }
 
     int Identify()
@@ -384,8 +378,8 @@ private:
                       {"gateway", IPAddressToStr(p.Gateway)}};
             if (type == wtWifi) {
                 // What the Wi-Fi pages read besides; the network's password stays in the register.
-                item["wifi_mode"] = ReadTableInteger(Driver(), stCommunication, CommunicationRow, cfWifiMode);
-                item["wifi_network"] = ReadTableString(Driver(), stCommunication, CommunicationRow, cfAccessPoint);
+                item["wifi_mode"] = ReadStoredWifiMode(Driver());
+                item["wifi_network"] = ReadStoredWifiName(Driver());
             }
             if (FOptions.Json) {
                 interfaces[WorkTypeName(type)] = item;
@@ -395,8 +389,8 @@ private:
                      << " " << IPAddressToStr(p.IP) << "\n  " << texts::MaskLabel << " " << IPAddressToStr(p.Mask)
                      << "\n  " << texts::GatewayLabel << " " << IPAddressToStr(p.Gateway) << "\n";
                 if (type == wtWifi)
-                    FOut << "  Режим Wi-Fi: " << item["wifi_mode"].get<int>() << "\n  " << texts::PointNameLabel << " "
-                         << item["wifi_network"].get<std::string>() << "\n";
+                    FOut << "  " << texts::CliWifiModeLabel << " " << item["wifi_mode"].get<int>() << "\n  "
+                         << texts::PointNameLabel << " " << item["wifi_network"].get<std::string>() << "\n";
             }
         }
         if (FOptions.Json)
@@ -408,33 +402,38 @@ private:
 
     static TInterfaceParams& CurrentParams() { return Controller().WorkTypeParams(); }
 
+    // A page arrives as the main window shows it: its show hooks run, reading what the page reads.
+    static void Arrive(TStepPresenter& APage)
+    {
+        APage.FormShow();
+        APage.OnPageShow();
+    }
+
     // The work type page: an interface this register does not offer is refused, Wi-Fi without its
     // module too.
     void ChooseWorkType()
     {
         TSelectWorkTypePresenter page(FHost);
-        page.ShowOffers();
+        Arrive(page);
         page.Select(FOptions.WorkType);
         if (page.View().Selected != FOptions.WorkType)
-            throw EOrvaneError(std::string("Этот тип ККТ не предлагает интерфейс ") +
-                               texts::WorkTypeTitle(FOptions.WorkType));
+            throw EOrvaneError(texts::CliWorkTypeNotOffered(FOptions.WorkType));
         page.Next();
     }
 
-    // The Wi-Fi mode page; false for "Выключить Wi-Fi", after which no other page is asked.
-    bool ChooseWifiMode()
+    void ChooseWifiMode()
     {
         TSelectWifiModePresenter page(FHost);
-        page.ShowModes(*FOptions.WifiMode);
+        Arrive(page);
+        page.Select(*FOptions.WifiMode);
         page.Next();
-        return Controller().WiFiMode != WiFiModeOff;
     }
 
-    // An address page, started as the window shows it and given the options' settings.
+    // An address page, given the options' settings over what it shows.
     void FillAddressPage(TAddressPageKind AKind)
     {
         TAddressPresenter page(FHost, AKind);
-        page.FormShow();
+        Arrive(page);
         page.SetStatic(!FOptions.Dhcp);
         page.SetProxy(FOptions.Proxy.value_or(false));
         const auto& view = page.View();
@@ -448,7 +447,7 @@ private:
     void FillWifiPoint()
     {
         TWifiPointPresenter page(FHost);
-        page.FormShow();
+        Arrive(page);
         if (FOptions.WifiNetwork)
             page.SetName(*FOptions.WifiNetwork);
         if (FOptions.WifiPassword)
@@ -456,24 +455,64 @@ private:
         page.Next();
     }
 
-    // The pages after the work type, in the order the wizard shows them for the options' choices.
-    void FillPages()
+    // The proxy check page: the service is looked at and started when it stands stopped. Whatever
+    // it shows, the engineer goes on, as the page lets them; what it shows in red is said first.
+    void PassProxyCheck()
     {
-        switch (FOptions.WorkType) {
-        case wtNCM:
+        TCheckProxyPresenter page(FHost);
+        Arrive(page);
+        const auto& view = page.View();
+        if (!FOptions.Json && view.Started.Color == clRed) {
+            FErr << view.Installed.Text << "\n" << view.Started.Text << "\n";
+            if (view.RecommendationVisible)
+                FErr << view.Recommendation << "\n";
+        }
+        page.Next();
+    }
+
+    // AStep's page filled from the options and its Next pressed. Every step is named here, so that
+    // a new one is not skipped silently.
+    void FillStep(TStep AStep)
+    {
+        switch (AStep) {
+        case TStep::stSelectWorkType:
+            return ChooseWorkType();
+        case TStep::stSetupNCMParams:
             return FillAddressPage(TAddressPageKind::akNCM);
-        case wtRNDIS:
+        case TStep::stSetupRNDISParams:
             return FillAddressPage(TAddressPageKind::akRNDIS);
-        case wtEthernet:
+        case TStep::stSetupEthernetParams:
             return FillAddressPage(TAddressPageKind::akEthernet);
-        case wtWifi:
-            if (!ChooseWifiMode())
-                return;
-            if (Controller().WiFiMode != WiFiModeAccessPoint)
-                FillAddressPage(TAddressPageKind::akWifi);
+        case TStep::stSetupWifiParams:
+            return FillAddressPage(TAddressPageKind::akWifi);
+        case TStep::stSelectWifiMode:
+            return ChooseWifiMode();
+        case TStep::stSetupWifiPoint:
             return FillWifiPoint();
-        case wtUnknown:
+        case TStep::stCheckProxy:
+            return PassProxyCheck();
+        case TStep::stConnectDevice:
+        case TStep::stSearchDevice:
+        case TStep::stWorkProgress:
+            // The options name the register and the setup runs once the pages are passed: the walk
+            // never fills these.
             break;
+        }
+        throw EOrvaneError(std::string("orvane-cli: no filler for the page ") + StepName(AStep));
+    }
+
+    // The pages from the work type to the setup, in the order the step table leads for the
+    // options' choices. Where a move asks for the confirmation, the command itself is the answer
+    // (the host's Query says yes).
+    void WalkPages()
+    {
+        auto step = TStep::stSelectWorkType;
+        while (step != TStep::stWorkProgress) {
+            FillStep(step);
+            const auto& row = NextStepRow(step, Controller());
+            if (row.Confirm && !FHost.Dialogs().Query(texts::ConfirmSettings))
+                Abort();
+            step = row.To;
         }
     }
 
@@ -490,8 +529,7 @@ private:
         TDriverInstance instance;
         if (!Select())
             throw EDeviceNotSupported();
-        ChooseWorkType();
-        FillPages();
+        WalkPages();
 
         // The task outlives neither: it is destroyed (and its worker waited for) first.
         std::mutex outputLock;
@@ -508,7 +546,7 @@ private:
         task.Execute(Controller(), Driver());
         while (!task.State().Completed()) {
             if (FInterrupted) {
-                // As the progress page's "Прервать": returns once the task has ended.
+                // As the progress page's stop button: returns once the task has ended.
                 task.Stop();
                 break;
             }

@@ -10,6 +10,10 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/untDriver.h"
+#include "flow/AddressPresenter.h"
+#include "flow/StepTable.h"
+#include "flow/Texts.h"
+#include "flow/WifiPointPresenter.h"
 #include "platform/ProgramVersion.h"
 #include "platform/Utf8Path.h"
 #include "platform/Utf8Text.h"
@@ -23,10 +27,6 @@ const CLI::Validator IPv4Address(
 constexpr std::int32_t DefaultBaudrate = 115200;
 constexpr std::int32_t MaxComNumber = 9999;
 constexpr std::uint16_t MaxPort = 65535;
-// What the register keeps of a Wi-Fi network's name and password (table 21 fields 7 and 8), in
-// bytes of UTF-8: a longer text would be refused by the register halfway through the writes.
-constexpr std::size_t MaxWifiNetworkBytes = 32;
-constexpr std::size_t MaxWifiPasswordBytes = 64;
 
 const std::map<std::string, TWorkType> WorkTypeNames{
     {"ncm", wtNCM}, {"rndis", wtRNDIS}, {"ethernet", wtEthernet}, {"wifi", wtWifi}};
@@ -137,44 +137,83 @@ std::string ReadSecret(const std::string& AFileName, std::istream& AIn, std::siz
     return text;
 }
 
-void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven)
+// The pages the options' choices lead through, as the step table leads the wizard.
+std::vector<TStep> SetupRoad(const TCliOptions& AOptions)
 {
-    const auto type = AOptions.WorkType;
-    const bool usbNetwork = type == wtNCM || type == wtRNDIS;
-    if (usbNetwork && AOptions.Dhcp)
+    TController choices;
+    choices.WorkType = AOptions.WorkType;
+    choices.WiFiMode = AOptions.WifiMode.value_or(WiFiModeOff);
+    choices.WorkTypeParams().SocksEnabled = AOptions.Proxy.value_or(false);
+    return StepRoad(TStep::stSelectWorkType, TStep::stWorkProgress, choices);
+}
+
+bool OnRoad(const std::vector<TStep>& ARoad, TStep AStep)
+{
+    return std::find(ARoad.begin(), ARoad.end(), AStep) != ARoad.end();
+}
+
+// The address page's settings, refused where the page offers no such choice.
+void CheckAddressSettings(const TCliOptions& AOptions, TAddressPageKind APage, bool AAddressGiven)
+{
+    const auto choices = AddressChoices(APage);
+    if (!choices.Dhcp && AOptions.Dhcp)
         throw EUsage("--dhcp: NCM and RNDIS always use a static address");
-    if (usbNetwork && AOptions.Proxy == false)
+    if (!choices.Proxy && AOptions.Proxy == false)
         throw EUsage("--no-proxy: NCM and RNDIS always send the register's traffic through the proxy");
     if (AOptions.Dhcp && AOptions.Proxy == true)
         throw EUsage("--proxy needs a static address (leave out --dhcp)");
     if (AOptions.Dhcp && AAddressGiven)
         throw EUsage("--address, --mask and --gateway need a static address (leave out --dhcp)");
-    if (type != wtWifi && (AWifiGiven || AOptions.WifiMode))
-        throw EUsage("--wifi-mode, --wifi-network and --wifi-password-file are for --type wifi");
-    if (type != wtWifi)
-        return;
-    if (!AOptions.WifiMode)
-        throw EUsage("--type wifi needs --wifi-mode (0 off, 1 power saving, 2 without power saving, 3 access point)");
-    const bool clientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
-    if (*AOptions.WifiMode == WiFiModeOff && (clientSettings || AWifiGiven))
-        throw EUsage("--wifi-mode 0 switches Wi-Fi off and takes no other settings");
-    if (*AOptions.WifiMode == WiFiModeAccessPoint && clientSettings)
-        throw EUsage("--wifi-mode 3 (access point) takes only --wifi-network and --wifi-password-file");
 }
 
-// The register keeps a Wi-Fi name or password as UTF-8 of at most AMaxBytes; anything else is
-// refused here, before the register is asked anything, rather than by the register halfway
-// through the writes. ACapped: the text was read only up to one byte past the limit.
+// The Wi-Fi settings, refused where the Wi-Fi mode's road passes no page that takes them.
+void CheckWifiSettings(const TCliOptions& AOptions, const std::vector<TStep>& ARoad, bool AAddressPage,
+                       bool AAddressGiven, bool AWifiGiven)
+{
+    if (!AOptions.WifiMode)
+        throw EUsage("--type wifi needs --wifi-mode (0 off, 1 power saving, 2 without power saving, 3 access point)");
+    const auto mode = std::to_string(*AOptions.WifiMode);
+    const bool clientSettings = AAddressGiven || AOptions.Dhcp || AOptions.Proxy.has_value();
+    if (!OnRoad(ARoad, TStep::stSetupWifiPoint) && (clientSettings || AWifiGiven))
+        throw EUsage("--wifi-mode " + mode + " switches Wi-Fi off and takes no other settings");
+    if (!AAddressPage && clientSettings)
+        throw EUsage("--wifi-mode " + mode + " (access point) takes only --wifi-network and --wifi-password-file");
+}
+
+// Each setting option is refused where the pages the options lead through would not take it.
+void CheckSetup(const TCliOptions& AOptions, bool AAddressGiven, bool AWifiGiven)
+{
+    const auto road = SetupRoad(AOptions);
+    std::optional<TAddressPageKind> addressPage;
+    for (const auto step : road)
+        if (!addressPage)
+            addressPage = AddressPageKind(step);
+    if (addressPage)
+        CheckAddressSettings(AOptions, *addressPage, AAddressGiven);
+    if (OnRoad(road, TStep::stSelectWifiMode))
+        return CheckWifiSettings(AOptions, road, addressPage.has_value(), AAddressGiven, AWifiGiven);
+    if (AWifiGiven || AOptions.WifiMode)
+        throw EUsage("--wifi-mode, --wifi-network and --wifi-password-file are for --type wifi");
+}
+
+// The Wi-Fi network page's limits, checked before the register is asked anything, rather than by
+// the register halfway through the writes. ACapped: the text was read only up to one byte past
+// the limit.
 void CheckWifiText(const std::optional<std::string>& AText, std::size_t AMaxBytes, const std::string& AWhat,
                    bool ACapped)
 {
     if (!AText)
         return;
-    if (AText->size() > AMaxBytes)
+    const auto fault = WifiTextFault(*AText, AMaxBytes);
+    if (!fault)
+        return;
+    switch (*fault) {
+    case TWifiTextFault::wfTooLong:
         throw EUsage(AWhat + " has " + std::to_string(AText->size()) + (ACapped ? " bytes or more" : " bytes") +
                      " (UTF-8); the register keeps at most " + std::to_string(AMaxBytes));
-    if (!platform::IsUtf8(*AText))
+    case TWifiTextFault::wfNotUtf8:
         throw EUsage(AWhat + " is not UTF-8 text; the register keeps only UTF-8");
+    }
 }
 
 // The first argument that is neither an option nor the value of --log: what was meant as the command.
@@ -231,7 +270,7 @@ void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven
     // Read only once the settings hold together, so that a wrong line does not swallow standard input.
     if (AGiven.WifiPassword->count() > 0)
         AOptions.WifiPassword = ReadSecret(ARaw.WifiPasswordFile, AIn, MaxWifiPasswordBytes);
-    CheckWifiText(AOptions.WifiNetwork, MaxWifiNetworkBytes, "--wifi-network: the name", false);
+    CheckWifiText(AOptions.WifiNetwork, MaxWifiNameBytes, "--wifi-network: the name", false);
     CheckWifiText(AOptions.WifiPassword, MaxWifiPasswordBytes, "--wifi-password-file: the password", true);
 }
 
@@ -257,9 +296,7 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
     TCliOptions options;
     TRawOptions raw;
 
-    CLI::App app{"orvane-cli: finds fiscal cash registers (ККТ), reads them and puts them on the network,\n"
-                 "the way the orvane wizard does, without its windows.",
-                 "orvane-cli"};
+    CLI::App app{texts::CliAbout, "orvane-cli"};
     app.fallthrough();
     app.require_subcommand(1);
     app.set_help_flag("-h,--help", "print this help and exit");
@@ -325,8 +362,8 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
     auto* wifiNetwork =
         setup
             ->add_option("--wifi-network", options.WifiNetwork,
-                         "Wi-Fi: name of the network to join or to offer, at most " +
-                             std::to_string(MaxWifiNetworkBytes) + " bytes in UTF-8 (default: the register's)")
+                         "Wi-Fi: name of the network to join or to offer, at most " + std::to_string(MaxWifiNameBytes) +
+                             " bytes in UTF-8 (default: the register's)")
             ->group("Wi-Fi");
     auto* wifiPassword = setup
                              ->add_option("--wifi-password-file", raw.WifiPasswordFile,

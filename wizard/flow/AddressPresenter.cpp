@@ -5,6 +5,42 @@
 #include "engine/NetworkAdapterHelper.h"
 #include "engine/untDriver.h"
 
+TAddressChoices AddressChoices(TAddressPageKind AKind)
+{
+    switch (AKind) {
+    case TAddressPageKind::akNCM:
+    case TAddressPageKind::akRNDIS:
+        return {false, false};
+    case TAddressPageKind::akEthernet:
+    case TAddressPageKind::akWifi:
+        break;
+    }
+    return {true, true};
+}
+
+std::optional<TAddressPageKind> AddressPageKind(TStep AStep)
+{
+    switch (AStep) {
+    case TStep::stSetupNCMParams:
+        return TAddressPageKind::akNCM;
+    case TStep::stSetupRNDISParams:
+        return TAddressPageKind::akRNDIS;
+    case TStep::stSetupEthernetParams:
+        return TAddressPageKind::akEthernet;
+    case TStep::stSetupWifiParams:
+        return TAddressPageKind::akWifi;
+    case TStep::stConnectDevice:
+    case TStep::stSearchDevice:
+    case TStep::stSelectWorkType:
+    case TStep::stWorkProgress:
+    case TStep::stCheckProxy:
+    case TStep::stSelectWifiMode:
+    case TStep::stSetupWifiPoint:
+        break;
+    }
+    return std::nullopt;
+}
+
 TAddressPresenter::TAddressPresenter(IStepHost& AHost, TAddressPageKind AKind) : TStepPresenter(AHost), FKind(AKind)
 {
     FView.ModeChoice = HasModeChoice();

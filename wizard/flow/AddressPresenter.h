@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "core/untController.h"
+#include "flow/Step.h"
 #include "flow/StepPresenter.h"
 
 // The four address pages (NCM, RNDIS, Ethernet, Wi-Fi parameters): address, mask, gateway, the
@@ -10,6 +13,18 @@
 // the register holds. The controller's record is written only in Next.
 
 enum class TAddressPageKind : std::uint8_t { akNCM, akRNDIS, akEthernet, akWifi };
+
+// What an address page of a kind lets the engineer choose: DHCP beside a static address (Ethernet
+// and Wi-Fi), and the proxy box, which USB networking keeps ticked. On every page the proxy is
+// open only with a static address.
+struct TAddressChoices {
+    bool Dhcp = false;
+    bool Proxy = false;
+};
+TAddressChoices AddressChoices(TAddressPageKind AKind);
+
+// The address page that AStep is, if it is one.
+std::optional<TAddressPageKind> AddressPageKind(TStep AStep);
 
 struct TAddressView {
     // Ethernet and Wi-Fi offer DHCP or a static address; NCM and RNDIS note what each address is.
@@ -44,8 +59,8 @@ public:
     void SetDefaults();
 
 private:
-    bool HasModeChoice() const { return FKind == TAddressPageKind::akEthernet || FKind == TAddressPageKind::akWifi; }
-    bool IsUsbNetwork() const { return FKind == TAddressPageKind::akNCM || FKind == TAddressPageKind::akRNDIS; }
+    bool HasModeChoice() const { return AddressChoices(FKind).Dhcp; }
+    bool IsUsbNetwork() const { return !AddressChoices(FKind).Proxy; }
     TInterfaceParams& Params() const;
     void LockProxyOn();
     void UpdateView();

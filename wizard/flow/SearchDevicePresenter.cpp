@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "driver/KassorLib_TLB.h"
 #include "engine/AnnouncementPort.h"
@@ -13,7 +14,18 @@
 #include "flow/Texts.h"
 #include "log/LogFile.h"
 
-TSearchDevicePresenter::TSearchDevicePresenter(IStepHost& AHost) : TStepPresenter(AHost)
+TSearchSources PcSearchSources()
+{
+    return {[] {
+                TSerialPorts ports;
+                ports.EnumerateSerialPorts();
+                return ports;
+            },
+            AnnouncementPort()};
+}
+
+TSearchDevicePresenter::TSearchDevicePresenter(IStepHost& AHost, TSearchSources ASources)
+    : TStepPresenter(AHost), FSources(std::move(ASources))
 {
     FView.Status = texts::SearchStarting;
 }
@@ -33,7 +45,8 @@ void TSearchDevicePresenter::OnPageShow()
 
 void TSearchDevicePresenter::Start()
 {
-    FManualStop = false;
+    FView.Stopped = false;
+    FView.Adapters.clear();
     ShowProgress(true);
     FView.StartEnabled = false;
     FView.StopEnabled = true;
@@ -43,9 +56,7 @@ void TSearchDevicePresenter::Start()
     FFoundDevices.Clear();
     FSearch.Clear();
 
-    TSerialPorts ports;
-    ports.EnumerateSerialPorts();
-    AddSearchEngines(FSearch, ports, AnnouncementPort());
+    AddSearchEngines(FSearch, FSources.Ports(), FSources.AnnouncePort);
     FView.Polling = true;
     FSearch.Start();
     Changed();
@@ -53,7 +64,7 @@ void TSearchDevicePresenter::Start()
 
 void TSearchDevicePresenter::Stop()
 {
-    FManualStop = true;
+    FView.Stopped = true;
     FSearch.Stop();
 }
 
@@ -68,6 +79,13 @@ void TSearchDevicePresenter::StopSearch()
     Stop();
 }
 
+void TSearchDevicePresenter::StopSearchNow()
+{
+    Stop();
+    TakeFoundDevices();
+    Finish();
+}
+
 void TSearchDevicePresenter::Select(std::optional<std::size_t> ARow)
 {
     FView.Selected = ARow && *ARow < FView.Rows.size() ? ARow : std::nullopt;
@@ -80,11 +98,16 @@ void TSearchDevicePresenter::Activate()
     Host().Next();
 }
 
-void TSearchDevicePresenter::Tick()
+void TSearchDevicePresenter::TakeFoundDevices()
 {
     for (std::size_t i = 0; i < FSearch.Count(); ++i)
         for (const auto& record : FSearch[i].Devices())
             AddFoundDevice(record);
+}
+
+void TSearchDevicePresenter::Tick()
+{
+    TakeFoundDevices();
 
     if (!FSearch.Finished()) {
         FView.Status = texts::SearchRunning;
@@ -110,16 +133,18 @@ void TSearchDevicePresenter::Finish()
         return;
     // A failure to give the adapter its address ends in the application's error box.
     Host().RunGuarded([this] {
-        if (!CollectAdapters().empty())
+        FView.Adapters = CollectAdapters();
+        Changed();
+        if (!FView.Adapters.empty())
             OfferAdapter();
-        else if (!FManualStop)
+        else if (!FView.Stopped)
             Host().Dialogs().ShowMessage(texts::NoDeviceFound);
     });
 }
 
 void TSearchDevicePresenter::OfferAdapter()
 {
-    const auto adapters = CollectAdapters();
+    const auto adapters = FView.Adapters;
     if (adapters.size() > 1)
         Host().Dialogs().ShowWarning(texts::AttentionTitle, texts::SeveralAdapters);
     TAdapterDialogPresenter dialog(DefaultAdapterAddress());

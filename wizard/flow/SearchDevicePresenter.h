@@ -1,17 +1,31 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/SearchDevice.h"
+#include "engine/SerialPort.Utils.h"
 #include "flow/StepPresenter.h"
 
 // The device search page: searches every suitable serial port and the local network, lists what
 // it finds, and on Next reads the chosen register's identity through the shared driver. A search
 // that ends empty while the PC has a register's USB network adapter offers to give that adapter
 // an address and searches again. The view polls Tick every PollIntervalMs while Polling.
+// orvane-cli drives the same presenter with sources of its own and prints what the view states.
+
+// Where a search looks: the serial ports it probes (asked at each start) and the UDP port the
+// registers' announcements arrive at.
+struct TSearchSources {
+    std::function<TSerialPorts()> Ports;
+    std::uint16_t AnnouncePort = 0;
+};
+
+// The window's sources: every serial port of the PC and the wizard's announcement port.
+TSearchSources PcSearchSources();
 
 struct TSearchRow {
     std::string Model;
@@ -29,17 +43,24 @@ struct TSearchDeviceView {
     std::vector<TSearchRow> Rows;
     std::optional<std::size_t> Selected;
     bool Polling = false;
+    // The engineer stopped the last search.
+    bool Stopped = false;
+    // A register's USB network adapters with no register found behind them: filled when a search
+    // ends with nothing found, before the adapter is offered.
+    std::vector<std::string> Adapters;
 };
 
 class TSearchDevicePresenter final : public TStepPresenter {
 public:
     static constexpr int PollIntervalMs = 100;
 
-    explicit TSearchDevicePresenter(IStepHost& AHost);
+    explicit TSearchDevicePresenter(IStepHost& AHost, TSearchSources ASources = PcSearchSources());
     ~TSearchDevicePresenter() override;
 
     const TSearchDeviceView& View() const { return FView; }
     TSearchDeviceMulti& Search() { return FSearch; }
+    // The registers found, each once, in the order of the view's rows.
+    const TSearchDeviceRecList& Found() const { return FFoundDevices; }
 
     void OnPageShow() override;
     void Next() override;
@@ -50,6 +71,9 @@ public:
     // The buttons and the list.
     void StartSearch();
     void StopSearch();
+    // As StopSearch, but the search ends at once instead of at the next tick after the network
+    // engine's window: for a front end whose stop means "no longer" (orvane-cli's stop signal).
+    void StopSearchNow();
     void Select(std::optional<std::size_t> ARow);
     // A double click on a row: as Next.
     void Activate();
@@ -59,6 +83,7 @@ public:
 private:
     void Start();
     void Stop();
+    void TakeFoundDevices();
     void AddFoundDevice(const TSearchDeviceRec& ARecord);
     void ShowSelectionState();
     void ShowProgress(bool AVisible);
@@ -66,8 +91,8 @@ private:
     void OfferAdapter();
     void ConfigureAdapter(const std::string& AAdapter, const std::string& AAddress, const std::string& AMask);
 
+    TSearchSources FSources;
     TSearchDeviceView FView;
-    bool FManualStop = false;
     TSearchDeviceMulti FSearch;
     TSearchDeviceRecList FFoundDevices;
 };

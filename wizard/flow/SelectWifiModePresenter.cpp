@@ -18,6 +18,11 @@ std::vector<TWifiModeChoice> WifiModeChoices()
     return choices;
 }
 
+std::int32_t ReadStoredWifiMode(TKassor& ADriver)
+{
+    return ReadTableInteger(ADriver, stCommunication, CommunicationRow, cfWifiMode);
+}
+
 void TSelectWifiModePresenter::OnPageShow()
 {
     FView = {};
@@ -27,7 +32,7 @@ void TSelectWifiModePresenter::OnPageShow()
     Host().RunTask(
         [mode, &driver] {
             TDriverDisconnect disconnect(driver);
-            *mode = ReadTableInteger(driver, stCommunication, CommunicationRow, cfWifiMode);
+            *mode = ReadStoredWifiMode(driver);
         },
         [this, mode](std::exception_ptr AFailure) {
             if (AFailure)

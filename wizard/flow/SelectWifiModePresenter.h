@@ -23,6 +23,9 @@ struct TSelectWifiModeView {
 // The modes in the order the page lists them.
 std::vector<TWifiModeChoice> WifiModeChoices();
 
+// The Wi-Fi mode the register holds, as the page reads it (the caller connects and disconnects).
+std::int32_t ReadStoredWifiMode(TKassor& ADriver);
+
 class TSelectWifiModePresenter final : public TStepPresenter {
 public:
     using TStepPresenter::TStepPresenter;

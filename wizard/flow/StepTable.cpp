@@ -84,3 +84,15 @@ const TStepRow& NextStepRow(TStep AFrom, const TController& AController)
                            "\" для выбранных настроек");
     return *found;
 }
+
+std::vector<TStep> StepRoad(TStep AFrom, TStep ATo, const TController& AController)
+{
+    std::vector<TStep> road;
+    for (auto step = AFrom; step != ATo; step = NextStepRow(step, AController).To) {
+        // A road longer than the pages there are goes round in a circle.
+        if (road.size() == StepCount)
+            throw EOrvaneError(std::string("Страница \"") + StepCaption(ATo) + "\" недостижима");
+        road.push_back(step);
+    }
+    return road;
+}

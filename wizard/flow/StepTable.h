@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "core/untController.h"
 #include "flow/Step.h"
@@ -32,3 +33,8 @@ std::span<const TStepRow> StepRows();
 // The move from AFrom with the choices in AController. Raises EOrvaneError naming the page when no
 // row matches: a flow without a way on is a fault to see, not a jump to the first page.
 const TStepRow& NextStepRow(TStep AFrom, const TController& AController);
+
+// The pages an engineer passes from AFrom up to, not including, ATo with the choices in
+// AController, in order: what a front end without pages (orvane-cli) asks to know which of its
+// settings a road takes. Raises as NextStepRow does, and when the road never reaches ATo.
+std::vector<TStep> StepRoad(TStep AFrom, TStep ATo, const TController& AController);

@@ -88,4 +88,23 @@ const char* WifiModeTitle(std::int32_t AMode)
     }
 }
 
+// The Wi-Fi network page's limits.
+
+std::string WifiTextTooLong(const std::string& AWhat, std::size_t AMaxBytes)
+{
+    return AWhat + ": ККТ хранит не более " + std::to_string(AMaxBytes) + " байт в кодировке UTF-8";
+}
+
+std::string WifiTextNotUtf8(const std::string& AWhat)
+{
+    return AWhat + ": текст не в кодировке UTF-8, ККТ хранит только UTF-8";
+}
+
+// orvane-cli.
+
+std::string CliWorkTypeNotOffered(TWorkType AType)
+{
+    return std::string("Этот тип ККТ не предлагает интерфейс ") + WorkTypeTitle(AType);
+}
+
 } // namespace texts

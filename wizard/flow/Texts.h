@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/untController.h"
@@ -112,5 +113,25 @@ inline constexpr const char* ResultFailed = "Ошибка: ";
 inline constexpr const char* CaptionFailed = "Ошибка";
 inline constexpr const char* FinalExitHint = "Для завершения работы приложения нажмите \"Выход\"";
 inline constexpr const char* FinalNewDeviceHint = "Для перехода в начало нажмите \"Настроить новую ККТ\"";
+
+// The Wi-Fi network page's limits: what the register cannot keep is refused on Next.
+inline constexpr const char* WifiNameWhat = "Имя точки доступа";
+inline constexpr const char* WifiPasswordWhat = "Пароль";
+std::string WifiTextTooLong(const std::string& AWhat, std::size_t AMaxBytes);
+std::string WifiTextNotUtf8(const std::string& AWhat);
+
+// orvane-cli: what it prints besides the pages' own texts.
+inline constexpr const char* CliAbout =
+    "orvane-cli: finds fiscal cash registers (ККТ), reads them and puts them on the "
+    "network,\nthe way the orvane wizard does, without its windows.";
+inline constexpr const char* CliUnknownFailure = "Неизвестная ошибка";
+std::string CliWorkTypeNotOffered(TWorkType AType);
+inline constexpr const char* CliDeviceLabel = "ККТ:";
+inline constexpr const char* CliFirmwareLabel = "Версия прошивки:";
+inline constexpr const char* CliBuildLabel = "сборка";
+inline constexpr const char* CliUinLabel = "УИН:";
+inline constexpr const char* CliSerialNumberLabel = "Заводской номер:";
+inline constexpr const char* CliDeviceTypeLabel = "Тип устройства:";
+inline constexpr const char* CliWifiModeLabel = "Режим Wi-Fi:";
 
 } // namespace texts

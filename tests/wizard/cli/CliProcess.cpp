@@ -94,6 +94,11 @@ void TCliProcess::Signal(int ASignal)
         ::kill(FPid, ASignal);
 }
 
+std::string TCliProcess::OutputSoFar() const
+{
+    return ReadWhole(FFolder.Path() + "/out");
+}
+
 TCliResult TCliProcess::Wait(std::chrono::seconds ALimit)
 {
     TCliResult Result;

@@ -32,6 +32,8 @@ public:
     TCliProcess& operator=(const TCliProcess&) = delete;
 
     void Signal(int ASignal);
+    // What the run has written to its standard output so far.
+    std::string OutputSoFar() const;
     TCliResult Wait(std::chrono::seconds ALimit);
 
 private:

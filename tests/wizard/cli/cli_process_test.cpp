@@ -93,6 +93,25 @@ TEST_F(CliProcess, SearchListsEachRegisterWithHowTheDriverReachesIt)
               std::string::npos);
 }
 
+// A stop signal stops the search page's search and ends it at once, as finished; an empty list is
+// then not reported as "nothing found".
+TEST_F(CliProcess, AStopSignalEndsTheSearchWithoutSayingNothingWasFound)
+{
+    TCliProcess Search({"search", "--no-serial", "--announce-port", FreeUdpPort()});
+    // The first line comes once the stop signals are watched.
+    const auto Deadline = std::chrono::steady_clock::now() + QuickLimit;
+    while (Search.OutputSoFar().find('\n') == std::string::npos && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(20ms);
+    const auto Stopped = std::chrono::steady_clock::now();
+    Search.Signal(SIGINT);
+    const auto Run = Search.Wait(SearchLimit);
+    // Well before the network's 10 s window, after which a search ends by itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - Stopped, 8s);
+    EXPECT_EQ(ExitFailure, Run.ExitCode);
+    EXPECT_EQ("Поиск завершен", Run.LastLine()) << Run.Out;
+    EXPECT_EQ(Run.Err.find("ККТ не найдено"), std::string::npos) << Run.Err;
+}
+
 TEST_F(CliProcess, IdentifyReadsWhatTheSearchPagesNextReadsAndSaysWhetherItIsSupported)
 {
     struct TCase {

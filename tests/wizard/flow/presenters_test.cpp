@@ -305,6 +305,52 @@ TEST_F(Presenters, TheWifiPagesStartFromWhatTheRegisterHolds)
     EXPECT_EQ(FHost.Controller().WifiParams.PointPassword, "секрет");
 }
 
+// The register keeps a Wi-Fi name of 32 and a password of 64 bytes of UTF-8: Next refuses more, and
+// bytes that are not UTF-8, before the confirmation, and keeps the controller's values.
+TEST_F(Presenters, TheWifiPointPageRefusesWhatTheRegisterCannotKeep)
+{
+    const std::string cyrillic16 = "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ";
+    struct TCase {
+        const char* What;
+        std::string Name;
+        std::string Password;
+        std::optional<std::string> Error;
+    };
+    const std::vector<TCase> cases{
+        {"both empty", "", "", std::nullopt},
+        {"name of 32 ASCII bytes", std::string(32, 'n'), "p", std::nullopt},
+        {"name of 33 ASCII bytes", std::string(33, 'n'), "p", texts::WifiTextTooLong(texts::WifiNameWhat, 32)},
+        {"name of 16 two-byte letters", cyrillic16, "p", std::nullopt},
+        {"name of 17 two-byte letters", cyrillic16 + "Ж", "p", texts::WifiTextTooLong(texts::WifiNameWhat, 32)},
+        {"name not UTF-8", "Kassa\xff", "p", texts::WifiTextNotUtf8(texts::WifiNameWhat)},
+        {"password of 64 bytes", "n", std::string(64, 'p'), std::nullopt},
+        {"password of 65 bytes", "n", std::string(65, 'p'), texts::WifiTextTooLong(texts::WifiPasswordWhat, 64)},
+        {"password not UTF-8", "n", "\xc3(", texts::WifiTextNotUtf8(texts::WifiPasswordWhat)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        FHost.Controller().WifiParams.PointName = "before";
+        FHost.Controller().WifiParams.PointPassword = "before";
+        TWifiPointPresenter Point(FHost);
+        Point.SetName(c.Name);
+        Point.SetPassword(c.Password);
+        if (!c.Error) {
+            Point.Next();
+            EXPECT_EQ(FHost.Controller().WifiParams.PointName, c.Name);
+            EXPECT_EQ(FHost.Controller().WifiParams.PointPassword, c.Password);
+            continue;
+        }
+        try {
+            Point.Next();
+            ADD_FAILURE() << "Next took it";
+        } catch (const EOrvaneError& e) {
+            EXPECT_EQ(e.what(), *c.Error);
+        }
+        EXPECT_EQ(FHost.Controller().WifiParams.PointName, "before");
+        EXPECT_EQ(FHost.Controller().WifiParams.PointPassword, "before");
+    }
+}
+
 TEST(ProgressOutcome, WhatThePageShowsWhenTheTaskHasEnded)
 {
     const struct {

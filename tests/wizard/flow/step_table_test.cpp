@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "core/OrvaneError.h"
 #include "flow/StepTable.h"
@@ -85,6 +86,43 @@ TEST(StepTable, AChoiceNoRowCoversIsAnErrorThatNamesThePage)
             EXPECT_NE(std::string(E.what()).find(StepCaption(Case.From)), std::string::npos) << E.what();
         }
     }
+}
+
+// The pages passed from the work type to the setup: what orvane-cli fills, in this order.
+TEST(StepTable, TheRoadFromTheWorkTypeToTheSetupForEachChoice)
+{
+    struct TRoadCase {
+        TWorkType WorkType;
+        std::int32_t WifiMode;
+        bool Proxy;
+        std::vector<TStep> Road;
+    };
+    const TRoadCase Cases[] = {
+        {wtNCM, WiFiModeOff, true, {stSelectWorkType, stSetupNCMParams, stCheckProxy}},
+        {wtRNDIS, WiFiModeOff, true, {stSelectWorkType, stSetupRNDISParams, stCheckProxy}},
+        {wtEthernet, WiFiModeOff, false, {stSelectWorkType, stSetupEthernetParams}},
+        {wtEthernet, WiFiModeOff, true, {stSelectWorkType, stSetupEthernetParams, stCheckProxy}},
+        {wtWifi, WiFiModeOff, false, {stSelectWorkType, stSelectWifiMode}},
+        {wtWifi, WiFiModeAccessPoint, false, {stSelectWorkType, stSelectWifiMode, stSetupWifiPoint}},
+        {wtWifi, WiFiModePowerSaving, false, {stSelectWorkType, stSelectWifiMode, stSetupWifiParams, stSetupWifiPoint}},
+        {wtWifi,
+         WiFiModeNoPowerSaving,
+         true,
+         {stSelectWorkType, stSelectWifiMode, stSetupWifiParams, stCheckProxy, stSetupWifiPoint}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::to_string(Case.WorkType) + "/" + std::to_string(Case.WifiMode) + "/" +
+                     std::to_string(Case.Proxy));
+        EXPECT_EQ(StepRoad(stSelectWorkType, stWorkProgress, Choices(Case.WorkType, Case.WifiMode, Case.Proxy)),
+                  Case.Road);
+    }
+}
+
+// A road that never reaches its end is an error, not a loop: the progress page leads back to the
+// first page, never to the work type page again.
+TEST(StepTable, ARoadThatNeverArrivesIsAnError)
+{
+    EXPECT_THROW(StepRoad(stWorkProgress, stSelectWifiMode, Choices(wtEthernet, WiFiModeOff, false)), EOrvaneError);
 }
 
 TEST(StepTable, EveryPageButTheFirstIsReachedAndEveryPageLeads)
