@@ -80,7 +80,7 @@ struct TServiceCommandLine {
 TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& AArgs);
 
 // What the service manager asks of a running service.
-// scReload: take up changed settings without stopping (Linux: SIGHUP).
+// scReload: take up changed settings without stopping (Linux: SIGHUP; Windows: a parameter change).
 enum class TServiceControl { scStop, scPause, scContinue, scShutdown, scCustom, scReload };
 
 struct TServiceRequest {

@@ -26,7 +26,9 @@ namespace {
 
 // How long a pending start, stop, pause or continue may take before the manager gives up on it.
 constexpr DWORD WaitHintMs = 5000;
-constexpr DWORD AcceptedControls = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN;
+// A parameter change (sc control <name> paramchange) is the reload request, as SIGHUP is on Linux.
+constexpr DWORD AcceptedControls =
+    SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PARAMCHANGE;
 constexpr DWORD FirstCustomControl = 128;
 constexpr DWORD LastCustomControl = 255;
 // UNINSTALL stops a running service first and waits this long for it.
@@ -312,6 +314,9 @@ private:
             return NO_ERROR;
         case SERVICE_CONTROL_SHUTDOWN:
             self->Post({TServiceControl::scShutdown, 0});
+            return NO_ERROR;
+        case SERVICE_CONTROL_PARAMCHANGE:
+            self->Post({TServiceControl::scReload, 0});
             return NO_ERROR;
         case SERVICE_CONTROL_INTERROGATE:
             return NO_ERROR;

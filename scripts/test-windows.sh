@@ -138,6 +138,26 @@ python3 bench/relay_load.py --port "$proxy_port" --bursts 64,200 --transfers 150
 sed 's/^/  under Wine: /' "$work/load.txt"
 (( load_status == 0 )) || fail "the relay under load"
 
+# Keepalive on both sockets of a relayed connection, read from the sockets themselves: Wine turns
+# SIO_KEEPALIVE_VALS into the Linux socket's SO_KEEPALIVE, TCP_KEEPIDLE and TCP_KEEPINTVL. Wine 8
+# passes on neither the probe count (TCP_KEEPCNT stays Linux's 9) nor the retransmission limit
+# (TCP_MAXRT: TCP_USER_TIMEOUT stays 0), so those are printed, not required. Then a reload while that
+# connection relays, the log moved aside as an outside rotation would: the service goes on, the
+# connection carries on, and the lines after the reload go to a new file.
+mv "$folder/Log.txt" "$work/Log.before-reload.txt"
+python3 tests/proxy/relay_probe.py --port "$proxy_port" \
+  --during sh -c 'LC_ALL=ru_RU.UTF-8 wine "$1" ferrolink paramchange 2>/dev/null' sh "$control" \
+  >"$work/probe.txt" || fail "a relayed connection across a reload: $(tr -d '\r' <"$work/probe.txt")"
+for side in client target; do
+  options=$(grep "^$side " "$work/probe.txt") || fail "no keepalive options read on the $side side"
+  echo "  keepalive under Wine, $options"
+  [[ $options == "$side SO_KEEPALIVE 1 TCP_KEEPIDLE 60 TCP_KEEPINTVL 10 "* ]] || fail "keepalive on the $side side: $options"
+done
+grep -q '^RUNNING' "$work/probe.txt" || fail "the service is not running after the reload"
+[[ -f $folder/Log.txt ]] || fail "no new log file after the reload"
+iconv -f CP1251 -t UTF-8 "$folder/Log.txt" | grep -qF '[DEBUG] Reload: log file reopened' ||
+  fail "the reload's line is not in the new log file"
+
 [[ $(win "$control" ferrolink pause | tr -d '\r') == PAUSED ]] || fail "pause"
 relay && cmp -s "$work/www/probe.bin" "$work/got.bin" || fail "a paused service stopped relaying"
 [[ $(win "$control" ferrolink continue | tr -d '\r') == RUNNING ]] || fail "continue"
@@ -155,7 +175,7 @@ check="$build/tests/wizard/engine/service_check.exe"
 expect_value "$service_key" Start REG_DWORD 0x2
 [[ $(win "$control" ferrolink stop | tr -d '\r') == STOPPED ]] || fail "stop after the wizard's start"
 
-log=$(iconv -f CP1251 -t UTF-8 "$folder/Log.txt") || fail "the log is not in code page 1251"
+log=$(cat "$work/Log.before-reload.txt" "$folder/Log.txt" | iconv -f CP1251 -t UTF-8) || fail "the log is not in code page 1251"
 for line in 'Установка службы' '  Запуск службы' 'version 1.0.0.0' "Служба запущена на порту: $proxy_port" \
   'KKT connected: 127.0.0.1:' "Remote connect: 127.0.0.1: $http_port" 'Svc.DoCustomControl 200' \
   '  Остановка службы'; do
@@ -164,6 +184,7 @@ done
 grep -q $'\r$' "$folder/Log.txt" || fail "log lines do not end in CR LF"
 refused=$(grep -F -- "[DEBUG] Error remote connect: " <<<"$log" | tail -1)
 [[ $refused == *'(10061)'* && $refused != *'?'* ]] || fail "the refused connect is logged as '$refused'"
+grep -F -- 'Keepalive not set' <<<"$log" && fail "keepalive could not be set under Wine"
 
 win "$exe" UNINSTALL SILENT || fail "UNINSTALL failed"
 win reg query "$service_key" >/dev/null && fail "the service key is still there"

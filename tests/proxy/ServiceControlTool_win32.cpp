@@ -1,8 +1,8 @@
-// service_control <service> <stop|pause|continue|<custom code>>: sends one control request through
+// service_control <service> <stop|pause|continue|paramchange|<custom code>>: sends one control request through
 // the service control manager, waits until the service has left the pending states (at most a
 // minute, for a loaded machine running Wine) and prints the state it reports: STOPPED, RUNNING,
 // PAUSED, or PENDING. Exit status 0 when the manager accepted the request. For the Windows checks
-// of ferrolink under Wine, whose sc command lacks pause, continue and custom codes.
+// of ferrolink under Wine, whose sc command lacks pause, continue, paramchange and custom codes.
 // service_control <service> recovery: prints the recovery actions as the manager reads them back,
 // e.g. "reset 86400 non-crash 1 restart/5000 restart/30000", exit status 0 when they could be read.
 // service_control <rule> firewall: prints the firewall rule of that name as the firewall keeps it
@@ -48,6 +48,8 @@ DWORD ControlCode(const std::string& AName)
         return SERVICE_CONTROL_PAUSE;
     if (AName == "continue")
         return SERVICE_CONTROL_CONTINUE;
+    if (AName == "paramchange")
+        return SERVICE_CONTROL_PARAMCHANGE;
     return static_cast<DWORD>(std::strtoul(AName.c_str(), nullptr, 10));
 }
 
@@ -167,7 +169,8 @@ int PrintFirewallRule(const char* AName)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: service_control <service> <stop|pause|continue|code|recovery>\n");
+        std::fprintf(stderr,
+                     "usage: service_control <service> <stop|pause|continue|paramchange|code|recovery|firewall>\n");
         return 2;
     }
     if (std::string(argv[2]) == "firewall")
