@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "CliProcess.h"
+#include "DatagramSender.h"
 #include "FreePort.h"
 #include "TestNetns.h"
 #include "cli/CliOptions.h"
@@ -40,29 +41,6 @@ bool HasReplacement(const std::string& AText)
 {
     return AText.find(Replacement) != std::string::npos;
 }
-
-// Sends UDP datagrams to APort of 127.0.0.1, from the namespace of the thread that made it.
-class TDatagramSender {
-public:
-    explicit TDatagramSender(std::uint16_t APort) : FSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        if (!FSocket.IsValid())
-            throw std::runtime_error("no UDP socket");
-        FTarget.sin_family = AF_INET;
-        FTarget.sin_port = htons(APort);
-        FTarget.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    }
-
-    void Send(const std::string& APayload)
-    {
-        ::sendto(FSocket.Get(), APayload.data(), APayload.size(), 0, reinterpret_cast<const sockaddr*>(&FTarget),
-                 sizeof(FTarget));
-    }
-
-private:
-    platform::TFileDescriptor FSocket;
-    sockaddr_in FTarget{};
-};
 
 // A register on a loopback port that refuses every command with a result code and a text that is
 // not UTF-8, as a broken register or driver might.

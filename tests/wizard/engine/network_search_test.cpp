@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "DatagramSender.h"
 #include "EmulatorProcess.h"
 #include "FreePort.h"
 #include "SearchTestSupport.h"
@@ -19,7 +20,6 @@
 #include "engine/SearchDevice.Serial.h"
 #include "engine/SearchDevice.TCP.h"
 #include "platform/Clock.h"
-#include "platform/FileDescriptor.h"
 
 using namespace std::string_literals;
 
@@ -67,29 +67,6 @@ TEST(AnnouncementParser, ReadsEveryPayloadTheWayRegistersAreRead)
 
 namespace {
 
-// Sends datagrams to a local UDP port.
-class TDatagramSender {
-public:
-    explicit TDatagramSender(std::uint16_t APort) : FSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        if (!FSocket.IsValid())
-            throw std::runtime_error("no UDP socket");
-        FTarget.sin_family = AF_INET;
-        FTarget.sin_port = htons(APort);
-        FTarget.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    }
-
-    void Send(const std::string& APayload)
-    {
-        ASSERT_EQ(::sendto(FSocket.Get(), APayload.data(), APayload.size(), 0,
-                           reinterpret_cast<const sockaddr*>(&FTarget), sizeof(FTarget)),
-                  static_cast<ssize_t>(APayload.size()));
-    }
-
-private:
-    platform::TFileDescriptor FSocket;
-    sockaddr_in FTarget{};
-};
 
 class NetworkSearch : public ::testing::Test {
 protected:
@@ -126,10 +103,10 @@ TEST_F(NetworkSearch, VerifiesAnnouncedRegistersAndIgnoresWhatDoesNotAnswerOrPar
 {
     FEngine.Start();
     TDatagramSender sender(FEngine.ListeningPort());
-    sender.Send("garbage");
-    sender.Send(std::string(60000, '\xFF'));
-    sender.Send("SN:\x01\x02;IP:\x80; port:\xFE");
-    sender.Send("SN:silent;IP:127.0.0.1; port:" + std::to_string(FreePort()));
+    EXPECT_TRUE(sender.Send("garbage"));
+    EXPECT_TRUE(sender.Send(std::string(60000, '\xFF')));
+    EXPECT_TRUE(sender.Send("SN:\x01\x02;IP:\x80; port:\xFE"));
+    EXPECT_TRUE(sender.Send("SN:silent;IP:127.0.0.1; port:" + std::to_string(FreePort())));
     AnnouncingRegister({"--family", "w", "--serial", "00001770100042"});
     AnnouncingRegister({"--family", "nxp", "--serial", "0000007801999", "--state", "mode9"});
 
@@ -157,9 +134,9 @@ TEST_F(NetworkSearch, TheFirstAnnouncementOfASerialNumberHoldsItsAddress)
     TManualClockInUse clock;
     FEngine.Start();
     TDatagramSender sender(FEngine.ListeningPort());
-    sender.Send("SN:0012;IP:10.0.0.7; port:7778");
-    sender.Send("SN:0012;IP:10.0.0.8; port:7779");
-    sender.Send("SN:0013;IP:10.0.0.9; port:7778");
+    EXPECT_TRUE(sender.Send("SN:0012;IP:10.0.0.7; port:7778"));
+    EXPECT_TRUE(sender.Send("SN:0012;IP:10.0.0.8; port:7779"));
+    EXPECT_TRUE(sender.Send("SN:0013;IP:10.0.0.9; port:7778"));
     ASSERT_TRUE(WaitFor([&] { return FEngine.Candidates().Count() == 2; }));
     const auto candidates = FEngine.Candidates();
     EXPECT_EQ(candidates[0].IPAddress, "10.0.0.7");
