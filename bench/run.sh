@@ -79,12 +79,19 @@ start_relay() {
   fi
 }
 
+# settings_lines "KEY=VALUE ...": the extra settings of one ferrolink, a line each.
+settings_lines() {
+  local setting
+  for setting in $1; do printf '%s\r\n' "$setting"; done
+}
+
 if ((have_ferrolink)) && wanted ferrolink; then
   # ferrolink reads ferrolink.ini beside its executable, so it runs from a copy of its own.
   mkdir "$work_dir/ferrolink"
   cp "$build_dir/proxy/ferrolink" "$work_dir/ferrolink/"
   ferrolink_port=$("$bench" --free-port)
   printf '[settings]\r\nServerPort=%s\r\nLog=0\r\n' "$ferrolink_port" >"$work_dir/ferrolink/ferrolink.ini"
+  settings_lines "${BENCH_FERROLINK_SETTINGS:-}" >>"$work_dir/ferrolink/ferrolink.ini"
   start_relay ferrolink "$ferrolink_port" "$work_dir/ferrolink.log" "$work_dir/ferrolink/ferrolink"
 fi
 # BENCH_BASELINE=/path/to/another/ferrolink: measured too, as "baseline" (an older build, say).
@@ -93,6 +100,7 @@ if [[ -n ${BENCH_BASELINE:-} ]]; then
   cp "$BENCH_BASELINE" "$work_dir/baseline/ferrolink"
   baseline_port=$("$bench" --free-port)
   printf '[settings]\r\nServerPort=%s\r\nLog=0\r\n' "$baseline_port" >"$work_dir/baseline/ferrolink.ini"
+  settings_lines "${BENCH_BASELINE_SETTINGS:-}" >>"$work_dir/baseline/ferrolink.ini"
   start_relay baseline "$baseline_port" "$work_dir/baseline.log" "$work_dir/baseline/ferrolink"
 fi
 # The limit reference: the least a splicing relay does, one thread per CPU (bench/README.md).

@@ -62,6 +62,19 @@ void TRegistryKey::WriteInteger(const std::string& AName, DWORD AValue)
         Raise("cannot write " + AName + " in", FPath, result);
 }
 
+std::optional<DWORD> TRegistryKey::ReadInteger(HKEY ARoot, const std::string& APath, const std::string& AName)
+{
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LSTATUS result = RegGetValueW(ARoot, platform::Utf8ToWide(APath).c_str(), platform::Utf8ToWide(AName).c_str(),
+                                        RRF_RT_REG_DWORD, nullptr, &value, &size);
+    if (result == ERROR_FILE_NOT_FOUND)
+        return std::nullopt;
+    if (result != ERROR_SUCCESS)
+        Raise("cannot read " + AName + " in", APath, result);
+    return value;
+}
+
 void TRegistryKey::DeleteTree(HKEY ARoot, const std::string& APath)
 {
     const LSTATUS result = RegDeleteTreeW(ARoot, platform::Utf8ToWide(APath).c_str());

@@ -146,11 +146,14 @@ void Install(TService& AService, IServicePlatform& APlatform)
 {
     APlatform.CheckCanRegister("install");
     AService.ServiceBeforeInstall();
-    APlatform.Register(AService);
+    const TRegistration registration = APlatform.Register(AService);
+    AService.SetInstalledBefore(registration == TRegistration::rgUpdated);
     try {
         AService.ServiceAfterInstall();
     } catch (...) {
-        APlatform.Forget(AService);
+        // An upgrade's registration was there before: it stays, as the administrator had it.
+        if (registration == TRegistration::rgNew)
+            APlatform.Forget(AService);
         throw;
     }
 }

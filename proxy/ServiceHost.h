@@ -37,7 +37,8 @@ public:
     // The system is shutting down; the process ends without a stop request.
     virtual void ServiceShutdown();
     virtual void ServiceBeforeInstall();
-    // Raising here undoes the installation and reports it as failed.
+    // Raising here undoes a new registration and reports the installation as failed (an
+    // upgrade's registration was there before and stays).
     virtual void ServiceAfterInstall();
     virtual void ServiceBeforeUninstall();
     virtual void ServiceAfterUninstall();
@@ -53,6 +54,12 @@ public:
     // What ReportIncomplete was given since the last call, emptied.
     std::vector<std::string> TakeIncomplete();
 
+    // While ServiceAfterInstall runs: whether the service was registered before this
+    // installation (an upgrade over an earlier version) rather than registered by it. Set by the
+    // framework.
+    bool InstalledBefore() const { return FInstalledBefore; }
+    void SetInstalledBefore(bool AValue) { FInstalledBefore = AValue; }
+
     // One entry in the system's event log under the service's name. Errors also go to the
     // program's standard error, where the service manager and a person at a terminal see them.
     void LogMessage(const std::string& AText, TEventType AType);
@@ -64,6 +71,7 @@ private:
     std::mutex FEventLogLock;
     std::unique_ptr<TEventLog> FEventLog;
     std::vector<std::string> FIncomplete;
+    bool FInstalledBefore = false;
 };
 
 // What the command line of a service program asks for.
@@ -100,6 +108,9 @@ enum class TServiceState {
     ssStopped,
 };
 
+// What Register found: no registration, or one of this program that it brought up to date.
+enum class TRegistration { rgNew, rgUpdated };
+
 // The platform's part of the framework: its service manager and how a service process runs.
 // Called one call at a time: RunAsService on the thread that runs TServiceApplication, the calls
 // its ARun makes on the thread the platform runs it on.
@@ -115,9 +126,13 @@ public:
     virtual void CheckCanRegister(const char* ADoing) = 0;
     // Raises when AService is not registered.
     virtual void CheckRegistered(const TService& AService) = 0;
-    // Registers AService to start with the system; leaves nothing behind when it raises.
-    virtual void Register(const TService& AService) = 0;
-    // Undoes Register as far as it goes.
+    // Registers AService to start with the system; leaves nothing behind when it raises. Where
+    // this program is registered as AService already (an earlier version of it, say), brings that
+    // registration up to date instead, keeping what an administrator changed in it; what could not
+    // be brought up to date goes to AService.ReportIncomplete. Raises when AService is registered
+    // for another program.
+    virtual TRegistration Register(TService& AService) = 0;
+    // Undoes a new registration as far as it goes.
     virtual void Forget(const TService& AService) noexcept = 0;
     // Stops AService if it runs and removes its registration.
     virtual void Unregister(const TService& AService) = 0;

@@ -60,16 +60,21 @@ public:
                 fmt::format("the service is not installed ({} does not exist)", FUnits.UnitPath(unit).string()));
     }
 
-    void Register(const TService& AService) override
+    // The unit is ours whole: installing again writes it afresh (an administrator's changes
+    // belong in a drop-in, which stays).
+    TRegistration Register(TService& AService) override
     {
         const std::string unit = UnitName(AService);
+        const TRegistration registration = FUnits.HasUnit(unit) ? TRegistration::rgUpdated : TRegistration::rgNew;
         FUnits.WriteUnit(unit, SystemdUnitText(AService.Description(), platform::ExecutablePath()));
         try {
             FUnits.Enable(unit);
         } catch (...) {
-            FUnits.Forget(unit);
+            if (registration == TRegistration::rgNew)
+                FUnits.Forget(unit);
             throw;
         }
+        return registration;
     }
 
     void Forget(const TService& AService) noexcept override { FUnits.Forget(UnitName(AService)); }

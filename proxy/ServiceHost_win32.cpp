@@ -8,12 +8,14 @@
 #include <iterator>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "FerrolinkError.h"
 #include "Registry_win32.h"
 #include "platform/Clock.h"
+#include "platform/ErrorText.h"
 #include "platform/ProgramPath.h"
 #include "platform/WideText_win32.h"
 
@@ -104,6 +106,66 @@ void SetRecoveryActions(const TScHandle& AService)
         RaiseLastError("cannot make the service's recovery actions cover a failed start");
 }
 
+// Whether the service has recovery actions of any kind. A manager that cannot say (Wine's) is
+// taken to have none.
+bool HasRecoveryActions(const TScHandle& AService)
+{
+    DWORD needed = 0;
+    if (QueryServiceConfig2W(AService.Get(), SERVICE_CONFIG_FAILURE_ACTIONS, nullptr, 0, &needed) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return false;
+    std::vector<BYTE> buffer(needed);
+    if (!QueryServiceConfig2W(AService.Get(), SERVICE_CONFIG_FAILURE_ACTIONS, buffer.data(), needed, &needed))
+        return false;
+    return reinterpret_cast<const SERVICE_FAILURE_ACTIONSW*>(buffer.data())->cActions != 0;
+}
+
+// The program a service is registered to start, without the quotes around its path.
+std::wstring RegisteredProgram(const TScHandle& AService)
+{
+    DWORD needed = 0;
+    if (QueryServiceConfigW(AService.Get(), nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        RaiseLastError("cannot read the service's configuration");
+    std::vector<BYTE> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!QueryServiceConfigW(AService.Get(), config, needed, &needed))
+        RaiseLastError("cannot read the service's configuration");
+    std::wstring path = config->lpBinaryPathName ? config->lpBinaryPathName : L"";
+    if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"')
+        path = path.substr(1, path.size() - 2);
+    return path;
+}
+
+// An installation over a registration of this same program (an earlier version's): what that
+// version may not have set is added, and what an administrator set since (start type, account,
+// recovery actions of their own) is kept.
+void UpdateRegistration(const TScHandle& AManager, TService& AService)
+{
+    // Setting a restart among the recovery actions needs the right to start the service.
+    const TScHandle service =
+        OpenExistingService(AManager, AService, SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_START);
+    const std::wstring registered = RegisteredProgram(service);
+    if (CompareStringOrdinal(registered.c_str(), -1, platform::Utf8ToWide(platform::ExecutablePath()).c_str(), -1,
+                             TRUE) != CSTR_EQUAL)
+        throw EFerrolinkError("the service \"" + AService.Name() + "\" is registered for another program (" +
+                              platform::WideToUtf8(registered) + "); uninstall that one first");
+    try {
+        TRegistryKey::Create(HKEY_LOCAL_MACHINE, ServicesKey + AService.Name())
+            .WriteString("Description", AService.Description());
+    } catch (const std::exception& e) {
+        AService.ReportIncomplete(std::string("the service's description could not be written: ") +
+                                  platform::ExceptionText(e));
+    }
+    if (HasRecoveryActions(service))
+        return;
+    try {
+        SetRecoveryActions(service);
+    } catch (const std::exception& e) {
+        AService.ReportIncomplete(std::string("the service will not be restarted after a failure: ") +
+                                  platform::ExceptionText(e));
+    }
+}
+
 // The manager splits the registered command line at blanks unless the path is quoted.
 std::string RegisteredPath(const std::string& APath)
 {
@@ -176,7 +238,7 @@ public:
             RaiseLastError("cannot open the service \"" + AService.Name() + "\"");
     }
 
-    void Register(const TService& AService) override
+    TRegistration Register(TService& AService) override
     {
         const TScHandle manager =
             OpenManager(SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE, "cannot reach the service control manager");
@@ -186,6 +248,10 @@ public:
                                                platform::Utf8ToWide(AService.DisplayName()).c_str(), SERVICE_ALL_ACCESS,
                                                SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                                path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+        if (!service && GetLastError() == ERROR_SERVICE_EXISTS) {
+            UpdateRegistration(manager, AService);
+            return TRegistration::rgUpdated;
+        }
         if (!service)
             RaiseLastError("cannot create the service \"" + AService.Name() + "\"");
         try {
@@ -196,6 +262,7 @@ public:
             DeleteService(service.Get());
             throw;
         }
+        return TRegistration::rgNew;
     }
 
     void Forget(const TService& AService) noexcept override

@@ -20,6 +20,10 @@ namespace {
 // Bytes asked of each negotiation read: a greeting or a request whole, and what the client
 // sends after it at once.
 constexpr std::size_t NegotiationReadSize = 512;
+// Keepalive is armed once a relay has lived this long, not as it starts: its first probe is due
+// only after its idle time of quiet, which arming later shifts by no more than this (and the
+// sweep's interval), while the many relays that end sooner cost no calls for it at all.
+constexpr std::uint64_t KeepAliveArmDelayMs = 1000;
 
 } // namespace
 
@@ -158,6 +162,11 @@ void TSocksConnection::DeadlinePassed(std::uint64_t ANowMs)
     // Refused before relaying, and still there: its time is up as well.
     if (FPhase == TPhase::phLingerClient) {
         CloseAll();
+        return;
+    }
+    // A relay's only deadline: the time to arm its keepalive.
+    if (Relaying()) {
+        ArmKeepAlive();
         return;
     }
     if (FPhase != TPhase::phConnecting)
@@ -498,6 +507,18 @@ void TSocksConnection::StartRelay()
 {
     MoveTo(TPhase::phRelaying);
     Touch();
+    if (FEnv.KeepAlive.IdleSeconds != 0)
+        SetDeadline(KeepAliveArmDelayMs);
+    const std::unique_ptr<TNegotiationState> negotiation = std::move(FNegotiation);
+    TBytes().swap(FNetData);
+    // What the client sent after its request goes to the target first.
+    FRelay.Start(std::span<const std::uint8_t>(negotiation->Received).subspan(negotiation->Taken));
+}
+
+// Both sides are open while relaying; a side that has ended its stream may still be the one
+// that dies.
+void TSocksConnection::ArmKeepAlive()
+{
     for (TRelaySocket* socket : {&FClient, &FRemote}) {
         if (socket == &FClient && FEnv.KeepAliveInherited)
             continue;
@@ -507,10 +528,6 @@ void TSocksConnection::StartRelay()
             PostLog(fmt::format("Keepalive not set on the {} side: {}", socket == &FClient ? "KKT" : "remote",
                                 ec.message()));
     }
-    const std::unique_ptr<TNegotiationState> negotiation = std::move(FNegotiation);
-    TBytes().swap(FNetData);
-    // What the client sent after its request goes to the target first.
-    FRelay.Start(std::span<const std::uint8_t>(negotiation->Received).subspan(negotiation->Taken));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -613,6 +630,10 @@ void TSocksConnection::RemoteDisconnected()
 // so its input is read and dropped until it closes too.
 void TSocksConnection::LingerClient()
 {
+    // After relaying, the deadline was the keepalive's, and the lingering client waits for no
+    // time limit of the negotiation's or the connect's.
+    if (Relaying())
+        FDeadlineMs.store(0, std::memory_order_relaxed);
     MoveTo(TPhase::phLingerClient);
     asio::error_code ec;
     FRemote.close(ec);

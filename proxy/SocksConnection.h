@@ -64,8 +64,8 @@ struct TSocksConnectionEnv {
     // From the request: the name lookup and the first connect attempt, then each further attempt
     // on its own; 0: no limit.
     std::uint64_t ConnectTimeoutMs = 0;
-    // Set on both sockets when relaying starts; on the target's only when the client's socket
-    // took it over from its listening socket (KeepAliveInherited).
+    // Set on both sockets once a relay has lived a moment; on the target's only when the
+    // client's socket took it over from its listening socket (KeepAliveInherited).
     TRelayKeepAlive KeepAlive;
     bool KeepAliveInherited = false;
 };
@@ -89,7 +89,8 @@ public:
     void Stop();
     // Any thread: at ANowMs, closes the connection, on its own thread, if it relays (or is ending)
     // and has seen no bytes either way for the idle timeout, or if it is past the deadline of its
-    // negotiation or of its connect attempt (then the next address is tried).
+    // negotiation or of its connect attempt (then the next address is tried); a relay past the
+    // time to arm its keepalive arms it.
     void CheckTimes(std::uint64_t ANowMs);
 
     TContextState State() const override { return FContextState; }
@@ -168,6 +169,7 @@ private:
     void ConnectFailed(const std::string& AMessage);
     void OnRemoteConnected();
     void StartRelay();
+    void ArmKeepAlive();
 
     std::shared_ptr<void> KeepAlive() override { return shared_from_this(); }
     bool Relaying() const override
@@ -187,7 +189,7 @@ private:
     void Touch();
     bool IdleAt(std::uint64_t ANowMs) const;
     void CloseIdle(std::uint64_t ANowMs);
-    // The negotiation or connect deadline, ADurationMs from now; 0 leaves none.
+    // The negotiation, connect or keepalive-arming deadline, ADurationMs from now; 0 leaves none.
     void SetDeadline(std::uint64_t ADurationMs);
     bool PastDeadline(std::uint64_t ANowMs) const;
     void DeadlinePassed(std::uint64_t ANowMs);
@@ -233,8 +235,9 @@ private:
     // When a byte was last read from either side, on the environment's clock; written on the
     // connection's thread, read by the idle sweep.
     std::atomic<std::uint64_t> FLastActivityMs{0};
-    // Until when negotiation, or the connect attempt under way, may take; 0: no deadline. Written
-    // on the connection's thread, read by the sweep.
+    // Until when negotiation, or the connect attempt under way, may take, or, once relaying, when
+    // keepalive is to be armed; 0: no deadline. Written on the connection's thread, read by the
+    // sweep.
     std::atomic<std::uint64_t> FDeadlineMs{0};
 
     TSocksRelay FRelay{FClient, FRemote, *this};

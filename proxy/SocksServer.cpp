@@ -219,7 +219,8 @@ public:
         FListener.Open(FOptions.ListenAddress, APort);
         SetKeepAliveOnListener();
         FListener.Start();
-        if (FEnv.IdleTimeoutMs != 0 || FEnv.NegotiationTimeoutMs != 0 || FEnv.ConnectTimeoutMs != 0)
+        if (FEnv.IdleTimeoutMs != 0 || FEnv.NegotiationTimeoutMs != 0 || FEnv.ConnectTimeoutMs != 0 ||
+            FEnv.KeepAlive.IdleSeconds != 0)
             FTimeSweep.Start();
         FIo.Start();
     }

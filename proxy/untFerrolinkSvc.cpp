@@ -18,6 +18,9 @@ constexpr const char* ServiceName = "ferrolink";
 constexpr const char* ServiceDisplayName = "Vantrel: KKT Proxy service";
 constexpr const char* ServiceDescription = "Vantrel KKT proxy service";
 constexpr const char* IniFileName = "ferrolink.ini";
+// Set once an installation has added the firewall rule: without it an upgrade adds the rule (the
+// version installed before added none); with it, a missing rule was removed on purpose.
+constexpr const char* FirewallRuleAddedMark = "FirewallRuleAdded";
 
 const std::string BannerLine(61, '=');
 
@@ -28,8 +31,10 @@ void Log(std::string_view AText)
 
 } // namespace
 
-Tferrolink::Tferrolink(std::unique_ptr<IFirewall> AFirewall)
-    : TService(ServiceName, ServiceDisplayName, ServiceDescription), FFirewall(std::move(AFirewall))
+Tferrolink::Tferrolink(std::unique_ptr<IFirewall> AFirewall, std::unique_ptr<IInstallRecord> AInstallRecord)
+    : TService(ServiceName, ServiceDisplayName, ServiceDescription),
+      FFirewall(std::move(AFirewall)),
+      FInstallRecord(AInstallRecord ? std::move(AInstallRecord) : CreateInstallRecord(ServiceName))
 {
     ServiceCreate();
 }
@@ -59,13 +64,36 @@ void Tferrolink::ServiceAfterInstall()
 {
     Log("Установка службы");
     TEventLog::InstallSource(Name(), platform::ExecutablePath());
-    // Without the rule the service runs, but clients on a network the firewall calls public are
-    // dropped unseen: the installation is kept and says so.
+    OpenFirewallAtInstall();
+}
+
+// Without the rule the service runs, but clients on a network the firewall calls public are
+// dropped unseen: the installation is kept and says so.
+void Tferrolink::OpenFirewallAtInstall()
+{
+    const TFirewallRule rule = FirewallRule(static_cast<std::uint16_t>(FParams.Port));
+    const std::string named = "the firewall rule \"" + Name() + "\"";
+    bool addedBefore = false;
     try {
-        FFirewall->AddRule(FirewallRule(static_cast<std::uint16_t>(FParams.Port)));
+        addedBefore = InstalledBefore() && FInstallRecord->Has(FirewallRuleAddedMark);
+        if (addedBefore)
+            FFirewall->UpdateRule(rule);
+        else
+            FFirewall->AddRule(rule);
     } catch (const std::exception& e) {
-        ReportIncomplete("the firewall rule \"" + Name() + "\" could not be added, clients from other computers may " +
-                         "not get in: " + platform::ExceptionText(e));
+        ReportIncomplete(named +
+                         (addedBefore ? " could not be updated: "
+                                      : " could not be added, clients from other computers may not get in: ") +
+                         platform::ExceptionText(e));
+        return;
+    }
+    if (addedBefore)
+        return;
+    try {
+        FInstallRecord->Set(FirewallRuleAddedMark);
+    } catch (const std::exception& e) {
+        ReportIncomplete(named + " was added, but that could not be recorded (an upgrade would add it again after " +
+                         "it was removed): " + platform::ExceptionText(e));
     }
 }
 

@@ -10,17 +10,23 @@
 
 #include "EventBus.h"
 #include "Firewall.h"
+#include "InstallRecord.h"
 #include "ServiceHost.h"
 #include "SocksServer.h"
 #include "ferrolink.Server.Params.h"
 
 // The ferrolink service: runs the SOCKS5 relay on the configured port while it is started, and
 // writes the relay's log channels to the log file as the settings say. Installing it also opens
-// its port in the system's firewall to the clients it admits; removing it closes it again.
+// its port in the system's firewall to the clients it admits; removing it closes it again. An
+// installation over an earlier one (an upgrade) adds the rule where no installation added it
+// before, and otherwise only brings the rule there is to the port: a rule that an administrator
+// removed stays removed.
 class Tferrolink : public TService {
 public:
-    // Reads the settings (every run of the program, also to install or uninstall).
-    explicit Tferrolink(std::unique_ptr<IFirewall> AFirewall = CreateFirewall());
+    // Reads the settings (every run of the program, also to install or uninstall). Without
+    // AInstallRecord, this system's record of the service's installation.
+    explicit Tferrolink(std::unique_ptr<IFirewall> AFirewall = CreateFirewall(),
+                        std::unique_ptr<IInstallRecord> AInstallRecord = nullptr);
     ~Tferrolink() override;
 
     void ServiceStart(bool& AStarted) override;
@@ -60,6 +66,9 @@ private:
     TRelayOptions LoadRelayOptions() const;
     void StartServer();
     TFirewallRule FirewallRule(std::uint16_t APort) const;
+    // At installation: the rule added, or, over an earlier installation that added it, brought to
+    // the port where it still is. What could not be done is reported, the installation kept.
+    void OpenFirewallAtInstall();
     // A rule left from the installation follows the port the service now listens on.
     void RefreshFirewallRule();
 
@@ -72,4 +81,5 @@ private:
     TEventBus::TSubscription FLogExSubscription;
     std::unique_ptr<TSocksServer> FServer;
     std::unique_ptr<IFirewall> FFirewall;
+    std::unique_ptr<IInstallRecord> FInstallRecord;
 };

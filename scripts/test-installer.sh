@@ -4,7 +4,8 @@
 #   1. a first install with the settings an administrator laid down beforehand: kept, the service
 #      registered by the program's own INSTALL, running, and relaying a Linux curl;
 #   2. an upgrade to a newer version over the running service after a changed setting (another
-#      port and log file): the setting kept and in force;
+#      port and log file), its registration left as a version before the firewall rule left it
+#      (no mark of an added rule): the setting kept and in force, the rule added and marked;
 #   3. the same again while a client is being relayed: it is cut, the service comes back;
 #   4. an upgrade over settings broken by hand (an address not on this machine): kept byte for
 #      byte, the service registered and stopped, exit code 3; it starts once they are mended;
@@ -159,6 +160,7 @@ expect_value "$service_key" Description REG_SZ 'Vantrel KKT proxy service'
 expect_value "$source_key" EventMessageFile REG_SZ "$exe"
 expect_value "$uninstall_key" DisplayVersion REG_SZ "$version"
 expect_value "$uninstall_key" QuietUninstallString REG_SZ "\"$folder_win\\uninstall.exe\" /S"
+expect_value "$service_key" FirewallRuleAdded REG_DWORD 0x1
 relay "$port1" || fail "first install: no relay on port $port1"
 
 echo "== setup: the installed wizard"
@@ -179,8 +181,13 @@ wait "$wizard_pid" || fail "the installed wizard ended with $?"
 echo "== setup: upgrade over the running service, with a changed setting"
 port2=$(free_port)
 write_ini '[settings]' "ServerPort=$port2" 'Log=1' 'LogFile=relay.log'
+# Without the mark, the registration is as versions before the firewall rule left it: the
+# upgrade's INSTALL adds the rule over it and marks it (Wine's firewall keeps no rule to look at).
+win reg delete "$service_key" /v FirewallRuleAdded /f >/dev/null || fail "upgrade: the mark could not be removed"
 run_setup "$setup_next"
 expect_setup_rc 0 "upgrade"
+expect_value "$service_key" FirewallRuleAdded REG_DWORD 0x1
+expect_value "$service_key" ImagePath REG_SZ "\"$exe\""
 expect_ini_kept "upgrade"
 expect_state RUNNING "upgrade"
 expect_value "$uninstall_key" DisplayVersion REG_SZ "$next_version"

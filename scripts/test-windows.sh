@@ -192,6 +192,42 @@ win reg query "$source_key" >/dev/null && fail "the event-log source key is stil
 win sc query ferrolink >/dev/null && fail "the service is still registered"
 [[ $(win "$check" ferrolink | tr -d '\r') == 'NOT-INSTALLED STOPPED' ]] || fail "the wizard still sees ferrolink"
 
+echo "== ferrolink: INSTALL over an earlier version's registration"
+# Registered as versions before the recovery actions and the firewall rule did: neither, and no
+# mark of an added rule. Wine's service manager keeps no recovery actions and its firewall neither
+# keeps nor lists rules, so what INSTALL asks of them is read from Wine's trace of the calls: the
+# service manager's through +relay, the firewall's Add from its stub's own line.
+win "$control" ferrolink earlier "$exe" || fail "the service could not be registered as an earlier version did"
+traced_install() { # INSTALL SILENT; its exit code in $status, Wine's trace in $work/install.trace
+  status=0
+  LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all,+relay,fixme+hnetcfg wine "$exe" INSTALL SILENT \
+    >"$work/install.out" 2>"$work/install.trace" || status=$?
+}
+recovery_set() { grep -q 'Call advapi32\.ChangeServiceConfig2W([0-9a-f]*,00000002,' "$work/install.trace"; }
+rule_added() { grep -q 'fw_rules_Add' "$work/install.trace"; }
+traced_install
+(( status == 0 )) || fail "INSTALL over the earlier registration ended with $status: $(tr -d '\r' <"$work/install.out")"
+recovery_set || fail "INSTALL over the earlier registration set no recovery actions"
+rule_added || fail "INSTALL over the earlier registration added no firewall rule"
+expect_value "$service_key" FirewallRuleAdded REG_DWORD 0x1
+expect_value "$service_key" ImagePath REG_SZ "\"$exe\""
+expect_value "$service_key" Description REG_SZ 'Vantrel KKT proxy service'
+expect_value "$source_key" EventMessageFile REG_SZ "$exe"
+# Marked, and no rule (Wine's firewall keeps none, as after an administrator removed it): the
+# next upgrade adds none again.
+traced_install
+(( status == 0 )) || fail "INSTALL over a marked registration ended with $status: $(tr -d '\r' <"$work/install.out")"
+rule_added && fail "INSTALL added a firewall rule again that was gone from a marked registration"
+expect_value "$service_key" FirewallRuleAdded REG_DWORD 0x1
+win "$exe" UNINSTALL SILENT || fail "UNINSTALL after the upgrade failed"
+# A service of the name registered for another program is not taken over.
+win "$control" ferrolink earlier 'C:\Other\ferrolink.exe' || fail "the service could not be registered for another program"
+status=0; out=$(LC_ALL=ru_RU.UTF-8 wine "$exe" INSTALL SILENT 2>&1) || status=$?
+(( status == 1 )) && [[ $out == *'is registered for another program (C:\Other\ferrolink.exe)'* ]] ||
+  fail "INSTALL over another program's registration ended with $status: $out"
+expect_value "$service_key" ImagePath REG_SZ '"C:\Other\ferrolink.exe"'
+win sc delete ferrolink >/dev/null || fail "the other program's registration could not be deleted"
+
 echo "== orvane.exe"
 # One file: every library it loads is a part of Windows.
 system_dlls=' advapi32.dll comctl32.dll gdi32.dll iphlpapi.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll version.dll ws2_32.dll '

@@ -6,7 +6,8 @@
 ; Exit codes (silent runs, /S, report through them): 0 installed and the service running;
 ; 2 nothing changed or the installation stopped half-way (the service could not be stopped or
 ; registered); 3 installed, but the service did not start (its settings are the usual cause) or
-; its port could not be opened in the firewall.
+; something around its registration was not done (its port opened in the firewall, its restart
+; after a failure).
 ;
 ; Built by installer/windows/CMakeLists.txt, which passes the build's files in BUILD_NSH.
 
@@ -27,7 +28,8 @@ ManifestSupportedOS all
 !define WIZARD_SHORTCUT "orvane.lnk"
 !define EXIT_FAILED 2
 !define EXIT_NOT_STARTED 3
-; ferrolink.exe INSTALL: registered, but something around it (the firewall rule) was not done.
+; ferrolink.exe INSTALL: registered, but something around it (the firewall rule, the recovery
+; actions) was not done.
 !define INSTALL_INCOMPLETE 3
 
 Name "${PRODUCT}"
@@ -64,8 +66,8 @@ LangString NotRegistered ${LANG_RUSSIAN} "Не удалось зарегистр
 LangString NotRegistered ${LANG_ENGLISH} "The service ${SERVICE_NAME} could not be registered."
 LangString NotStarted ${LANG_RUSSIAN} "Программа установлена, но служба ${SERVICE_NAME} не запустилась. Проверьте настройки в $INSTDIR\ferrolink.ini и запустите её снова (sc start ${SERVICE_NAME})."
 LangString NotStarted ${LANG_ENGLISH} "Installed, but the service ${SERVICE_NAME} did not start. Check the settings in $INSTDIR\ferrolink.ini and start it again (sc start ${SERVICE_NAME})."
-LangString NoFirewallRule ${LANG_RUSSIAN} "Служба ${SERVICE_NAME} установлена, но правило брандмауэра Windows для неё добавить не удалось: ККТ с других компьютеров и из сети USB могут не достучаться до неё. Откройте входящий TCP-порт службы вручную."
-LangString NoFirewallRule ${LANG_ENGLISH} "The service ${SERVICE_NAME} is installed, but its Windows Firewall rule could not be added: registers on other computers and on the USB network may not reach it. Open the service's inbound TCP port by hand."
+LangString InstallIncomplete ${LANG_RUSSIAN} "Служба ${SERVICE_NAME} установлена, но настроить вокруг неё удалось не всё (что именно — в подробностях установки). Если не добавлено правило брандмауэра Windows, ККТ с других компьютеров и из сети USB могут не достучаться до службы: откройте её входящий TCP-порт вручную."
+LangString InstallIncomplete ${LANG_ENGLISH} "The service ${SERVICE_NAME} is installed, but not everything around it could be set up (the setup's details say what). Where its Windows Firewall rule could not be added, registers on other computers and on the USB network may not reach it: open the service's inbound TCP port by hand."
 LangString NotUnregistered ${LANG_RUSSIAN} "Не удалось удалить службу ${SERVICE_NAME}; программа не удалена."
 LangString NotUnregistered ${LANG_ENGLISH} "The service ${SERVICE_NAME} could not be removed; nothing was uninstalled."
 
@@ -139,8 +141,10 @@ Section "${PRODUCT}"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-  ; A service registered from this folder keeps its registration, with whatever the administrator
-  ; changed in it since. One registered from another copy of the program is taken over.
+  ; A service registered from another copy of the program is taken over. One registered from this
+  ; folder is brought up to date by INSTALL: what the version installed before did not set (the
+  ; recovery actions, the firewall rule that no installation added yet) is added, whatever the
+  ; administrator changed in the registration since is kept.
   ReadRegStr $0 HKLM "${SERVICE_KEY}" "ImagePath"
   ${If} $0 != ""
   ${AndIf} $0 != '"$INSTDIR\ferrolink.exe"'
@@ -149,18 +153,15 @@ Section "${PRODUCT}"
     Pop $0
     Call WaitUntilUnregistered
     Pop $0
-    StrCpy $0 ""
   ${EndIf}
-  ${If} $0 == ""
-    nsExec::ExecToLog '"$INSTDIR\ferrolink.exe" INSTALL SILENT'
-    Pop $0
-    ${If} $0 == ${INSTALL_INCOMPLETE}
-      DetailPrint "$(NoFirewallRule)"
-      MessageBox MB_OK|MB_ICONEXCLAMATION "$(NoFirewallRule)" /SD IDOK
-      SetErrorLevel ${EXIT_NOT_STARTED}
-    ${ElseIf} $0 != 0
-      !insertmacro FAIL "$(NotRegistered)" ${EXIT_FAILED}
-    ${EndIf}
+  nsExec::ExecToLog '"$INSTDIR\ferrolink.exe" INSTALL SILENT'
+  Pop $0
+  ${If} $0 == ${INSTALL_INCOMPLETE}
+    DetailPrint "$(InstallIncomplete)"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(InstallIncomplete)" /SD IDOK
+    SetErrorLevel ${EXIT_NOT_STARTED}
+  ${ElseIf} $0 != 0
+    !insertmacro FAIL "$(NotRegistered)" ${EXIT_FAILED}
   ${EndIf}
 
   DetailPrint "net start ${SERVICE_NAME}"

@@ -8,6 +8,9 @@
 // service_control <rule> firewall: prints the firewall rule of that name as the firewall keeps it
 // ("port 1080 protocol 6 direction 1 action 1 profiles 2147483647 enabled 1 remote <addresses>
 // program <path>"), or "none"; exit status 0 when the firewall could be asked.
+// service_control <service> earlier <program>: registers the service as versions before the
+// recovery actions and the firewall rule did (automatic start, LocalSystem, its own process, the
+// path quoted, nothing else), for the check of an upgrade over such a registration.
 #include <windows.h>
 
 #include <initguid.h>
@@ -164,13 +167,34 @@ int PrintFirewallRule(const char* AName)
     return status;
 }
 
+int RegisterAsEarlierVersion(const char* AName, const char* AProgram)
+{
+    const SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
+    const std::string path = std::string("\"") + AProgram + "\"";
+    const SC_HANDLE service = manager
+                                  ? CreateServiceA(manager, AName, "Vantrel: KKT Proxy service", SERVICE_ALL_ACCESS,
+                                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                                   path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr)
+                                  : nullptr;
+    if (!service)
+        std::fprintf(stderr, "cannot register %s: error %lu\n", AName, GetLastError());
+    if (service)
+        CloseServiceHandle(service);
+    if (manager)
+        CloseServiceHandle(manager);
+    return service ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[2]) == "earlier")
+        return RegisterAsEarlierVersion(argv[1], argv[3]);
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: service_control <service> <stop|pause|continue|paramchange|code|recovery|firewall>\n");
+                     "usage: service_control <service> <stop|pause|continue|paramchange|code|recovery|firewall>\n"
+                     "       service_control <service> earlier <program>\n");
         return 2;
     }
     if (std::string(argv[2]) == "firewall")

@@ -5,7 +5,8 @@
 
 Opens a connection through the relay to a listener of its own and sends bytes both ways. It then
 prints the TCP keepalive options the system holds for the relay's two sockets of that connection
-(read from whichever process holds them, through pidfd_getfd: root only), one line per side:
+(read from whichever process holds them, through pidfd_getfd: root only), one line per side, once
+keepalive is on for both (the relay arms it a moment after relaying starts) or the wait is over:
 
     client SO_KEEPALIVE 1 TCP_KEEPIDLE 60 TCP_KEEPINTVL 10 TCP_KEEPCNT 5 TCP_USER_TIMEOUT 110000
     target ...
@@ -21,8 +22,10 @@ import socket
 import struct
 import subprocess
 import sys
+import time
 
 DEADLINE_S = 60
+POLL_S = 0.1
 SYS_PIDFD_OPEN = 434
 SYS_PIDFD_GETFD = 438
 OPTIONS = [
@@ -94,6 +97,16 @@ def holder_of(inode):
 
 
 def options_line(inode):
+    """The options of the socket with this inode, once SO_KEEPALIVE is on or DEADLINE_S have passed."""
+    deadline = time.monotonic() + DEADLINE_S
+    while True:
+        line = current_options_line(inode)
+        if line.startswith("SO_KEEPALIVE 1 ") or time.monotonic() >= deadline:
+            return line
+        time.sleep(POLL_S)
+
+
+def current_options_line(inode):
     pid, fd = holder_of(inode)
     libc = ctypes.CDLL(None, use_errno=True)
     pidfd = libc.syscall(SYS_PIDFD_OPEN, pid, 0)

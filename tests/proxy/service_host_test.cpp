@@ -4,11 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Firewall.h"
+#include "InstallRecord.h"
 #include "ServiceHost.h"
 #include "SystemdUnitFolder.h"
 #include "untFerrolinkSvc.h"
@@ -170,6 +174,8 @@ struct TJournal {
     // What the service manager asks, in order; a stop when the list runs out.
     std::vector<TServiceRequest> Requests;
     std::vector<TServiceState> Statuses;
+    // The service was registered before an installation: Register brings it up to date.
+    bool RegisteredBefore = false;
 
     void Call(const std::string& AName)
     {
@@ -186,7 +192,11 @@ public:
     std::string UsageText(const std::string& AName) const override { return "usage of " + AName + "\n"; }
     void CheckCanRegister(const char* ADoing) override { FJournal.Call(std::string("CheckCanRegister ") + ADoing); }
     void CheckRegistered(const TService&) override { FJournal.Call("CheckRegistered"); }
-    void Register(const TService&) override { FJournal.Call("Register"); }
+    TRegistration Register(TService&) override
+    {
+        FJournal.Call("Register");
+        return FJournal.RegisteredBefore ? TRegistration::rgUpdated : TRegistration::rgNew;
+    }
     void Forget(const TService&) noexcept override { FJournal.Calls.push_back("Forget"); }
     void Unregister(const TService&) override { FJournal.Call("Unregister"); }
     void PrepareToRun() override { FJournal.Call("PrepareToRun"); }
@@ -240,7 +250,7 @@ public:
     void ServiceBeforeInstall() override { FJournal.Call("ServiceBeforeInstall"); }
     void ServiceAfterInstall() override
     {
-        FJournal.Call("ServiceAfterInstall");
+        FJournal.Call(InstalledBefore() ? "ServiceAfterInstall over the registration" : "ServiceAfterInstall");
         if (FJournal.FailingCall == "incomplete")
             ReportIncomplete("no firewall rule");
     }
@@ -347,6 +357,35 @@ TEST(ServiceHost, HandlersRunInTheirOrderAroundThePlatformsWork)
         } else if (registering) {
             EXPECT_EQ(errors, "");
         }
+    }
+}
+
+// Installing over a registration (an upgrade) tells the handler so, and a failing handler leaves
+// that registration as it found it: it was there before, maybe changed by an administrator.
+TEST(ServiceHost, InstallingOverARegistrationKeepsItWhateverTheHandlersDo)
+{
+    const struct {
+        const char* Name;
+        std::string FailingCall;
+        int ExitCode;
+    } cases[] = {
+        {"upgrade", "", 0},
+        {"failing after-install hook", "ServiceAfterInstall over the registration", 1},
+        {"something around it undone", "incomplete", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJournal journal;
+        journal.FailingCall = c.FailingCall;
+        journal.RegisteredBefore = true;
+        TRecordingPlatform platform(journal);
+        TRecordingService service(journal);
+        TServiceApplication application({"INSTALL", "SILENT"});
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(application.Run(service, platform), c.ExitCode);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(journal.Calls, (std::vector<std::string>{"CheckCanRegister install", "ServiceBeforeInstall",
+                                                           "Register", "ServiceAfterInstall over the registration"}));
     }
 }
 
@@ -538,6 +577,144 @@ TEST(ServiceFirewall, InstallAddsTheRuleUninstallRemovesItAndARefusalKeepsTheSer
         EXPECT_EQ(firewallCalls, std::vector<std::string>{c.FirewallCall});
         EXPECT_EQ(errors, c.Errors);
         // The service stays registered (or removed) whatever the firewall said.
+        EXPECT_THAT(journal.Calls, ::testing::Not(::testing::Contains("Forget")));
+    }
+}
+
+// A firewall holding rules by name, and the marks of the installation's record; each refuses
+// everything when told to.
+struct TFirewallState {
+    std::map<std::string, std::uint16_t> Rules;
+    std::vector<std::string> Calls;
+    bool Refuse = false;
+};
+
+class TModelFirewall final : public IFirewall {
+public:
+    explicit TModelFirewall(TFirewallState& AState) : FState(AState) {}
+
+    void AddRule(const TFirewallRule& ARule) override
+    {
+        Call("AddRule " + ARule.Name);
+        FState.Rules[ARule.Name] = ARule.Port;
+    }
+    void RemoveRule(const std::string& AName) override
+    {
+        Call("RemoveRule " + AName);
+        FState.Rules.erase(AName);
+    }
+    bool UpdateRule(const TFirewallRule& ARule) override
+    {
+        Call("UpdateRule " + ARule.Name);
+        const auto rule = FState.Rules.find(ARule.Name);
+        if (rule == FState.Rules.end())
+            return false;
+        rule->second = ARule.Port;
+        return true;
+    }
+
+private:
+    void Call(const std::string& AWhat)
+    {
+        FState.Calls.push_back(AWhat);
+        if (FState.Refuse)
+            throw std::runtime_error("access denied");
+    }
+
+    TFirewallState& FState;
+};
+
+struct TRecordState {
+    std::set<std::string> Marks;
+    bool Refuse = false;
+};
+
+class TModelInstallRecord final : public IInstallRecord {
+public:
+    explicit TModelInstallRecord(TRecordState& AState) : FState(AState) {}
+
+    bool Has(const std::string& AName) override
+    {
+        if (FState.Refuse)
+            throw std::runtime_error("registry refused");
+        return FState.Marks.contains(AName);
+    }
+    void Set(const std::string& AName) override
+    {
+        if (FState.Refuse)
+            throw std::runtime_error("registry refused");
+        FState.Marks.insert(AName);
+    }
+
+private:
+    TRecordState& FState;
+};
+
+// An installation over an earlier one adds the rule only where no installation added it before:
+// the record's mark tells a rule never added (an earlier version added none) from one that an
+// administrator removed.
+TEST(ServiceFirewall, UpgradeAddsTheRuleOnlyWhereNoInstallationAddedItBefore)
+{
+    constexpr std::uint16_t None = 0;
+    constexpr std::uint16_t OldPort = 2080;
+    const std::string notAdded = "Service \"ferrolink\": the firewall rule \"ferrolink\" could not be added, clients "
+                                 "from other computers may not get in: access denied\n";
+    const struct {
+        const char* Name;
+        bool RegisteredBefore;
+        bool Marked;
+        std::uint16_t PortBefore;
+        bool FirewallRefuses;
+        bool RecordRefuses;
+        const char* Call;
+        std::uint16_t PortAfter;
+        bool MarkedAfter;
+        int ExitCode;
+        std::string Errors;
+    } cases[] = {
+        {"new installation", false, false, None, false, false, "AddRule ferrolink", 1080, true, 0, ""},
+        {"upgrade from a version that added no rule", true, false, None, false, false, "AddRule ferrolink", 1080, true,
+         0, ""},
+        {"upgrade, a rule of the name made by hand, never by an installation", true, false, OldPort, false, false,
+         "AddRule ferrolink", 1080, true, 0, ""},
+        {"upgrade, the rule removed by an administrator", true, true, None, false, false, "UpdateRule ferrolink", None,
+         true, 0, ""},
+        {"upgrade, the rule on the port of before", true, true, OldPort, false, false, "UpdateRule ferrolink", 1080,
+         true, 0, ""},
+        {"upgrade, no mark, the firewall refusing", true, false, None, true, false, "AddRule ferrolink", None, false, 3,
+         notAdded},
+        {"upgrade, marked, the firewall refusing", true, true, OldPort, true, false, "UpdateRule ferrolink", OldPort,
+         true, 3, "Service \"ferrolink\": the firewall rule \"ferrolink\" could not be updated: access denied\n"},
+        {"new installation, the record refusing", false, false, None, false, true, "AddRule ferrolink", 1080, false, 3,
+         "Service \"ferrolink\": the firewall rule \"ferrolink\" was added, but that could not be recorded (an "
+         "upgrade would add it again after it was removed): registry refused\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFirewallState firewall;
+        if (c.PortBefore != None)
+            firewall.Rules["ferrolink"] = c.PortBefore;
+        firewall.Refuse = c.FirewallRefuses;
+        TRecordState record;
+        if (c.Marked)
+            record.Marks.insert("FirewallRuleAdded");
+        record.Refuse = c.RecordRefuses;
+        TJournal journal;
+        journal.RegisteredBefore = c.RegisteredBefore;
+        TRecordingPlatform platform(journal);
+        Tferrolink service(std::make_unique<TModelFirewall>(firewall), std::make_unique<TModelInstallRecord>(record));
+        TServiceApplication application({"INSTALL", "SILENT"});
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(application.Run(service, platform), c.ExitCode);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(errors, c.Errors);
+        EXPECT_EQ(firewall.Calls, std::vector<std::string>{c.Call});
+        const auto rule = firewall.Rules.find("ferrolink");
+        EXPECT_EQ(rule == firewall.Rules.end() ? None : rule->second, c.PortAfter);
+        record.Refuse = false;
+        EXPECT_EQ(record.Marks.contains("FirewallRuleAdded"), c.MarkedAfter);
         EXPECT_THAT(journal.Calls, ::testing::Not(::testing::Contains("Forget")));
     }
 }

@@ -419,7 +419,8 @@ TEST(SocksIsolated, ConnectTimeoutMovesOnToTheNextAddressOfAName)
     });
 }
 
-// Keepalive with short values: the peer counts as dead 1 + 1 x 2 = 3 s after the last answer.
+// Keepalive with short values: the peer counts as dead 1 + 1 x 2 = 3 s after the last answer, or
+// after the relay armed keepalive, a moment after relaying started, where that came later.
 const TRelayOptions ShortKeepAlive{.KeepAliveSeconds = 1, .KeepAliveIntervalSeconds = 1, .KeepAliveProbes = 2};
 constexpr auto ShortDeadAfter = std::chrono::seconds(3);
 
@@ -427,13 +428,15 @@ TEST(SocksIsolated, KeepAliveClosesBothSidesWhenTheLinkGoesDead)
 {
     const struct {
         const char* Name;
+        bool ClientFar;   // false: the client is on the relay's side of the link
         bool TargetFar;   // false: the target is on the relay's side of the link
         bool TargetSends; // once the link is cut, more than the client's side can hold unsent
         const char* Line;
     } cases[] = {
-        {"client and target behind the link, both quiet", true, false, " not answering, connection closed: "},
-        {"the client alone behind the link, quiet", false, false, "KKT not answering, connection closed: "},
-        {"data in flight to a dead client", false, true, "KKT not answering, connection closed: "},
+        {"client and target behind the link, both quiet", true, true, false, " not answering, connection closed: "},
+        {"the client alone behind the link, quiet", true, false, false, "KKT not answering, connection closed: "},
+        {"the target alone behind the link, quiet", false, true, false, "Remote not answering, connection closed: "},
+        {"data in flight to a dead client", true, false, true, "KKT not answering, connection closed: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -464,7 +467,8 @@ TEST(SocksIsolated, KeepAliveClosesBothSidesWhenTheLinkGoesDead)
             server.SetActive(true);
 
             const std::uint16_t relayPort = server.ListeningPort();
-            TSocket client = link.InFar([&] { return TSocket::Connect(relayPort, TVethLink::NearAddress); });
+            const auto connect = [relayPort] { return TSocket::Connect(relayPort, TVethLink::NearAddress); };
+            TSocket client = c.ClientFar ? link.InFar(connect) : connect();
             client.Send(GreetingNoAuth() + (c.TargetFar ? ConnectIPv4(10, 98, 0, 2, target->Port())
                                                         : ConnectIPv4(10, 98, 0, 1, target->Port())));
             ASSERT_EQ(client.Receive(2 + 4), Bytes({0x05, 0x00}) + SuccessReplyPrefix());
