@@ -5,6 +5,14 @@
 
 namespace design {
 
+TRect BoxOf(const TLayout& ALayout, const TControl& AControl)
+{
+    for (const auto& placed : ALayout)
+        if (placed.Control == &AControl)
+            return placed.Box;
+    return {};
+}
+
 int FittedButtonWidth(const TControl& AButton, int ADesignWidth, const ITextMeasure& AMeasure)
 {
     return std::max(ADesignWidth, AMeasure.NaturalSize(AButton).Width);

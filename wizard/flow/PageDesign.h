@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 // The wizard's windows as designed, without a toolkit: for the main window, every page and the
@@ -15,6 +16,12 @@ struct TFont {
     // The character height in pixels (the em, without the internal leading).
     int PixelSize = 11;
     bool Bold = false;
+
+    friend constexpr bool operator==(const TFont& ALeft, const TFont& ARight)
+    {
+        return std::string_view(ALeft.Family) == ARight.Family && ALeft.PixelSize == ARight.PixelSize &&
+               ALeft.Bold == ARight.Bold;
+    }
 };
 
 struct TSize {
@@ -72,6 +79,9 @@ struct TPlaced {
     TRect Box;
 };
 using TLayout = std::vector<TPlaced>;
+
+// AControl's box in ALayout; an empty box when the layout leaves it out.
+TRect BoxOf(const TLayout& ALayout, const TControl& AControl);
 
 // What a layout asks of its toolkit: the size a control needs for its present text, in design
 // pixels, with what the toolkit draws beside the text (a button's frame, a radio button's or check
