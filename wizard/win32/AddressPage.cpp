@@ -2,29 +2,17 @@
 
 #include <commctrl.h>
 
+#include <tuple>
+#include <utility>
+
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
 #include "win32/Pages.h"
 
+namespace layout = design::address;
+
 namespace {
 
-constexpr int PageWidth = 600;
-constexpr int PageHeight = 290;
-constexpr int Left = 40;
-constexpr int EditLeft = 150;
-constexpr int EditWidth = 170;
-constexpr int NoteLeft = EditLeft + EditWidth + 10;
-constexpr int NoteOffset = 4;
-constexpr int RowHeight = 34;
-constexpr int ModeTop = 12;
-constexpr int ModeRowHeight = 26;
-constexpr int LabelHeight = 24;
-constexpr int DefaultButtonWidth = 300;
-constexpr int DefaultButtonHeight = 27;
-// Room a radio button's or check box's own mark takes before its text.
-constexpr int MarkWidth = 24;
-constexpr TFontSpec Bold16{L"Arial", 16, true};
-constexpr TFontSpec NoteFont{L"Arial", 13, false};
 constexpr DWORD LabelStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
 
 TIPAddress ReadAddress(HWND AControl)
@@ -46,7 +34,7 @@ void ShowAddress(HWND AControl, const TIPAddress& AAddress)
 } // namespace
 
 TAddressPage::TAddressPage(TAddressPresenter& APresenter, TStep AStep)
-    : TPageView(AStep, SIZE{PageWidth, PageHeight}), FPresenter(APresenter)
+    : TPageView(AStep, layout::Size), FPresenter(APresenter)
 {
 }
 
@@ -55,50 +43,36 @@ void TAddressPage::CreateControls()
     auto& controls = Controls();
     const auto& view = FPresenter.View();
     if (view.ModeChoice) {
-        rbDynamicIP = controls.Button(texts::DynamicAddress, ciRbDynamicIP, Bold16, BS_AUTORADIOBUTTON | WS_GROUP);
-        rbStaticIP = controls.Button(texts::StaticAddress, ciRbStaticIP, Bold16, BS_AUTORADIOBUTTON);
+        rbDynamicIP =
+            controls.Button(texts::DynamicAddress, ciRbDynamicIP, layout::Dynamic, BS_AUTORADIOBUTTON | WS_GROUP);
+        rbStaticIP = controls.Button(texts::StaticAddress, ciRbStaticIP, layout::Static, BS_AUTORADIOBUTTON);
     }
-    auto addressRow = [&](HWND& ALabel, int ALabelId, const char* AText, HWND& AEdit, int AEditId) {
-        ALabel = controls.Add(L"STATIC", AText, LabelStyle, ALabelId, Bold16);
-        AEdit = controls.AddIPAddress(AEditId, SIZE{EditWidth, LabelHeight});
+    // The address controls lay out their fields once, when made: they are made in their size.
+    const design::TLayout designed = Design(layout::Size, controls);
+    const auto addressRow = [&](int ALabelId, const design::TControl& ALabel, const char* AText, int AEditId,
+                                const design::TControl& AEdit) {
+        const design::TRect box = design::BoxOf(designed, AEdit);
+        return std::pair{controls.Label(AText, ALabelId, ALabel, LabelStyle),
+                         controls.AddIPAddress(AEditId, AEdit, SIZE{box.Width, box.Height})};
     };
-    addressRow(lbl1, ciLbl1, texts::AddressLabel, ipStatic, ciIpStatic);
-    addressRow(lbl2, ciLbl2, texts::MaskLabel, ipMask, ciIpMask);
-    addressRow(lbl3, ciLbl3, texts::GatewayLabel, ipGateway, ciIpGateway);
+    std::tie(lbl1, ipStatic) =
+        addressRow(ciLbl1, layout::AddressLabel, texts::AddressLabel, ciIpStatic, layout::Address);
+    std::tie(lbl2, ipMask) = addressRow(ciLbl2, layout::MaskLabel, texts::MaskLabel, ciIpMask, layout::Mask);
+    std::tie(lbl3, ipGateway) =
+        addressRow(ciLbl3, layout::GatewayLabel, texts::GatewayLabel, ciIpGateway, layout::Gateway);
     if (view.AddressNotes) {
-        lbl4 = controls.Label(texts::DeviceAddressNote, ciLbl4, NoteFont);
-        lbl6 = controls.Label(texts::AdapterAddressNote, ciLbl6, NoteFont);
+        lbl4 = controls.Label(texts::DeviceAddressNote, ciLbl4, layout::AddressNote);
+        lbl6 = controls.Label(texts::AdapterAddressNote, ciLbl6, layout::GatewayNote);
     }
-    chkProxy = controls.Button(texts::UseProxy, ciChkProxy, Bold16, BS_AUTOCHECKBOX | WS_GROUP);
-    btnDefault = controls.Button(texts::DefaultsButton, ciBtnDefault);
-    lbl5 = controls.Label(texts::EnterSettingsHint, ciLbl5, Bold16);
+    chkProxy = controls.Button(texts::UseProxy, ciChkProxy, layout::Proxy, BS_AUTOCHECKBOX | WS_GROUP);
+    btnDefault = controls.Button(texts::DefaultsButton, ciBtnDefault, layout::Defaults);
+    lbl5 = controls.Label(texts::EnterSettingsHint, ciLbl5, layout::Hint);
 }
 
-void TAddressPage::Layout(int /*AWidth*/, int /*AHeight*/)
+design::TLayout TAddressPage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    auto& controls = Controls();
-    int top = ModeTop;
-    for (HWND button : {rbDynamicIP, rbStaticIP})
-        if (button != nullptr) {
-            controls.PlaceFitted(button, Left, top, MarkWidth);
-            top += ModeRowHeight;
-        }
-    top += ModeRowHeight / 2;
-    const int addressTop = top;
-    for (const auto& [Label, Edit] : {std::pair{lbl1, ipStatic}, std::pair{lbl2, ipMask}, std::pair{lbl3, ipGateway}}) {
-        controls.Place(Label, Left, top, EditLeft - Left, LabelHeight);
-        controls.Place(Edit, EditLeft, top, EditWidth, LabelHeight);
-        top += RowHeight;
-    }
-    if (lbl4 != nullptr) {
-        controls.PlaceFitted(lbl4, NoteLeft, addressTop + NoteOffset);
-        controls.PlaceFitted(lbl6, NoteLeft, addressTop + 2 * RowHeight + NoteOffset);
-    }
-    controls.PlaceFitted(chkProxy, Left, top, MarkWidth);
-    top += RowHeight;
-    controls.Place(btnDefault, Left, top, DefaultButtonWidth, DefaultButtonHeight);
-    top += RowHeight + RowHeight / 2;
-    controls.PlaceFitted(lbl5, Left, top);
+    const auto& view = FPresenter.View();
+    return layout::Layout(APage, {view.ModeChoice, view.AddressNotes}, AMeasure);
 }
 
 void TAddressPage::OnCommand(int AId, int ACode)

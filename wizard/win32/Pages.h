@@ -13,8 +13,8 @@
 #include "win32/PageParts.h"
 #include "win32/PageView.h"
 
-// The wizard's pages on Windows, one view per presenter; the layout numbers (design pixels) and
-// control names are the Qt pages'. User interface thread only.
+// The wizard's pages on Windows, one view per presenter, laid out after the pages' design
+// (flow/PageDesign.h). User interface thread only.
 
 // The instructions, and the driver warning in red.
 class TConnectDevicePage final : public TPageView {
@@ -24,7 +24,7 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
     TConnectDevicePresenter& FPresenter;
@@ -41,7 +41,8 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
+    void LaidOut() override;
     void OnCommand(int AId, int ACode) override;
     LRESULT OnNotify(const NMHDR& AHeader) override;
     void OnTimer(UINT_PTR ATimer) override;
@@ -68,14 +69,13 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
+    void LaidOut() override;
     void OnCommand(int AId, int ACode) override;
     void OnDrawItem(const DRAWITEMSTRUCT& AItem) override;
 
 private:
     TSelectWorkTypePresenter& FPresenter;
-    // The page's width at the last layout, in design pixels: a new explanation lays the column out again.
-    int FWidth = 0;
     HWND lblDevice = nullptr;
     HWND lblFirmware = nullptr;
     HWND bvl = nullptr;
@@ -93,7 +93,7 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
     void OnCommand(int AId, int ACode) override;
 
 private:
@@ -121,7 +121,8 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
+    void LaidOut() override;
     void OnCommand(int AId, int ACode) override;
     void OnTimer(UINT_PTR ATimer) override;
 
@@ -144,7 +145,7 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
     TCheckProxyPresenter& FPresenter;
@@ -162,7 +163,8 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
+    void LaidOut() override;
     void OnCommand(int AId, int ACode) override;
     void OnDrawItem(const DRAWITEMSTRUCT& AItem) override;
 
@@ -180,7 +182,7 @@ public:
 
 protected:
     void CreateControls() override;
-    void Layout(int AWidth, int AHeight) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
     void OnCommand(int AId, int ACode) override;
 
 private:
