@@ -10,15 +10,14 @@
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
 
-namespace layout = design::search_device;
-
 namespace {
 
-constexpr int ColumnModel = 0;
-constexpr int ColumnSerial = 1;
-constexpr int ColumnConnection = 2;
+// The list's columns by their index.
+enum TColumn : int { coModel, coSerialNumber, coConnection };
 
 } // namespace
+
+namespace layout = design::search_device;
 
 TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
     : TParamPage(TStep::stSearchDevice, QSize(layout::Size.Width, layout::Size.Height)), FPresenter(APresenter)
@@ -37,7 +36,7 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
     lvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDevices->header()->setStretchLastSection(false);
-    lvDevices->setColumnWidth(ColumnSerial, layout::SerialNumberColumnWidth);
+    lvDevices->setColumnWidth(coSerialNumber, layout::SerialNumberColumnWidth);
     FitColumns();
     // The selection stays as visible as with the focus when the list loses it.
     QPalette keep = lvDevices->palette();
@@ -100,8 +99,8 @@ void TfmSearchDevice::Render()
 void TfmSearchDevice::FitColumns()
 {
     // Also an empty list shows its headers whole.
-    lvDevices->resizeColumnToContents(ColumnModel);
-    lvDevices->resizeColumnToContents(ColumnConnection);
+    lvDevices->resizeColumnToContents(coModel);
+    lvDevices->resizeColumnToContents(coConnection);
 }
 
 void TfmSearchDevice::RenderRows()
@@ -111,9 +110,9 @@ void TfmSearchDevice::RenderRows()
         lvDevices->clear();
     for (auto i = static_cast<std::size_t>(lvDevices->topLevelItemCount()); i < rows.size(); ++i) {
         auto* row = new QTreeWidgetItem(lvDevices);
-        row->setText(ColumnModel, UiText(rows[i].Model));
-        row->setText(ColumnSerial, UiText(rows[i].SerialNumber));
-        row->setText(ColumnConnection, UiText(rows[i].Connection));
+        row->setText(coModel, UiText(rows[i].Model));
+        row->setText(coSerialNumber, UiText(rows[i].SerialNumber));
+        row->setText(coConnection, UiText(rows[i].Connection));
         FitColumns();
     }
     const auto selected = FPresenter.View().Selected;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "flow/ChoiceRows.h"
 #include "flow/Texts.h"
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
@@ -30,10 +31,7 @@ void TfmSelectWifiMode::Render()
 {
     Rendering([this] {
         const auto& view = FPresenter.View();
-        std::vector<std::pair<std::string, int>> rows;
-        for (const auto& choice : view.Choices)
-            rows.emplace_back(choice.Title, choice.Mode);
-        listBox->SetChoices(rows);
+        listBox->SetChoices(ChoiceRows(view.Choices));
         listBox->SelectOnly(view.Selected);
         if (view.Selected && isVisible())
             listBox->setFocus();

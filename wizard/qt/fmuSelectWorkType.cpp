@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "flow/ChoiceRows.h"
 #include "flow/Texts.h"
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
@@ -36,10 +37,7 @@ void TfmSelectWorkType::Render()
         const auto& view = FPresenter.View();
         lblDevice->setText(UiText(view.Device));
         lblFirmware->setText(UiText(view.Firmware));
-        std::vector<std::pair<std::string, int>> rows;
-        for (const auto& choice : view.Choices)
-            rows.emplace_back(choice.Title, choice.Value);
-        listBox->SetChoices(rows);
+        listBox->SetChoices(ChoiceRows(view.Choices));
         listBox->SelectOnly(view.Selected ? std::optional<int>(*view.Selected) : std::nullopt);
         if (memInfo->toPlainText() != UiText(view.Explanation)) {
             memInfo->setPlainText(UiText(view.Explanation));

@@ -1,3 +1,4 @@
+#include "flow/ChoiceRows.h"
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
 #include "win32/Pages.h"
@@ -45,10 +46,7 @@ void TSelectWifiModePage::Render()
 {
     Rendering([this] {
         const auto& view = FPresenter.View();
-        std::vector<std::pair<std::string, int>> rows;
-        for (const auto& choice : view.Choices)
-            rows.emplace_back(choice.Title, choice.Mode);
-        listBox->SetChoices(rows);
+        listBox->SetChoices(ChoiceRows(view.Choices));
         listBox->SelectOnly(view.Selected);
         if (view.Selected && IsWindowVisible(Handle()))
             SetFocus(listBox->Handle());

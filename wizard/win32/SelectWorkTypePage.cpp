@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "flow/ChoiceRows.h"
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
 #include "win32/Pages.h"
@@ -62,10 +63,7 @@ void TSelectWorkTypePage::Render()
         const auto& view = FPresenter.View();
         UpdateControlText(lblDevice, view.Device);
         UpdateControlText(lblFirmware, view.Firmware);
-        std::vector<std::pair<std::string, int>> rows;
-        for (const auto& choice : view.Choices)
-            rows.emplace_back(choice.Title, choice.Value);
-        listBox->SetChoices(rows);
+        listBox->SetChoices(ChoiceRows(view.Choices));
         listBox->SelectOnly(view.Selected ? std::optional<int>(*view.Selected) : std::nullopt);
         const bool newExplanation = ControlText(memInfo) != view.Explanation;
         UpdateControlText(memInfo, view.Explanation);
