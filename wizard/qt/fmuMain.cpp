@@ -35,9 +35,6 @@ namespace {
 
 namespace layout = design::main_window;
 
-// How often the window asks the flow whether its slow work has ended.
-constexpr int TaskPollMs = 20;
-
 QPushButton* MakeButton(QWidget* AParent, const design::TControl& AControl, const char* AText)
 {
     auto* button = Designed(new QPushButton(UiText(AText), AParent), AControl);
@@ -81,7 +78,7 @@ TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent)
     FPages = std::make_unique<TParamPages>();
     CreatePages();
     FFlow->SetView(this);
-    FTaskTimer.setInterval(TaskPollMs);
+    FTaskTimer.setInterval(TWizardFlow::PollIntervalMs);
     connect(&FTaskTimer, &QTimer::timeout, this, [this] { FFlow->Poll(); });
 }
 

@@ -24,8 +24,6 @@ namespace {
 constexpr COLORREF CaptionBackground = RGB(255, 255, 255);
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
-// How often the window asks the flow whether its slow work has ended.
-constexpr UINT TaskPollMs = 20;
 constexpr UINT_PTR TaskTimer = 1;
 
 } // namespace
@@ -250,7 +248,7 @@ void TMainWindow::FrameChanged()
     if (busy != FTaskTimer) {
         FTaskTimer = busy;
         if (busy)
-            SetTimer(FHandle, TaskTimer, TaskPollMs, nullptr);
+            SetTimer(FHandle, TaskTimer, TWizardFlow::PollIntervalMs, nullptr);
         else
             KillTimer(FHandle, TaskTimer);
     }
