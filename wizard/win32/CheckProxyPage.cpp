@@ -1,6 +1,7 @@
+#include "win32/CheckProxyPage.h"
+
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
 namespace layout = design::check_proxy;
 

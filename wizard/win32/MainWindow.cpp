@@ -12,10 +12,17 @@
 #include "flow/WifiPointPresenter.h"
 #include "flow/WorkProgressPresenter.h"
 #include "platform/WideText_win32.h"
+#include "win32/CheckProxyPage.h"
+#include "win32/ConnectDevicePage.h"
 #include "win32/ControlIds.h"
 #include "win32/FlowBoxes.h"
 #include "win32/Images.h"
-#include "win32/Pages.h"
+#include "win32/SearchDevicePage.h"
+#include "win32/SelectWifiModePage.h"
+#include "win32/SelectWorkTypePage.h"
+#include "win32/SetupAddressPage.h"
+#include "win32/SetupWifiPointPage.h"
+#include "win32/WorkProgressPage.h"
 
 namespace layout = design::main_window;
 
@@ -122,7 +129,7 @@ void TMainWindow::CreatePage(TStep AStep)
     case stSetupRNDISParams:
     case stSetupEthernetParams:
     case stSetupWifiParams:
-        return AddPage<TAddressPage, TAddressPresenter>(AStep);
+        return AddPage<TSetupAddressPage, TAddressPresenter>(AStep);
     case stWorkProgress:
         return AddPage<TWorkProgressPage, TWorkProgressPresenter>(AStep);
     case stCheckProxy:
@@ -130,7 +137,7 @@ void TMainWindow::CreatePage(TStep AStep)
     case stSelectWifiMode:
         return AddPage<TSelectWifiModePage, TSelectWifiModePresenter>(AStep);
     case stSetupWifiPoint:
-        return AddPage<TWifiPointPage, TWifiPointPresenter>(AStep);
+        return AddPage<TSetupWifiPointPage, TWifiPointPresenter>(AStep);
     }
 }
 

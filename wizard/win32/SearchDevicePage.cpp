@@ -1,3 +1,5 @@
+#include "win32/SearchDevicePage.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -7,7 +9,6 @@
 #include "flow/Texts.h"
 #include "platform/WideText_win32.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
 namespace layout = design::search_device;
 

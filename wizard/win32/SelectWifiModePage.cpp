@@ -1,7 +1,8 @@
+#include "win32/SelectWifiModePage.h"
+
 #include "flow/ChoiceRows.h"
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
 namespace layout = design::select_wifi_mode;
 

@@ -1,9 +1,10 @@
+#include "win32/SelectWorkTypePage.h"
+
 #include <algorithm>
 
 #include "flow/ChoiceRows.h"
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
 namespace layout = design::select_work_type;
 

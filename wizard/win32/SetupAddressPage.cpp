@@ -1,3 +1,5 @@
+#include "win32/SetupAddressPage.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -7,7 +9,6 @@
 
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
 namespace layout = design::address;
 
@@ -33,12 +34,12 @@ void ShowAddress(HWND AControl, const TIPAddress& AAddress)
 
 } // namespace
 
-TAddressPage::TAddressPage(TAddressPresenter& APresenter, TStep AStep)
+TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
     : TPageView(AStep, layout::Size), FPresenter(APresenter)
 {
 }
 
-void TAddressPage::CreateControls()
+void TSetupAddressPage::CreateControls()
 {
     auto& controls = Controls();
     const auto& view = FPresenter.View();
@@ -69,13 +70,13 @@ void TAddressPage::CreateControls()
     lbl5 = controls.Label(texts::EnterSettingsHint, ciLbl5, layout::Hint);
 }
 
-design::TLayout TAddressPage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
+design::TLayout TSetupAddressPage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
     const auto& view = FPresenter.View();
     return layout::Layout(APage, {view.ModeChoice, view.AddressNotes}, AMeasure);
 }
 
-void TAddressPage::OnCommand(int AId, int ACode)
+void TSetupAddressPage::OnCommand(int AId, int ACode)
 {
     if (AId == ciBtnDefault && ACode == BN_CLICKED) {
         FPresenter.SetDefaults();
@@ -110,7 +111,7 @@ void TAddressPage::OnCommand(int AId, int ACode)
     }
 }
 
-void TAddressPage::Render()
+void TSetupAddressPage::Render()
 {
     Rendering([this] {
         const auto& view = FPresenter.View();

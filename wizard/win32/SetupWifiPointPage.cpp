@@ -1,6 +1,7 @@
+#include "win32/SetupWifiPointPage.h"
+
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
 namespace layout = design::wifi_point;
 
@@ -11,12 +12,12 @@ constexpr DWORD EditStyle = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 
 } // namespace
 
-TWifiPointPage::TWifiPointPage(TWifiPointPresenter& APresenter, TStep AStep)
+TSetupWifiPointPage::TSetupWifiPointPage(TWifiPointPresenter& APresenter, TStep AStep)
     : TPageView(AStep, layout::Size), FPresenter(APresenter)
 {
 }
 
-void TWifiPointPage::CreateControls()
+void TSetupWifiPointPage::CreateControls()
 {
     auto& controls = Controls();
     lbl1 = controls.Label(texts::PointNameLabel, ciLbl1, layout::NameLabel, LabelStyle);
@@ -27,12 +28,12 @@ void TWifiPointPage::CreateControls()
     lbl5 = controls.Label(texts::EnterSettingsHint, ciLbl5, layout::Hint);
 }
 
-design::TLayout TWifiPointPage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
+design::TLayout TSetupWifiPointPage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
     return layout::Layout(APage, AMeasure);
 }
 
-void TWifiPointPage::OnCommand(int AId, int ACode)
+void TSetupWifiPointPage::OnCommand(int AId, int ACode)
 {
     if (ACode != EN_CHANGE || !TakesInput())
         return;
@@ -42,7 +43,7 @@ void TWifiPointPage::OnCommand(int AId, int ACode)
         FPresenter.SetPassword(ControlText(edtPointPassword));
 }
 
-void TWifiPointPage::Render()
+void TSetupWifiPointPage::Render()
 {
     Rendering([this] {
         const auto& view = FPresenter.View();
