@@ -52,7 +52,6 @@
 namespace {
 
 constexpr int SkipExitCode = 77;
-constexpr int WindowFontSize = 11;
 // Where the window manager is asked to put the main window.
 constexpr int WindowLeft = 40;
 constexpr int WindowTop = 30;
@@ -706,7 +705,7 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication Application(argc, argv);
     QuietPlatformNotes();
-    QApplication::setFont(UiFont("Tahoma", WindowFontSize));
+    QApplication::setFont(UiFont(design::WindowFont));
     if (!WindowManagerFrames()) {
         std::fprintf(stderr, "orvane-tour: the window manager frames no window\n");
         return 1;

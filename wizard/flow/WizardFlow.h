@@ -71,8 +71,10 @@ public:
     void PressHome();
     // The window closes (the exit question was answered Yes): every page's CloseEvent in order.
     void CloseEvent();
-    // Hands back finished slow work; a window calls it from a timer while Busy.
+    // Hands back finished slow work; a window calls it from a timer while Busy, every
+    // PollIntervalMs.
     void Poll();
+    static constexpr int PollIntervalMs = 20;
     // Slow work runs: the buttons wait for it.
     bool Busy() const { return FRunner.Busy(); }
 

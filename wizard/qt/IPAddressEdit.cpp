@@ -36,14 +36,20 @@ public:
 
 } // namespace
 
-TIPAddressEdit::TIPAddressEdit(QWidget* AParent, const char* AName) : QFrame(AParent)
+TIPAddressEdit::TIPAddressEdit(QWidget* AParent, const char* AName)
+    : TIPAddressEdit(AParent,
+                     design::TControl{AName, design::TControlKind::ckAddressEdit, design::address::Address.Font})
 {
-    setObjectName(QString::fromLatin1(AName));
+}
+
+TIPAddressEdit::TIPAddressEdit(QWidget* AParent, const design::TControl& AControl) : QFrame(AParent)
+{
+    setObjectName(QString::fromLatin1(AControl.Name));
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    setFont(UiFont("Arial", 15, true));
+    setFont(UiFont(AControl.Font));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(FrameMargin, 0, FrameMargin, 0);
     layout->setSpacing(0);

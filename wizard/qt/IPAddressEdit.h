@@ -7,6 +7,7 @@
 #include <QFrame>
 
 #include "core/untController.h"
+#include "flow/PageDesign.h"
 
 class QLineEdit;
 
@@ -15,7 +16,10 @@ class QLineEdit;
 // field. Reads and writes dotted text. Main thread.
 class TIPAddressEdit : public QFrame {
 public:
-    explicit TIPAddressEdit(QWidget* AParent, const char* AName);
+    // Named after AControl, in its font.
+    TIPAddressEdit(QWidget* AParent, const design::TControl& AControl);
+    // Named AName, in the address pages' edit font.
+    TIPAddressEdit(QWidget* AParent, const char* AName);
 
     // "a.b.c.d" with empty fields read as 0.
     std::string Text() const;

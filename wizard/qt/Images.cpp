@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "flow/PageDesign.h"
+
 // The images are compiled into this library; a static library's resources are registered by hand.
 static void InitImageResources()
 {
@@ -11,12 +13,7 @@ static void InitImageResources()
 
 namespace {
 
-constexpr int IconSize = 24;
-constexpr int AnimationSteps = 8;
-constexpr int AnimationStepMs = 100;
-constexpr int AnimationWidth = 33;
-constexpr int AnimationHeight = 32;
-constexpr double FullTurn = 360.0;
+constexpr int IconSize = design::main_window::ImageButtonIconSize;
 
 const char* ImagePath(TImage AImage)
 {
@@ -54,10 +51,10 @@ QIcon ImageIcon(TImage AImage)
 
 TProgressAnimation::TProgressAnimation(QWidget* AParent) : QWidget(AParent)
 {
-    setFixedSize(AnimationWidth, AnimationHeight);
-    FTimer.setInterval(AnimationStepMs);
+    setFixedSize(design::BusyIndicatorSize.Width, design::BusyIndicatorSize.Height);
+    FTimer.setInterval(design::BusyIndicatorFrameMs);
     connect(&FTimer, &QTimer::timeout, this, [this] {
-        FStep = (FStep + 1) % AnimationSteps;
+        FStep = (FStep + 1) % design::BusyIndicatorFrames;
         update();
     });
 }
@@ -81,6 +78,6 @@ void TProgressAnimation::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QSize size = renderer.defaultSize();
     painter.translate(width() / 2.0, height() / 2.0);
-    painter.rotate(FullTurn * FStep / AnimationSteps);
+    painter.rotate(design::BusyFrameDegrees(FStep));
     renderer.render(&painter, QRectF(-size.width() / 2.0, -size.height() / 2.0, size.width(), size.height()));
 }

@@ -7,13 +7,6 @@
 
 #include "qt/UiText.h"
 
-namespace {
-
-constexpr int ChoiceRowHeight = 30;
-constexpr int ChoiceFontSize = 16;
-
-} // namespace
-
 QString WrapToWidth(const QString& AText, const QFont& AFont, int AWidth)
 {
     const QFontMetrics metrics(AFont);
@@ -32,6 +25,40 @@ QString WrapToWidth(const QString& AText, const QFont& AFont, int AWidth)
     return result + AText.mid(lineStart);
 }
 
+design::TSize TWidgetMeasure::NaturalSize(const design::TControl& AControl) const
+{
+    const auto* widget = FRoot.findChild<const QWidget*>(QString::fromLatin1(AControl.Name));
+    if (widget == nullptr)
+        return {};
+    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(widget)) {
+        const QFontMetrics metrics(memo->font());
+        int widest = 0;
+        const auto lines = memo->toPlainText().split(QLatin1Char('\n'));
+        for (const auto& line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return {widest, static_cast<int>(lines.size()) * metrics.lineSpacing()};
+    }
+    const QSize hint = widget->sizeHint();
+    return {hint.width(), hint.height()};
+}
+
+void PlaceWidgets(QWidget& ARoot, const design::TLayout& ALayout)
+{
+    for (const auto& [Control, Box] : ALayout) {
+        auto* widget = ARoot.findChild<QWidget*>(QString::fromLatin1(Control->Name));
+        if (widget == nullptr)
+            continue;
+        QWidget* parent = widget->parentWidget();
+        const QPoint origin = parent == &ARoot ? QPoint() : parent->mapTo(&ARoot, QPoint());
+        widget->setGeometry(Box.Left - origin.x(), Box.Top - origin.y(), Box.Width, Box.Height);
+    }
+}
+
+QLabel* MakeLabel(QWidget* AParent, const design::TControl& AControl, const std::string& AText)
+{
+    return Designed(new QLabel(UiText(AText), AParent), AControl);
+}
+
 QLabel* MakeLabel(QWidget* AParent, const char* AName, const std::string& AText, const QFont& AFont)
 {
     auto* label = new QLabel(UiText(AText), AParent);
@@ -43,6 +70,11 @@ QLabel* MakeLabel(QWidget* AParent, const char* AName, const std::string& AText,
 int FitWidth(const QPushButton& AButton, int ADesignWidth)
 {
     return std::max(ADesignWidth, AButton.sizeHint().width());
+}
+
+QPlainTextEdit* MakeMemo(QWidget* AParent, const design::TControl& AControl)
+{
+    return MakeMemo(AParent, AControl.Name, UiFont(AControl.Font));
 }
 
 QPlainTextEdit* MakeMemo(QWidget* AParent, const char* AName, const QFont& AFont)
@@ -61,10 +93,9 @@ QPlainTextEdit* MakeMemo(QWidget* AParent, const char* AName, const QFont& AFont
     return memo;
 }
 
-TChoiceList::TChoiceList(QWidget* AParent, const char* AName) : QListWidget(AParent)
+TChoiceList::TChoiceList(QWidget* AParent, const design::TControl& AControl) : QListWidget(AParent)
 {
-    setObjectName(QString::fromLatin1(AName));
-    setFont(UiFont("Arial", ChoiceFontSize, true));
+    Designed(this, AControl);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -77,7 +108,7 @@ void TChoiceList::AddChoice(const std::string& AText, int AValue)
 {
     auto* item = new QListWidgetItem(UiText(AText), this);
     item->setData(Qt::UserRole, AValue);
-    item->setSizeHint(QSize(0, ChoiceRowHeight));
+    item->setSizeHint(QSize(0, design::ChoiceRowHeight));
 }
 
 void TChoiceList::SelectValue(int AValue)

@@ -2,10 +2,23 @@
 
 #include <algorithm>
 
+#include "qt/PageControls.h"
+
 TParamPage::TParamPage(TStep AStep, QSize ADesignSize) : FStep(AStep), FDesignSize(ADesignSize)
 {
     setWindowTitle(QString::fromUtf8(StepCaption(AStep)));
     resize(ADesignSize);
+}
+
+void TParamPage::LayOut()
+{
+    PlaceWidgets(*this, Design({width(), height()}, TWidgetMeasure(*this)));
+}
+
+void TParamPage::resizeEvent(QResizeEvent* AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    LayOut();
 }
 
 TParamPage::~TParamPage()

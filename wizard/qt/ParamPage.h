@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include "flow/PageDesign.h"
 #include "flow/Step.h"
 
 // The base of every wizard page on Qt and the list that owns the pages. A page is a view of its
@@ -40,6 +41,15 @@ public:
     virtual void Render() {}
 
 protected:
+    // Where the page's controls stand in a page of APage, after its design; none by default.
+    virtual design::TLayout Design(design::TSize /*APage*/, const design::ITextMeasure& /*AMeasure*/) const
+    {
+        return {};
+    }
+    // Places the controls after the design at the page's present size (and so at every resize).
+    void LayOut();
+    void resizeEvent(QResizeEvent* AEvent) override;
+
     // Renders AView's state without taking the controls' change signals as input.
     template <typename TAction>
     void Rendering(TAction AAction)

@@ -10,81 +10,38 @@
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
 
-namespace {
-
-constexpr int PageWidth = 600;
-constexpr int PageHeight = 290;
-constexpr int Left = 40;
-constexpr int EditLeft = 150;
-constexpr int EditWidth = 170;
-constexpr int NoteLeft = EditLeft + EditWidth + 10;
-constexpr int RowHeight = 34;
-constexpr int ModeTop = 12;
-constexpr int ModeRowHeight = 26;
-constexpr int LabelHeight = 24;
-constexpr int DefaultButtonWidth = 300;
-constexpr int DefaultButtonHeight = 27;
-
-} // namespace
+namespace layout = design::address;
 
 TSetupAddressPage::TSetupAddressPage(TAddressPresenter& APresenter, TStep AStep)
-    : TParamPage(AStep, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
+    : TParamPage(AStep, QSize(layout::Size.Width, layout::Size.Height)), FPresenter(APresenter)
 {
     const auto& view = FPresenter.View();
-    const QFont bold16 = UiFont("Arial", 16, true);
-    int top = ModeTop;
     if (view.ModeChoice) {
-        rbDynamicIP = new QRadioButton(UiText(texts::DynamicAddress), this);
-        rbDynamicIP->setObjectName(QStringLiteral("rbDynamicIP"));
-        rbStaticIP = new QRadioButton(UiText(texts::StaticAddress), this);
-        rbStaticIP->setObjectName(QStringLiteral("rbStaticIP"));
-        for (auto* button : {rbDynamicIP, rbStaticIP}) {
-            button->setFont(bold16);
-            button->move(Left, top);
-            button->adjustSize();
-            top += ModeRowHeight;
-        }
+        rbDynamicIP = Designed(new QRadioButton(UiText(texts::DynamicAddress), this), layout::Dynamic);
+        rbStaticIP = Designed(new QRadioButton(UiText(texts::StaticAddress), this), layout::Static);
     }
-    top += ModeRowHeight / 2;
-
-    const QFont note = UiFont("Arial", 13);
-    auto addressRow = [&](QLabel*& ALabel, const char* ALabelName, const char* AText, TIPAddressEdit*& AEdit,
-                          const char* AEditName) {
-        ALabel = MakeLabel(this, ALabelName, AText, bold16);
-        ALabel->setGeometry(Left, top, EditLeft - Left, LabelHeight);
-        AEdit = new TIPAddressEdit(this, AEditName);
-        AEdit->setGeometry(EditLeft, top, EditWidth, LabelHeight);
-        top += RowHeight;
-    };
-    addressRow(lbl1, "lbl1", texts::AddressLabel, ipStatic, "ipStatic");
-    addressRow(lbl2, "lbl2", texts::MaskLabel, ipMask, "ipMask");
-    addressRow(lbl3, "lbl3", texts::GatewayLabel, ipGateway, "ipGateway");
+    lbl1 = MakeLabel(this, layout::AddressLabel, texts::AddressLabel);
+    ipStatic = new TIPAddressEdit(this, layout::Address);
+    lbl2 = MakeLabel(this, layout::MaskLabel, texts::MaskLabel);
+    ipMask = new TIPAddressEdit(this, layout::Mask);
+    lbl3 = MakeLabel(this, layout::GatewayLabel, texts::GatewayLabel);
+    ipGateway = new TIPAddressEdit(this, layout::Gateway);
     if (view.AddressNotes) {
-        lbl4 = MakeLabel(this, "lbl4", texts::DeviceAddressNote, note);
-        lbl4->move(NoteLeft, ipStatic->y() + 4);
-        lbl4->adjustSize();
-        lbl6 = MakeLabel(this, "lbl6", texts::AdapterAddressNote, note);
-        lbl6->move(NoteLeft, ipGateway->y() + 4);
-        lbl6->adjustSize();
+        lbl4 = MakeLabel(this, layout::AddressNote, texts::DeviceAddressNote);
+        lbl6 = MakeLabel(this, layout::GatewayNote, texts::AdapterAddressNote);
     }
-
-    chkProxy = new QCheckBox(UiText(texts::UseProxy), this);
-    chkProxy->setObjectName(QStringLiteral("chkProxy"));
-    chkProxy->setFont(bold16);
-    chkProxy->move(Left, top);
-    chkProxy->adjustSize();
-    top += RowHeight;
-
-    btnDefault = new QPushButton(UiText(texts::DefaultsButton), this);
-    btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    chkProxy = Designed(new QCheckBox(UiText(texts::UseProxy), this), layout::Proxy);
+    btnDefault = Designed(new QPushButton(UiText(texts::DefaultsButton), this), layout::Defaults);
     btnDefault->setAutoDefault(false);
-    btnDefault->setGeometry(Left, top, FitWidth(*btnDefault, DefaultButtonWidth), DefaultButtonHeight);
-    top += RowHeight + RowHeight / 2;
-
-    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, bold16);
-    lbl5->move(Left, top);
-    lbl5->adjustSize();
+    lbl5 = MakeLabel(this, layout::Hint, texts::EnterSettingsHint);
     BindInput();
+    LayOut();
+}
+
+design::TLayout TSetupAddressPage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
+{
+    const auto& view = FPresenter.View();
+    return layout::Layout(APage, {view.ModeChoice, view.AddressNotes}, AMeasure);
 }
 
 void TSetupAddressPage::BindInput()

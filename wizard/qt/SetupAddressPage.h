@@ -27,6 +27,9 @@ public:
     QRadioButton* DynamicButton() const { return rbDynamicIP; }
     QRadioButton* StaticButton() const { return rbStaticIP; }
 
+protected:
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
+
 private:
     void BindInput();
 

@@ -47,6 +47,11 @@ QFont UiFont(const char* AFamily, int APixelSize, bool ABold)
     return font;
 }
 
+QFont UiFont(const design::TFont& AFont)
+{
+    return UiFont(AFont.Family, AFont.PixelSize, AFont.Bold);
+}
+
 void SetTextColor(QWidget& AWidget, TColor AColor)
 {
     QPalette palette = AWidget.palette();

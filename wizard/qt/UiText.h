@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+#include "flow/PageDesign.h"
 #include "flow/StepHost.h"
 
 // Small bridges between the engine's values and the widgets: texts, colours, fonts. Main thread.
@@ -17,5 +18,6 @@ std::string StdText(const QString& AText);
 QColor UiColor(TColor AColor);
 // A font by family and height in pixels.
 QFont UiFont(const char* AFamily, int APixelSize, bool ABold = false);
+QFont UiFont(const design::TFont& AFont);
 // Sets a label's (or any widget's) text colour.
 void SetTextColor(class QWidget& AWidget, TColor AColor);

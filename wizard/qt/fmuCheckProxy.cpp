@@ -1,24 +1,14 @@
 #include "qt/fmuCheckProxy.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 
 #include "flow/Texts.h"
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
 
-namespace {
+namespace layout = design::check_proxy;
 
-constexpr int PageWidth = 594;
-constexpr int PageHeight = 228;
-constexpr int Left = 40;
-constexpr int RightMargin = 16;
-constexpr int InstalledTop = 24;
-constexpr int StartedTop = 56;
-constexpr int RecommendationTop = 96;
-constexpr int RecommendationHeight = 48;
-constexpr int InfoTop = 170;
-constexpr int LineHeight = 24;
+namespace {
 
 void SetStatus(QLabel& ALabel, const TStatusLine& AStatus)
 {
@@ -29,25 +19,19 @@ void SetStatus(QLabel& ALabel, const TStatusLine& AStatus)
 } // namespace
 
 TfmCheckProxy::TfmCheckProxy(TCheckProxyPresenter& APresenter)
-    : TParamPage(TStep::stCheckProxy, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
+    : TParamPage(TStep::stCheckProxy, QSize(layout::Size.Width, layout::Size.Height)), FPresenter(APresenter)
 {
-    const QFont bold16 = UiFont("Arial", 16, true);
-    lblServiceInstalled = MakeLabel(this, "lblServiceInstalled", texts::ServiceUnknown, bold16);
-    lblServiceStarted = MakeLabel(this, "lblServiceStarted", texts::ServiceUnknown, bold16);
-    lblRecomendation = MakeLabel(this, "lblRecomendation", "", UiFont("Arial", 15));
+    lblServiceInstalled = MakeLabel(this, layout::Installed, texts::ServiceUnknown);
+    lblServiceStarted = MakeLabel(this, layout::Started, texts::ServiceUnknown);
+    lblRecomendation = MakeLabel(this, layout::Recommendation, "");
     lblRecomendation->setWordWrap(true);
     lblRecomendation->hide();
-    lblInfo = MakeLabel(this, "lblInfo", texts::ProxyNextHint, bold16);
+    lblInfo = MakeLabel(this, layout::Hint, texts::ProxyNextHint);
 }
 
-void TfmCheckProxy::resizeEvent(QResizeEvent* AEvent)
+design::TLayout TfmCheckProxy::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    TParamPage::resizeEvent(AEvent);
-    const int stretch = width() - Left - RightMargin;
-    lblServiceInstalled->setGeometry(Left, InstalledTop, stretch, LineHeight);
-    lblServiceStarted->setGeometry(Left, StartedTop, stretch, LineHeight);
-    lblRecomendation->setGeometry(Left, RecommendationTop, stretch, RecommendationHeight);
-    lblInfo->setGeometry(Left, InfoTop, stretch, LineHeight);
+    return layout::Layout(APage, AMeasure);
 }
 
 void TfmCheckProxy::Render()

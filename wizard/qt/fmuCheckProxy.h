@@ -18,7 +18,7 @@ public:
     QLabel* RecommendationLabel() const { return lblRecomendation; }
 
 protected:
-    void resizeEvent(QResizeEvent* AEvent) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
     TCheckProxyPresenter& FPresenter;

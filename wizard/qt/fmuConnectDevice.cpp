@@ -1,36 +1,22 @@
 #include "qt/fmuConnectDevice.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 
 #include "flow/Texts.h"
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
 
-namespace {
-
-constexpr int PageWidth = 584;
-constexpr int PageHeight = 207;
-constexpr int Margin = 24;
-constexpr int InfoTop = 130;
-constexpr int InfoWidth = 545;
-constexpr int InfoHeight = 65;
-constexpr int InfoRightMargin = PageWidth - Margin - InfoWidth;
-
-} // namespace
+namespace layout = design::connect_device;
 
 TfmConnectDevice::TfmConnectDevice(TConnectDevicePresenter& APresenter)
-    : TParamPage(TStep::stConnectDevice, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
+    : TParamPage(TStep::stConnectDevice, QSize(layout::Size.Width, layout::Size.Height)), FPresenter(APresenter)
 {
-    const QFont font = UiFont("Arial", 16, true);
-    lbl1 = MakeLabel(this, "lbl1", texts::ConnectInstructions, font);
-    lbl1->move(Margin, Margin);
-    lbl1->adjustSize();
-    lblInfo = MakeLabel(this, "lblInfo", "", font);
+    lbl1 = MakeLabel(this, layout::Instructions, texts::ConnectInstructions);
+    lblInfo = MakeLabel(this, layout::DriverNotice, "");
     lblInfo->setWordWrap(true);
-    lblInfo->setGeometry(Margin, InfoTop, InfoWidth, InfoHeight);
     SetTextColor(*lblInfo, clRed);
     lblInfo->hide();
+    LayOut();
 }
 
 void TfmConnectDevice::Render()
@@ -40,8 +26,7 @@ void TfmConnectDevice::Render()
     lblInfo->setVisible(view.InfoVisible);
 }
 
-void TfmConnectDevice::resizeEvent(QResizeEvent* AEvent)
+design::TLayout TfmConnectDevice::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    TParamPage::resizeEvent(AEvent);
-    lblInfo->resize(width() - lblInfo->x() - InfoRightMargin, lblInfo->height());
+    return layout::Layout(APage, AMeasure);
 }

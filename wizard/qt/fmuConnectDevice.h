@@ -16,7 +16,7 @@ public:
     QLabel* InfoLabel() const { return lblInfo; }
 
 protected:
-    void resizeEvent(QResizeEvent* AEvent) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
     TConnectDevicePresenter& FPresenter;

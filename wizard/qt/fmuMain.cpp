@@ -33,41 +33,27 @@
 
 namespace {
 
-constexpr int ClientWidth = 730;
-constexpr int ClientHeight = 409;
-constexpr int TopHeight = 41;
-constexpr int BottomHeight = 66;
-constexpr int BevelHeight = 2;
-constexpr int ImageButtonWidth = 41;
-constexpr int ImageButtonHeight = 34;
-constexpr int ImageButtonMargin = 8;
-constexpr int ImageButtonTop = 16;
-constexpr int ButtonsWidth = 297;
-constexpr int ButtonsHeight = 51;
-constexpr int ButtonsTop = 8;
-constexpr int NavButtonWidth = 132;
-constexpr int NavButtonHeight = 33;
-constexpr int NavButtonTop = 9;
-constexpr int PrevButtonLeft = 10;
-constexpr int NavButtonGap = ButtonsWidth - 2 * PrevButtonLeft - 2 * NavButtonWidth;
-constexpr int CaptionIndent = 12;
-constexpr QSize IconSize(24, 24);
-// How often the window asks the flow whether its slow work has ended.
-constexpr int TaskPollMs = 20;
+namespace layout = design::main_window;
 
-QPushButton* MakeButton(QWidget* AParent, const char* AName, const char* AText, int AWidth, int AHeight)
+QPushButton* MakeButton(QWidget* AParent, const design::TControl& AControl, const char* AText)
 {
-    auto* button = new QPushButton(UiText(AText), AParent);
-    button->setObjectName(QString::fromLatin1(AName));
-    button->setFixedSize(AWidth, AHeight);
+    auto* button = Designed(new QPushButton(UiText(AText), AParent), AControl);
     button->setAutoDefault(false);
     return button;
 }
 
-QFrame* MakeBevel(QWidget* AParent, const char* AName)
+QPushButton* MakeImageButton(QWidget* AParent, const design::TControl& AControl, TImage AImage, const char* AHint)
 {
-    auto* bevel = new QFrame(AParent);
-    bevel->setObjectName(QString::fromLatin1(AName));
+    auto* button = MakeButton(AParent, AControl, "");
+    button->setIcon(ImageIcon(AImage));
+    button->setIconSize(QSize(layout::ImageButtonIconSize, layout::ImageButtonIconSize));
+    button->setToolTip(UiText(AHint));
+    return button;
+}
+
+QFrame* MakeBevel(QWidget* AParent, const design::TControl& AControl)
+{
+    auto* bevel = Designed(new QFrame(AParent), AControl);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     return bevel;
@@ -80,7 +66,7 @@ TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent)
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(UiText(texts::WindowTitle()));
     CreateControls();
-    resize(ClientWidth, ClientHeight);
+    resize(layout::ClientSize.Width, layout::ClientSize.Height);
     LayoutControls();
     FFlow = std::make_unique<TWizardFlow>(TWizardSession{::Controller(),
                                                          []() -> TKassor& {
@@ -92,7 +78,7 @@ TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent)
     FPages = std::make_unique<TParamPages>();
     CreatePages();
     FFlow->SetView(this);
-    FTaskTimer.setInterval(TaskPollMs);
+    FTaskTimer.setInterval(TWizardFlow::PollIntervalMs);
     connect(&FTaskTimer, &QTimer::timeout, this, [this] { FFlow->Poll(); });
 }
 
@@ -112,38 +98,20 @@ TfmMain::~TfmMain()
 
 void TfmMain::CreateControls()
 {
-    pnlTop = new QLabel(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop = Designed(new QLabel(this), layout::Caption);
     pnlTop->setAutoFillBackground(true);
     pnlTop->setBackgroundRole(QPalette::Base);
-    pnlTop->setFont(UiFont("Arial", 15, true));
-    pnlTop->setIndent(CaptionIndent);
-    bvl2 = MakeBevel(this, "bvl2");
-
-    pnlSite = new QWidget(this);
-    pnlSite->setObjectName(QStringLiteral("pnlSite"));
-
-    pnlBottom = new QWidget(this);
-    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    bvl1 = MakeBevel(pnlBottom, "bvl1");
-
-    btnHome = MakeButton(pnlBottom, "btnHome", "", ImageButtonWidth, ImageButtonHeight);
-    btnHome->setIcon(ImageIcon(imHome));
-    btnHome->setIconSize(IconSize);
-    btnHome->setToolTip(UiText(texts::HomeHint));
-
-    pnlButtons = new QWidget(pnlBottom);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    pnlButtons->setFixedSize(ButtonsWidth, ButtonsHeight);
-    btnPrev = MakeButton(pnlButtons, "btnPrev", texts::BackButton, NavButtonWidth, NavButtonHeight);
-    btnNext = MakeButton(pnlButtons, "btnNext", texts::NextButton, NavButtonWidth, NavButtonHeight);
+    pnlTop->setIndent(layout::CaptionIndent);
+    bvl2 = MakeBevel(this, layout::CaptionBevel);
+    pnlSite = Designed(new QWidget(this), layout::Site);
+    pnlBottom = Designed(new QWidget(this), layout::BottomBar);
+    bvl1 = MakeBevel(pnlBottom, layout::BottomBevel);
+    btnHome = MakeImageButton(pnlBottom, layout::Home, imHome, texts::HomeHint);
+    pnlButtons = Designed(new QWidget(pnlBottom), layout::NavButtons);
+    btnPrev = MakeButton(pnlButtons, layout::Back, texts::BackButton);
+    btnNext = MakeButton(pnlButtons, layout::Next, texts::NextButton);
     btnNext->setDefault(true);
-    FitNavButtons();
-
-    btnMenu = MakeButton(pnlBottom, "btnMenu", "", ImageButtonWidth, ImageButtonHeight);
-    btnMenu->setIcon(ImageIcon(imSettings));
-    btnMenu->setIconSize(IconSize);
-    btnMenu->setToolTip(UiText(texts::SettingsHint));
+    btnMenu = MakeImageButton(pnlBottom, layout::Settings, imSettings, texts::SettingsHint);
     btnMenu->hide();
 
     connect(btnNext, &QPushButton::clicked, this, [this] { FFlow->PressNext(); });
@@ -153,30 +121,9 @@ void TfmMain::CreateControls()
 
 void TfmMain::LayoutControls()
 {
-    const int w = width();
-    const int h = height();
-    pnlTop->setGeometry(0, 0, w, TopHeight - BevelHeight);
-    bvl2->setGeometry(0, TopHeight - BevelHeight, w, BevelHeight);
-    pnlSite->setGeometry(0, TopHeight, w, h - TopHeight - BottomHeight);
-    pnlBottom->setGeometry(0, h - BottomHeight, w, BottomHeight);
-    bvl1->setGeometry(0, 0, w, BevelHeight);
-    btnHome->move(ImageButtonMargin, ImageButtonTop);
-    btnMenu->move(w - ImageButtonMargin - ImageButtonWidth, ImageButtonTop);
-    pnlButtons->move((w - pnlButtons->width()) / 2, ButtonsTop);
+    PlaceWidgets(*this, layout::Layout({width(), height()}, TWidgetMeasure(*this)));
     if (auto* page = VisiblePage())
         page->setGeometry(pnlSite->rect());
-}
-
-void TfmMain::FitNavButtons()
-{
-    const int prevWidth = FitWidth(*btnPrev, NavButtonWidth);
-    const int nextWidth = FitWidth(*btnNext, NavButtonWidth);
-    btnPrev->setFixedSize(prevWidth, NavButtonHeight);
-    btnNext->setFixedSize(nextWidth, NavButtonHeight);
-    btnPrev->move(PrevButtonLeft, NavButtonTop);
-    btnNext->move(PrevButtonLeft + prevWidth + NavButtonGap, NavButtonTop);
-    pnlButtons->setFixedSize(btnNext->x() + nextWidth + PrevButtonLeft, ButtonsHeight);
-    pnlButtons->move((width() - pnlButtons->width()) / 2, ButtonsTop);
 }
 
 void TfmMain::CreatePages()
@@ -224,11 +171,10 @@ void TfmMain::AddPage(TStep AStep)
     page->SetOwner(FPages.get());
     page->setParent(pnlSite);
     page->hide();
-    const QSize design = page->DesignSize();
-    const int growWidth = std::max(0, design.width() - pnlSite->width());
-    const int growHeight = std::max(0, design.height() - pnlSite->height());
-    if (growWidth > 0 || growHeight > 0) {
-        resize(width() + growWidth, height() + growHeight);
+    const design::TSize client{width(), height()};
+    const design::TSize grown = layout::GrownClient(client, {page->DesignSize().width(), page->DesignSize().height()});
+    if (grown != client) {
+        resize(grown.Width, grown.Height);
         LayoutControls();
     }
     page->setGeometry(pnlSite->rect());
@@ -284,7 +230,7 @@ void TfmMain::FrameChanged()
     btnMenu->setEnabled(frame.SettingsEnabled);
     btnNext->setText(UiText(frame.NextText));
     btnPrev->setText(UiText(frame.PrevText));
-    FitNavButtons();
+    LayoutControls();
     pnlTop->setText(UiText(frame.Caption));
     SetTextColor(*pnlTop, frame.CaptionColor);
     if (FFlow->Busy())

@@ -65,9 +65,8 @@ private:
     void CreatePage(TStep AStep);
     template <typename TPage, typename TPresenter>
     void AddPage(TStep AStep);
+    // The frame as designed, the navigation buttons fitted to their texts.
     void LayoutControls();
-    // The navigation buttons as wide as their texts need, kept centred.
-    void FitNavButtons();
 
     QLabel* pnlTop = nullptr;
     QFrame* bvl2 = nullptr;

@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTreeWidget>
 
 #include "flow/Texts.h"
@@ -13,36 +12,21 @@
 
 namespace {
 
-constexpr int PageWidth = 600;
-constexpr int PageHeight = 260;
-constexpr int Margin = 16;
-constexpr int StatusTop = 10;
-constexpr int StatusHeight = 32;
-constexpr int ListTop = 48;
-constexpr int ButtonsBottomMargin = 10;
-constexpr int ButtonWidth = 150;
-constexpr int ButtonHeight = 28;
-constexpr int ButtonGap = 8;
-constexpr int ListButtonsGap = 10;
-constexpr int SerialNumberColumnWidth = 150;
-
-constexpr int ColumnModel = 0;
-constexpr int ColumnSerial = 1;
-constexpr int ColumnConnection = 2;
+// The list's columns by their index.
+enum TColumn : int { coModel, coSerialNumber, coConnection };
 
 } // namespace
 
+namespace layout = design::search_device;
+
 TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
-    : TParamPage(TStep::stSearchDevice, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
+    : TParamPage(TStep::stSearchDevice, QSize(layout::Size.Width, layout::Size.Height)), FPresenter(APresenter)
 {
-    lblStatus = MakeLabel(this, "lblStatus", texts::SearchStarting, UiFont("Arial", 16, true));
-    gifProgress = new TProgressAnimation(this);
-    gifProgress->setObjectName(QStringLiteral("gifProgress"));
+    lblStatus = MakeLabel(this, layout::Status, texts::SearchStarting);
+    gifProgress = Designed(new TProgressAnimation(this), layout::Progress);
     gifProgress->hide();
 
-    lvDevices = new QTreeWidget(this);
-    lvDevices->setObjectName(QStringLiteral("lvDevices"));
-    lvDevices->setFont(UiFont("Arial", 14));
+    lvDevices = Designed(new QTreeWidget(this), layout::Devices);
     lvDevices->setColumnCount(3);
     lvDevices->setHeaderLabels(
         {UiText(texts::ColumnModel), UiText(texts::ColumnSerialNumber), UiText(texts::ColumnConnection)});
@@ -52,7 +36,7 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
     lvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDevices->header()->setStretchLastSection(false);
-    lvDevices->setColumnWidth(ColumnSerial, SerialNumberColumnWidth);
+    lvDevices->setColumnWidth(coSerialNumber, layout::SerialNumberColumnWidth);
     FitColumns();
     // The selection stays as visible as with the focus when the list loses it.
     QPalette keep = lvDevices->palette();
@@ -61,15 +45,14 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
                   keep.color(QPalette::Active, QPalette::HighlightedText));
     lvDevices->setPalette(keep);
 
-    btnStop = new QPushButton(UiText(texts::StopSearchButton), this);
-    btnStop->setObjectName(QStringLiteral("btnStop"));
-    btnStart = new QPushButton(UiText(texts::RepeatSearchButton), this);
-    btnStart->setObjectName(QStringLiteral("btnStart"));
+    btnStop = Designed(new QPushButton(UiText(texts::StopSearchButton), this), layout::Stop);
+    btnStart = Designed(new QPushButton(UiText(texts::RepeatSearchButton), this), layout::Start);
     for (auto* button : {btnStop, btnStart}) {
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
     }
-    lblNext = MakeLabel(this, "lblNext", texts::ChooseDeviceHint, UiFont("Arial", 14, true));
+    lblNext = MakeLabel(this, layout::NextHint, texts::ChooseDeviceHint);
+    lblNext->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblNext->hide();
 
     Timer.setInterval(TSearchDevicePresenter::PollIntervalMs);
@@ -87,21 +70,9 @@ TfmSearchDevice::TfmSearchDevice(TSearchDevicePresenter& APresenter)
     connect(lvDevices, &QTreeWidget::itemDoubleClicked, this, [this] { FPresenter.Activate(); });
 }
 
-void TfmSearchDevice::resizeEvent(QResizeEvent* AEvent)
+design::TLayout TfmSearchDevice::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    TParamPage::resizeEvent(AEvent);
-    const int w = width();
-    const int h = height();
-    gifProgress->move(w - Margin - gifProgress->width(), StatusTop);
-    lblStatus->setGeometry(Margin, StatusTop, gifProgress->x() - Margin, StatusHeight);
-    const int buttonsTop = h - ButtonsBottomMargin - ButtonHeight;
-    lvDevices->setGeometry(Margin, ListTop, w - 2 * Margin, buttonsTop - ListButtonsGap - ListTop);
-    btnStop->setGeometry(Margin, buttonsTop, FitWidth(*btnStop, ButtonWidth), ButtonHeight);
-    btnStart->setGeometry(btnStop->geometry().right() + 1 + ButtonGap, buttonsTop, FitWidth(*btnStart, ButtonWidth),
-                          ButtonHeight);
-    const int hintLeft = btnStart->geometry().right() + 1 + ButtonGap;
-    lblNext->setGeometry(hintLeft, buttonsTop, w - Margin - hintLeft, ButtonHeight);
-    lblNext->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return layout::Layout(APage, AMeasure);
 }
 
 void TfmSearchDevice::Render()
@@ -128,8 +99,8 @@ void TfmSearchDevice::Render()
 void TfmSearchDevice::FitColumns()
 {
     // Also an empty list shows its headers whole.
-    lvDevices->resizeColumnToContents(ColumnModel);
-    lvDevices->resizeColumnToContents(ColumnConnection);
+    lvDevices->resizeColumnToContents(coModel);
+    lvDevices->resizeColumnToContents(coConnection);
 }
 
 void TfmSearchDevice::RenderRows()
@@ -139,9 +110,9 @@ void TfmSearchDevice::RenderRows()
         lvDevices->clear();
     for (auto i = static_cast<std::size_t>(lvDevices->topLevelItemCount()); i < rows.size(); ++i) {
         auto* row = new QTreeWidgetItem(lvDevices);
-        row->setText(ColumnModel, UiText(rows[i].Model));
-        row->setText(ColumnSerial, UiText(rows[i].SerialNumber));
-        row->setText(ColumnConnection, UiText(rows[i].Connection));
+        row->setText(coModel, UiText(rows[i].Model));
+        row->setText(coSerialNumber, UiText(rows[i].SerialNumber));
+        row->setText(coConnection, UiText(rows[i].Connection));
         FitColumns();
     }
     const auto selected = FPresenter.View().Selected;

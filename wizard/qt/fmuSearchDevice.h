@@ -30,7 +30,7 @@ public:
     TSearchDeviceMulti& Search() { return FPresenter.Search(); }
 
 protected:
-    void resizeEvent(QResizeEvent* AEvent) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
     void RenderRows();

@@ -17,7 +17,7 @@ public:
     TChoiceList* List() const { return listBox; }
 
 protected:
-    void resizeEvent(QResizeEvent* AEvent) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
     TSelectWifiModePresenter& FPresenter;

@@ -22,12 +22,10 @@ public:
     QLabel* FirmwareLabel() const { return lblFirmware; }
 
 protected:
-    void resizeEvent(QResizeEvent* AEvent) override;
+    // The list centred; the texts in one column, wide enough for the explanation's lines.
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
-    // The list centred; the texts in one column, wide enough for the explanation's lines.
-    void LayoutColumn();
-
     TSelectWorkTypePresenter& FPresenter;
     QLabel* lblDevice = nullptr;
     QLabel* lblFirmware = nullptr;

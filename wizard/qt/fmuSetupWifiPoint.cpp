@@ -7,41 +7,18 @@
 #include "qt/PageControls.h"
 #include "qt/UiText.h"
 
-namespace {
-
-constexpr int PageWidth = 600;
-constexpr int PageHeight = 200;
-constexpr int Left = 40;
-constexpr int EditLeft = 230;
-constexpr int EditWidth = 260;
-constexpr int EditHeight = 26;
-constexpr int NameTop = 24;
-constexpr int PasswordTop = 64;
-constexpr int HintTop = 120;
-
-} // namespace
+namespace layout = design::wifi_point;
 
 TfmSetupWifiPoint::TfmSetupWifiPoint(TWifiPointPresenter& APresenter)
-    : TParamPage(TStep::stSetupWifiPoint, QSize(PageWidth, PageHeight)), FPresenter(APresenter)
+    : TParamPage(TStep::stSetupWifiPoint, QSize(layout::Size.Width, layout::Size.Height)), FPresenter(APresenter)
 {
-    const QFont bold16 = UiFont("Arial", 16, true);
-    const QFont editFont = UiFont("Tahoma", 15, true);
-    lbl1 = MakeLabel(this, "lbl1", texts::PointNameLabel, bold16);
-    lbl1->setGeometry(Left, NameTop, EditLeft - Left, EditHeight);
-    edtPointName = new QLineEdit(this);
-    edtPointName->setObjectName(QStringLiteral("edtPointName"));
-    edtPointName->setFont(editFont);
-    edtPointName->setGeometry(EditLeft, NameTop, EditWidth, EditHeight);
-    lbl2 = MakeLabel(this, "lbl2", texts::PointPasswordLabel, bold16);
-    lbl2->setGeometry(Left, PasswordTop, EditLeft - Left, EditHeight);
-    edtPointPassword = new QLineEdit(this);
-    edtPointPassword->setObjectName(QStringLiteral("edtPointPassword"));
-    edtPointPassword->setFont(editFont);
+    lbl1 = MakeLabel(this, layout::NameLabel, texts::PointNameLabel);
+    edtPointName = Designed(new QLineEdit(this), layout::Name);
+    lbl2 = MakeLabel(this, layout::PasswordLabel, texts::PointPasswordLabel);
+    edtPointPassword = Designed(new QLineEdit(this), layout::Password);
     edtPointPassword->setEchoMode(QLineEdit::Password);
-    edtPointPassword->setGeometry(EditLeft, PasswordTop, EditWidth, EditHeight);
-    lbl5 = MakeLabel(this, "lbl5", texts::EnterSettingsHint, bold16);
-    lbl5->move(Left, HintTop);
-    lbl5->adjustSize();
+    lbl5 = MakeLabel(this, layout::Hint, texts::EnterSettingsHint);
+    LayOut();
     connect(edtPointName, &QLineEdit::textChanged, this, [this](const QString& AText) {
         if (TakesInput())
             FPresenter.SetName(StdText(AText));
@@ -50,6 +27,11 @@ TfmSetupWifiPoint::TfmSetupWifiPoint(TWifiPointPresenter& APresenter)
         if (TakesInput())
             FPresenter.SetPassword(StdText(AText));
     });
+}
+
+design::TLayout TfmSetupWifiPoint::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
+{
+    return layout::Layout(APage, AMeasure);
 }
 
 void TfmSetupWifiPoint::Render()

@@ -18,6 +18,9 @@ public:
     QLineEdit* NameEdit() const { return edtPointName; }
     QLineEdit* PasswordEdit() const { return edtPointPassword; }
 
+protected:
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
+
 private:
     TWifiPointPresenter& FPresenter;
     QLabel* lbl1 = nullptr;

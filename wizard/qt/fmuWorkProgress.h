@@ -31,7 +31,7 @@ public:
     bool TimerActive() const { return Timer.isActive(); }
 
 protected:
-    void resizeEvent(QResizeEvent* AEvent) override;
+    design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const override;
 
 private:
     TWorkProgressPresenter& FPresenter;

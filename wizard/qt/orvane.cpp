@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int WindowFontSize = 11;
-
 constexpr const char* HelpText =
     "orvane: the set-up wizard that puts a fiscal cash register (ККТ) on the network through the\n"
     "fiscal driver.\n"
@@ -82,7 +80,7 @@ int main(int argc, char* argv[])
     // is fine.
     const platform::TComInit com(platform::caSingleThreaded, false);
     QApplication application(argc, argv);
-    QApplication::setFont(UiFont("Tahoma", WindowFontSize));
+    QApplication::setFont(UiFont(design::WindowFont));
     int result = 0;
     {
         TfmMain main;

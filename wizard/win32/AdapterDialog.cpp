@@ -7,31 +7,10 @@
 #include "platform/WideText_win32.h"
 #include "win32/ControlIds.h"
 
+namespace layout = design::adapter_dialog;
+
 namespace {
 
-constexpr int DialogWidth = 526;
-constexpr int DialogHeight = 305;
-constexpr int Left = 16;
-constexpr int Indent = 40;
-constexpr int TextWidth = DialogWidth - 2 * Left;
-constexpr int StatusTop = 12;
-constexpr int StatusHeight = 66;
-constexpr int DefaultTop = 90;
-constexpr int DefaultHeight = 46;
-constexpr int CustomTop = 144;
-constexpr int AddressTop = 176;
-constexpr int MaskTop = 208;
-constexpr int EditLeft = 200;
-constexpr int EditWidth = 170;
-constexpr int EditHeight = 24;
-constexpr int ButtonsTop = 264;
-constexpr int ApplyWidth = 273;
-constexpr int CancelWidth = 75;
-constexpr int ButtonHeight = 25;
-constexpr int ButtonGap = 8;
-// Room a radio button's own mark takes before its text.
-constexpr int MarkWidth = 24;
-constexpr TFontSpec Bold16{L"Arial", 16, true};
 constexpr DWORD DialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD DialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
@@ -72,9 +51,10 @@ bool TAdapterDialog::Run(HWND AOwner)
 {
     static const ATOM Registered = RegisterWindowClass(AdapterDialogClassName);
     (void)Registered;
-    FHandle = CreateWindowExW(
-        DialogExStyle, AdapterDialogClassName, platform::Utf8ToWide(texts::AttentionTitle).c_str(), DialogStyle,
-        CW_USEDEFAULT, CW_USEDEFAULT, DialogWidth, DialogHeight, AOwner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    FHandle =
+        CreateWindowExW(DialogExStyle, AdapterDialogClassName, platform::Utf8ToWide(texts::AttentionTitle).c_str(),
+                        DialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, layout::ClientSize.Width, layout::ClientSize.Height,
+                        AOwner, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TAdapterDialog::WindowProc));
     FFonts = std::make_unique<TFonts>(WindowDpi(FHandle));
@@ -83,7 +63,7 @@ bool TAdapterDialog::Run(HWND AOwner)
     Render();
 
     // The size, centred over the owner.
-    RECT frame{0, 0, FFonts->Scaled(DialogWidth), FFonts->Scaled(DialogHeight)};
+    RECT frame{0, 0, FFonts->Scaled(layout::ClientSize.Width), FFonts->Scaled(layout::ClientSize.Height)};
     AdjustWindowRectEx(&frame, DialogStyle, FALSE, DialogExStyle);
     RECT owner{};
     if (AOwner != nullptr)
@@ -126,29 +106,24 @@ bool TAdapterDialog::Run(HWND AOwner)
 void TAdapterDialog::CreateControls()
 {
     auto& controls = *FControls;
-    lblStatus = controls.WrappedLabel(texts::AdapterFound, ciLblStatus, Bold16);
-    controls.Place(lblStatus, Left, StatusTop, TextWidth, StatusHeight);
-    rbDefault = controls.Button(FPresenter.View().DefaultChoice, ciRbDefault, Bold16,
-                                BS_AUTORADIOBUTTON | BS_MULTILINE | WS_GROUP);
-    controls.Place(rbDefault, Left, DefaultTop, TextWidth, DefaultHeight);
-    rbCustom = controls.Button(texts::AdapterCustomChoice, ciRbCustom, Bold16, BS_AUTORADIOBUTTON);
-    controls.PlaceFitted(rbCustom, Left, CustomTop, MarkWidth);
-
     constexpr DWORD labelStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
-    lblIPStatic = controls.Add(L"STATIC", texts::AdapterAddressLabel, labelStyle, ciLblIPStatic, Bold16);
-    controls.Place(lblIPStatic, Indent, AddressTop, EditLeft - Indent, EditHeight);
-    ipStatic = controls.AddIPAddress(ciIpStatic, SIZE{EditWidth, EditHeight});
-    controls.Place(ipStatic, EditLeft, AddressTop, EditWidth, EditHeight);
-    lblIPMask = controls.Add(L"STATIC", texts::MaskLabel, labelStyle, ciLblIPMask, Bold16);
-    controls.Place(lblIPMask, Indent, MaskTop, EditLeft - Indent, EditHeight);
-    ipMask = controls.AddIPAddress(ciIpMask, SIZE{EditWidth, EditHeight});
-    controls.Place(ipMask, EditLeft, MaskTop, EditWidth, EditHeight);
-
-    btnApply = controls.Button(texts::AdapterApplyButton, ciBtnApply, WindowFont, BS_PUSHBUTTON | WS_GROUP);
-    btnCancel = controls.Button(texts::CancelButton, ciBtnCancel, WindowFont, BS_DEFPUSHBUTTON);
-    const int buttonsLeft = DialogWidth - Left - CancelWidth - ButtonGap - ApplyWidth;
-    controls.Place(btnApply, buttonsLeft, ButtonsTop, ApplyWidth, ButtonHeight);
-    controls.Place(btnCancel, buttonsLeft + ApplyWidth + ButtonGap, ButtonsTop, CancelWidth, ButtonHeight);
+    // The address controls lay out their fields once, when made: they are made in their size.
+    const design::TLayout designed = layout::Layout(controls);
+    const auto madeSize = [&designed](const design::TControl& AControl) {
+        const design::TRect box = design::BoxOf(designed, AControl);
+        return SIZE{box.Width, box.Height};
+    };
+    lblStatus = controls.WrappedLabel(texts::AdapterFound, ciLblStatus, layout::Status);
+    rbDefault = controls.Button(FPresenter.View().DefaultChoice, ciRbDefault, layout::Default,
+                                BS_AUTORADIOBUTTON | BS_MULTILINE | WS_GROUP);
+    rbCustom = controls.Button(texts::AdapterCustomChoice, ciRbCustom, layout::Custom, BS_AUTORADIOBUTTON);
+    lblIPStatic = controls.Label(texts::AdapterAddressLabel, ciLblIPStatic, layout::AddressLabel, labelStyle);
+    ipStatic = controls.AddIPAddress(ciIpStatic, layout::Address, madeSize(layout::Address));
+    lblIPMask = controls.Label(texts::MaskLabel, ciLblIPMask, layout::MaskLabel, labelStyle);
+    ipMask = controls.AddIPAddress(ciIpMask, layout::Mask, madeSize(layout::Mask));
+    btnApply = controls.Button(texts::AdapterApplyButton, ciBtnApply, layout::Apply, BS_PUSHBUTTON | WS_GROUP);
+    btnCancel = controls.Button(texts::CancelButton, ciBtnCancel, layout::Cancel, BS_DEFPUSHBUTTON);
+    controls.Place(layout::Layout(controls));
 }
 
 void TAdapterDialog::Render()

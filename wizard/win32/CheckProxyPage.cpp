@@ -1,47 +1,33 @@
+#include "win32/CheckProxyPage.h"
+
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
+
+namespace layout = design::check_proxy;
 
 namespace {
 
-constexpr int PageWidth = 594;
-constexpr int PageHeight = 228;
-constexpr int Left = 40;
-constexpr int RightMargin = 16;
-constexpr int InstalledTop = 24;
-constexpr int StartedTop = 56;
-constexpr int RecommendationTop = 96;
-constexpr int RecommendationHeight = 48;
-constexpr int InfoTop = 170;
-constexpr int LineHeight = 24;
-constexpr TFontSpec Bold16{L"Arial", 16, true};
-constexpr TFontSpec RecommendationFont{L"Arial", 15, false};
 constexpr DWORD LineStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS;
 
 } // namespace
 
 TCheckProxyPage::TCheckProxyPage(TCheckProxyPresenter& APresenter, TStep AStep)
-    : TPageView(AStep, SIZE{PageWidth, PageHeight}), FPresenter(APresenter)
+    : TPageView(AStep, layout::Size), FPresenter(APresenter)
 {
 }
 
 void TCheckProxyPage::CreateControls()
 {
     auto& controls = Controls();
-    lblServiceInstalled = controls.Add(L"STATIC", texts::ServiceUnknown, LineStyle, ciLblServiceInstalled, Bold16);
-    lblServiceStarted = controls.Add(L"STATIC", texts::ServiceUnknown, LineStyle, ciLblServiceStarted, Bold16);
-    lblRecomendation = controls.WrappedLabel("", ciLblRecomendation, RecommendationFont, 0);
-    lblInfo = controls.Add(L"STATIC", texts::ProxyNextHint, LineStyle, ciLblInfo, Bold16);
+    lblServiceInstalled = controls.Label(texts::ServiceUnknown, ciLblServiceInstalled, layout::Installed, LineStyle);
+    lblServiceStarted = controls.Label(texts::ServiceUnknown, ciLblServiceStarted, layout::Started, LineStyle);
+    lblRecomendation = controls.WrappedLabel("", ciLblRecomendation, layout::Recommendation, 0);
+    lblInfo = controls.Label(texts::ProxyNextHint, ciLblInfo, layout::Hint, LineStyle);
 }
 
-void TCheckProxyPage::Layout(int AWidth, int /*AHeight*/)
+design::TLayout TCheckProxyPage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    const int stretch = AWidth - Left - RightMargin;
-    auto& controls = Controls();
-    controls.Place(lblServiceInstalled, Left, InstalledTop, stretch, LineHeight);
-    controls.Place(lblServiceStarted, Left, StartedTop, stretch, LineHeight);
-    controls.Place(lblRecomendation, Left, RecommendationTop, stretch, RecommendationHeight);
-    controls.Place(lblInfo, Left, InfoTop, stretch, LineHeight);
+    return layout::Layout(APage, AMeasure);
 }
 
 void TCheckProxyPage::Render()

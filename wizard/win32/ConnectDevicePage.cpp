@@ -1,37 +1,26 @@
+#include "win32/ConnectDevicePage.h"
+
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
-namespace {
-
-constexpr int PageWidth = 584;
-constexpr int PageHeight = 207;
-constexpr int Margin = 24;
-constexpr int InfoTop = 130;
-constexpr int InfoWidth = 545;
-constexpr int InfoHeight = 65;
-constexpr int InfoRightMargin = PageWidth - Margin - InfoWidth;
-constexpr TFontSpec PageFont{L"Arial", 16, true};
-
-} // namespace
+namespace layout = design::connect_device;
 
 TConnectDevicePage::TConnectDevicePage(TConnectDevicePresenter& APresenter, TStep AStep)
-    : TPageView(AStep, SIZE{PageWidth, PageHeight}), FPresenter(APresenter)
+    : TPageView(AStep, layout::Size), FPresenter(APresenter)
 {
 }
 
 void TConnectDevicePage::CreateControls()
 {
     auto& controls = Controls();
-    lbl1 = controls.Label(texts::ConnectInstructions, ciLbl1, PageFont);
-    lblInfo = controls.WrappedLabel("", ciLblInfo, PageFont, 0);
+    lbl1 = controls.Label(texts::ConnectInstructions, ciLbl1, layout::Instructions);
+    lblInfo = controls.WrappedLabel("", ciLblInfo, layout::DriverNotice, 0);
     controls.SetTextColor(lblInfo, clRed);
 }
 
-void TConnectDevicePage::Layout(int AWidth, int /*AHeight*/)
+design::TLayout TConnectDevicePage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    Controls().PlaceFitted(lbl1, Margin, Margin);
-    Controls().Place(lblInfo, Margin, InfoTop, AWidth - Margin - InfoRightMargin, InfoHeight);
+    return layout::Layout(APage, AMeasure);
 }
 
 void TConnectDevicePage::Render()

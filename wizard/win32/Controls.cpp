@@ -6,6 +6,11 @@
 
 namespace {
 
+// Room a push button's frame and margins take beside its text, so that no text touches the edges.
+constexpr int ButtonTextPadding = 24;
+// Room a radio button's or check box's own mark takes before its text.
+constexpr int MarkWidth = 24;
+
 BOOL CALLBACK SetChildFont(HWND AChild, LPARAM AFont)
 {
     SendMessageW(AChild, WM_SETFONT, static_cast<WPARAM>(AFont), TRUE);
@@ -53,19 +58,20 @@ int TFonts::Scaled(int AValue) const
     return MulDiv(AValue, static_cast<int>(FDpi), USER_DEFAULT_SCREEN_DPI);
 }
 
-HFONT TFonts::Get(const TFontSpec& ASpec)
+HFONT TFonts::Get(const design::TFont& AFont)
 {
-    std::wstring key = ASpec.Family;
-    key += L'/' + std::to_wstring(ASpec.PixelSize) + (ASpec.Bold ? L"b" : L"");
+    const std::wstring family = platform::Utf8ToWide(AFont.Family);
+    std::wstring key = family;
+    key += L'/' + std::to_wstring(AFont.PixelSize) + (AFont.Bold ? L"b" : L"");
     if (const auto found = FFonts.find(key); found != FFonts.end())
         return found->second;
     LOGFONTW font{};
     // A negative height is the character height without the internal leading, as a pixel size.
-    font.lfHeight = -Scaled(ASpec.PixelSize);
-    font.lfWeight = ASpec.Bold ? FW_BOLD : FW_NORMAL;
+    font.lfHeight = -Scaled(AFont.PixelSize);
+    font.lfWeight = AFont.Bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
-    lstrcpynW(font.lfFaceName, ASpec.Family, LF_FACESIZE);
+    lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
     HFONT made = CreateFontIndirectW(&font);
     FFonts.emplace(std::move(key), made);
     return made;
@@ -85,47 +91,77 @@ TControlSet::~TControlSet()
         DeleteObject(Brush);
 }
 
-HWND TControlSet::Add(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId, const TFontSpec& AFont,
-                      DWORD AExStyle)
+HWND TControlSet::Add(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId,
+                      const design::TControl& AControl, DWORD AExStyle)
 {
     HWND control =
         CreateWindowExW(AExStyle, AClass, platform::Utf8ToWide(AText).c_str(), WS_CHILD | AStyle, 0, 0, 0, 0, FParent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(AId)), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Get(AFont)), FALSE);
-    FControls.emplace_back(control, AFont);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Get(AControl.Font)), FALSE);
+    FControls.emplace_back(control, AControl.Font);
+    FNamed[AControl.Name] = control;
     return control;
 }
 
-HWND TControlSet::AddIPAddress(int AId, SIZE ASize)
+HWND TControlSet::AddIPAddress(int AId, const design::TControl& AControl, SIZE ASize)
 {
     HWND control =
         CreateWindowExW(0, WC_IPADDRESSW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 0, 0,
                         FFonts.Scaled(ASize.cx), FFonts.Scaled(ASize.cy), FParent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(AId)), GetModuleHandleW(nullptr), nullptr);
-    SetFieldsFont(control, FFonts.Get(WindowFont));
-    FControls.emplace_back(control, WindowFont);
+    SetFieldsFont(control, FFonts.Get(AControl.Font));
+    FControls.emplace_back(control, AControl.Font);
+    FNamed[AControl.Name] = control;
     return control;
 }
 
-HWND TControlSet::Label(const std::string& AText, int AId, const TFontSpec& AFont)
+HWND TControlSet::Label(const std::string& AText, int AId, const design::TControl& AControl, DWORD AStyle)
 {
-    return Add(L"STATIC", AText, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, AId, AFont);
+    return Add(L"STATIC", AText, AStyle, AId, AControl);
 }
 
-HWND TControlSet::Button(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle)
+HWND TControlSet::Button(const std::string& AText, int AId, const design::TControl& AControl, DWORD AStyle)
 {
-    return Add(L"BUTTON", AText, WS_VISIBLE | WS_TABSTOP | AStyle, AId, AFont);
+    return Add(L"BUTTON", AText, WS_VISIBLE | WS_TABSTOP | AStyle, AId, AControl);
 }
 
-void TControlSet::Place(HWND AControl, int ALeft, int ATop, int AWidth, int AHeight) const
+HWND TControlSet::Named(const design::TControl& AControl) const
 {
-    SetWindowPos(AControl, nullptr, FFonts.Scaled(ALeft), FFonts.Scaled(ATop), FFonts.Scaled(AWidth),
-                 FFonts.Scaled(AHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto found = FNamed.find(AControl.Name);
+    return found == FNamed.end() ? nullptr : found->second;
 }
 
-HWND TControlSet::WrappedLabel(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle)
+void TControlSet::Place(HWND AControl, const design::TRect& ABox) const
 {
-    return Add(L"STATIC", AText, AStyle | SS_OWNERDRAW, AId, AFont);
+    SetWindowPos(AControl, nullptr, FFonts.Scaled(ABox.Left), FFonts.Scaled(ABox.Top), FFonts.Scaled(ABox.Width),
+                 FFonts.Scaled(ABox.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TControlSet::Place(const design::TLayout& ALayout) const
+{
+    for (const auto& [Control, Box] : ALayout)
+        if (HWND control = Named(*Control))
+            Place(control, Box);
+}
+
+design::TSize TControlSet::NaturalSize(const design::TControl& AControl) const
+{
+    HWND control = Named(AControl);
+    if (control == nullptr)
+        return {};
+    const SIZE text = TextSize(control);
+    using enum design::TControlKind;
+    int beside = 0;
+    if (AControl.Kind == ckButton)
+        beside = ButtonTextPadding;
+    else if (AControl.Kind == ckRadioButton || AControl.Kind == ckCheckBox)
+        beside = MarkWidth;
+    return {static_cast<int>(text.cx) + beside, static_cast<int>(text.cy)};
+}
+
+HWND TControlSet::WrappedLabel(const std::string& AText, int AId, const design::TControl& AControl, DWORD AStyle)
+{
+    return Add(L"STATIC", AText, AStyle | SS_OWNERDRAW, AId, AControl);
 }
 
 void TControlSet::DrawLabel(const DRAWITEMSTRUCT& AItem)
@@ -150,12 +186,6 @@ void TControlSet::DrawLabel(const DRAWITEMSTRUCT& AItem)
     ::SetTextColor(dc, IsWindowEnabled(AItem.hwndItem) != FALSE ? text : GetSysColor(COLOR_GRAYTEXT));
     DrawTextW(dc, content.c_str(), static_cast<int>(content.size()), &box, format);
     SelectObject(dc, oldFont);
-}
-
-void TControlSet::PlaceFitted(HWND AControl, int ALeft, int ATop, int AExtraWidth) const
-{
-    const SIZE size = TextSize(AControl);
-    Place(AControl, ALeft, ATop, size.cx + AExtraWidth, size.cy);
 }
 
 SIZE TControlSet::TextSize(HWND AControl) const

@@ -7,20 +7,12 @@
 
 #include <windows.h>
 
+#include "flow/PageDesign.h"
 #include "flow/StepHost.h"
 
 // Pieces every window of the wizard shares: fonts made for the window's DPI, controls created with
-// their id and font and placed in design pixels (96 DPI) scaled to the window's DPI, coloured
-// texts. UTF-8 in, UTF-16 at the API. User interface thread.
-
-struct TFontSpec {
-    const wchar_t* Family = L"Tahoma";
-    // The character height in design pixels, as the Qt windows' pixel sizes.
-    int PixelSize = 11;
-    bool Bold = false;
-};
-
-inline constexpr TFontSpec WindowFont{L"Tahoma", 11, false};
+// their id, name and font after their design and placed in design pixels (96 DPI) scaled to the
+// window's DPI, coloured texts. UTF-8 in, UTF-16 at the API. User interface thread.
 
 // Registers a window class of our own windows: the standard cursor, the button face behind,
 // DefWindowProcW until a window puts its own procedure in; the icons where given. Returns the
@@ -47,7 +39,7 @@ public:
     TFonts(const TFonts&) = delete;
     TFonts& operator=(const TFonts&) = delete;
 
-    HFONT Get(const TFontSpec& ASpec);
+    HFONT Get(const design::TFont& AFont);
     UINT Dpi() const { return FDpi; }
     // Deletes the fonts of the old DPI: the controls must take theirs again.
     void SetDpi(UINT ADpi);
@@ -60,35 +52,41 @@ private:
     std::map<std::wstring, HFONT> FFonts;
 };
 
-// The controls of one parent window: created with their id and font, placed in design pixels, and
-// given their text colour through the parent's WM_CTLCOLOR… handling.
-class TControlSet {
+// The controls of one parent window: created with their id after their design (name, font),
+// placed in design pixels, and given their text colour through the parent's WM_CTLCOLOR…
+// handling. It measures its controls' texts for the design's layouts.
+class TControlSet : public design::ITextMeasure {
 public:
     TControlSet(HWND AParent, TFonts& AFonts) : FParent(AParent), FFonts(AFonts) {}
-    ~TControlSet();
+    ~TControlSet() override;
     TControlSet(const TControlSet&) = delete;
     TControlSet& operator=(const TControlSet&) = delete;
 
     HWND Parent() const { return FParent; }
     TFonts& Fonts() const { return FFonts; }
 
-    HWND Add(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId, const TFontSpec& AFont,
+    HWND Add(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId, const design::TControl& AControl,
              DWORD AExStyle = 0);
-    // An IP address control of ASize design pixels: it lays out its fields once, when created.
-    HWND AddIPAddress(int AId, SIZE ASize);
-    HWND Label(const std::string& AText, int AId, const TFontSpec& AFont);
+    // An IP address control of its design's size: it lays out its fields once, when created.
+    HWND AddIPAddress(int AId, const design::TControl& AControl, SIZE ASize);
+    HWND Label(const std::string& AText, int AId, const design::TControl& AControl,
+               DWORD AStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX);
     // A label whose text wraps at its width and stands in the middle of its height, as the Qt
     // windows' labels do (AStyle: WS_VISIBLE or nothing). Drawn by DrawLabel.
-    HWND WrappedLabel(const std::string& AText, int AId, const TFontSpec& AFont, DWORD AStyle = WS_VISIBLE);
+    HWND WrappedLabel(const std::string& AText, int AId, const design::TControl& AControl, DWORD AStyle = WS_VISIBLE);
     // For the parent's WM_DRAWITEM of a wrapped label.
     void DrawLabel(const DRAWITEMSTRUCT& AItem);
-    HWND Button(const std::string& AText, int AId, const TFontSpec& AFont = WindowFont, DWORD AStyle = BS_PUSHBUTTON);
+    HWND Button(const std::string& AText, int AId, const design::TControl& AControl, DWORD AStyle = BS_PUSHBUTTON);
+    // The control made after AControl's design; nullptr when none was.
+    HWND Named(const design::TControl& AControl) const;
     // Places AControl at design pixels.
-    void Place(HWND AControl, int ALeft, int ATop, int AWidth, int AHeight) const;
-    // Places AControl at design pixels, sized to its text with AExtraWidth more.
-    void PlaceFitted(HWND AControl, int ALeft, int ATop, int AExtraWidth = 0) const;
+    void Place(HWND AControl, const design::TRect& ABox) const;
+    // Places the controls ALayout names (those made here).
+    void Place(const design::TLayout& ALayout) const;
     // The size AControl's text needs in its font, in design pixels.
     SIZE TextSize(HWND AControl) const;
+    // design::ITextMeasure: the text's size, with a button's frame or a mark beside it.
+    design::TSize NaturalSize(const design::TControl& AControl) const override;
     // Gives every control its font again (after a DPI change).
     void RefreshFonts();
 
@@ -107,7 +105,8 @@ private:
 
     HWND FParent;
     TFonts& FFonts;
-    std::vector<std::pair<HWND, TFontSpec>> FControls;
+    std::vector<std::pair<HWND, design::TFont>> FControls;
+    std::map<std::string, HWND> FNamed;
     std::map<HWND, TColors> FColors;
     std::map<COLORREF, HBRUSH> FBrushes;
 };

@@ -4,6 +4,5 @@
 #define ORVANE_ICON_APPLICATION 101
 #define ORVANE_ICON_HOME 102
 #define ORVANE_ICON_SETTINGS 103
-// The busy indicator's steps: ORVANE_ICON_PROGRESS + 0 to + 7.
+// The busy indicator's frames: ORVANE_ICON_PROGRESS + 0 to + design::BusyIndicatorFrames - 1.
 #define ORVANE_ICON_PROGRESS 110
-#define ORVANE_PROGRESS_STEPS 8

@@ -12,38 +12,25 @@
 #include "flow/WifiPointPresenter.h"
 #include "flow/WorkProgressPresenter.h"
 #include "platform/WideText_win32.h"
+#include "win32/CheckProxyPage.h"
+#include "win32/ConnectDevicePage.h"
 #include "win32/ControlIds.h"
 #include "win32/FlowBoxes.h"
 #include "win32/Images.h"
-#include "win32/Pages.h"
+#include "win32/SearchDevicePage.h"
+#include "win32/SelectWifiModePage.h"
+#include "win32/SelectWorkTypePage.h"
+#include "win32/SetupAddressPage.h"
+#include "win32/SetupWifiPointPage.h"
+#include "win32/WorkProgressPage.h"
+
+namespace layout = design::main_window;
 
 namespace {
 
-constexpr int ClientWidth = 730;
-constexpr int ClientHeight = 409;
-constexpr int TopHeight = 41;
-constexpr int BottomHeight = 66;
-constexpr int BevelHeight = 2;
-constexpr int ImageButtonWidth = 41;
-constexpr int ImageButtonHeight = 34;
-constexpr int ImageButtonMargin = 8;
-constexpr int ImageButtonTop = 16;
-constexpr int ButtonsWidth = 297;
-constexpr int ButtonsTop = 8;
-constexpr int NavButtonWidth = 132;
-constexpr int NavButtonHeight = 33;
-constexpr int NavButtonTop = 9;
-constexpr int PrevButtonLeft = 10;
-constexpr int NavButtonGap = ButtonsWidth - 2 * PrevButtonLeft - 2 * NavButtonWidth;
-// Room a push button's frame and margins take beside its text, so that no text touches the edges.
-constexpr int ButtonTextPadding = 24;
-constexpr int CaptionIndent = 12;
-constexpr TFontSpec CaptionFont{L"Arial", 15, true};
 constexpr COLORREF CaptionBackground = RGB(255, 255, 255);
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
-// How often the window asks the flow whether its slow work has ended.
-constexpr UINT TaskPollMs = 20;
 constexpr UINT_PTR TaskTimer = 1;
 
 } // namespace
@@ -55,14 +42,14 @@ TMainWindow::TMainWindow(TWizardSession ASession, IWin32Boxes& ABoxes) : FBoxes(
                             ApplicationIcon(GetSystemMetrics(SM_CXSMICON)));
     (void)Registered;
     FHandle = CreateWindowExW(WindowExStyle, MainWindowClassName, platform::Utf8ToWide(texts::WindowTitle()).c_str(),
-                              WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+                              WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, layout::ClientSize.Width,
+                              layout::ClientSize.Height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TMainWindow::WindowProc));
     FDpi = WindowDpi(FHandle);
     FFonts.SetDpi(FDpi);
     FControls = std::make_unique<TControlSet>(FHandle, FFonts);
-    FDesignClient = SIZE{ClientWidth, ClientHeight};
+    FDesignClient = layout::ClientSize;
     CreateControls();
 
     auto boxes = std::make_unique<TFlowBoxes>(FBoxes);
@@ -96,23 +83,29 @@ TMainWindow::~TMainWindow()
 void TMainWindow::CreateControls()
 {
     auto& controls = *FControls;
-    pnlTop = controls.Add(L"STATIC", "", WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, ciPnlTop,
-                          CaptionFont);
+    pnlTop = controls.Label("", ciPnlTop, layout::Caption,
+                            WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS);
     controls.SetBackground(pnlTop, CaptionBackground);
-    bvl2 = controls.Add(L"STATIC", "", WS_VISIBLE | SS_ETCHEDHORZ, ciBvl2, WindowFont);
-    bvl1 = controls.Add(L"STATIC", "", WS_VISIBLE | SS_ETCHEDHORZ, ciBvl1, WindowFont);
+    bvl2 = controls.Label("", ciBvl2, layout::CaptionBevel, WS_VISIBLE | SS_ETCHEDHORZ);
+    bvl1 = controls.Label("", ciBvl1, layout::BottomBevel, WS_VISIBLE | SS_ETCHEDHORZ);
 
     // The tab order: the page's controls come first (pages are inserted before btnHome), then the
     // bottom bar left to right.
-    btnHome = controls.Button("", ciBtnHome, WindowFont, BS_PUSHBUTTON | BS_ICON);
-    SendMessageW(btnHome, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ButtonIcon(imHome, FFonts.Scaled(24))));
-    btnPrev = controls.Button(texts::BackButton, ciBtnPrev);
-    btnNext = controls.Button(texts::NextButton, ciBtnNext, WindowFont, BS_DEFPUSHBUTTON);
-    btnMenu = controls.Add(L"BUTTON", "", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, ciBtnMenu, WindowFont);
-    SendMessageW(btnMenu, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ButtonIcon(imSettings, FFonts.Scaled(24))));
+    btnHome = controls.Button("", ciBtnHome, layout::Home, BS_PUSHBUTTON | BS_ICON);
+    btnPrev = controls.Button(texts::BackButton, ciBtnPrev, layout::Back);
+    btnNext = controls.Button(texts::NextButton, ciBtnNext, layout::Next, BS_DEFPUSHBUTTON);
+    btnMenu = controls.Add(L"BUTTON", "", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, ciBtnMenu, layout::Settings);
+    SetButtonIcons();
     FToolTips = std::make_unique<TToolTips>(FHandle);
     FToolTips->Add(btnHome, texts::HomeHint);
     FToolTips->Add(btnMenu, texts::SettingsHint);
+}
+
+void TMainWindow::SetButtonIcons()
+{
+    const int size = FFonts.Scaled(layout::ImageButtonIconSize);
+    SendMessageW(btnHome, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ButtonIcon(imHome, size)));
+    SendMessageW(btnMenu, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ButtonIcon(imSettings, size)));
 }
 
 void TMainWindow::CreatePages()
@@ -136,7 +129,7 @@ void TMainWindow::CreatePage(TStep AStep)
     case stSetupRNDISParams:
     case stSetupEthernetParams:
     case stSetupWifiParams:
-        return AddPage<TAddressPage, TAddressPresenter>(AStep);
+        return AddPage<TSetupAddressPage, TAddressPresenter>(AStep);
     case stWorkProgress:
         return AddPage<TWorkProgressPage, TWorkProgressPresenter>(AStep);
     case stCheckProxy:
@@ -144,7 +137,7 @@ void TMainWindow::CreatePage(TStep AStep)
     case stSelectWifiMode:
         return AddPage<TSelectWifiModePage, TSelectWifiModePresenter>(AStep);
     case stSetupWifiPoint:
-        return AddPage<TWifiPointPage, TWifiPointPresenter>(AStep);
+        return AddPage<TSetupWifiPointPage, TWifiPointPresenter>(AStep);
     }
 }
 
@@ -158,9 +151,7 @@ void TMainWindow::AddPage(TStep AStep)
     SetWindowPos(page->Handle(), bvl1, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     auto* view = page.get();
     presenter.SetOnChange([view] { view->Render(); });
-    const SIZE site{FDesignClient.cx, FDesignClient.cy - TopHeight - BottomHeight};
-    FDesignClient.cx += std::max(0L, page->DesignSize().cx - site.cx);
-    FDesignClient.cy += std::max(0L, page->DesignSize().cy - site.cy);
+    FDesignClient = layout::GrownClient(FDesignClient, page->DesignSize());
     page->Render();
     FPages.at(StepIndex(AStep)) = std::move(page);
 }
@@ -172,43 +163,31 @@ HWND TMainWindow::PageHandle(TStep AStep) const
 
 void TMainWindow::LayoutControls()
 {
-    RECT frame{0, 0, FFonts.Scaled(FDesignClient.cx), FFonts.Scaled(FDesignClient.cy)};
+    RECT frame{0, 0, FFonts.Scaled(FDesignClient.Width), FFonts.Scaled(FDesignClient.Height)};
     AdjustWindowRectEx(&frame, WindowStyle, FALSE, WindowExStyle);
     SetWindowPos(FHandle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-    const auto& controls = *FControls;
-    const int w = FDesignClient.cx;
-    const int h = FDesignClient.cy;
-    controls.Place(pnlTop, CaptionIndent, 0, w - CaptionIndent, TopHeight - BevelHeight);
-    controls.Place(bvl2, 0, TopHeight - BevelHeight, w, BevelHeight);
-    const int bottom = h - BottomHeight;
-    controls.Place(bvl1, 0, bottom, w, BevelHeight);
-    controls.Place(btnHome, ImageButtonMargin, bottom + ImageButtonTop, ImageButtonWidth, ImageButtonHeight);
-    controls.Place(btnMenu, w - ImageButtonMargin - ImageButtonWidth, bottom + ImageButtonTop, ImageButtonWidth,
-                   ImageButtonHeight);
-    PlaceNavButtons();
+    PlaceFrame();
+    const design::TRect site = layout::SiteBox(FDesignClient);
     for (const auto& page : FPages)
         if (page) {
-            controls.Place(page->Handle(), 0, TopHeight, w, h - TopHeight - BottomHeight);
-            page->Resize(SIZE{w, h - TopHeight - BottomHeight});
+            FControls->Place(page->Handle(), site);
+            page->Resize({site.Width, site.Height});
         }
     InvalidateRect(FHandle, nullptr, TRUE);
 }
 
-void TMainWindow::PlaceNavButtons()
+void TMainWindow::PlaceFrame()
 {
-    const auto& controls = *FControls;
-    const auto fitted = [&controls](HWND AButton) {
-        return std::max(NavButtonWidth, static_cast<int>(controls.TextSize(AButton).cx) + ButtonTextPadding);
-    };
-    const int prevWidth = fitted(btnPrev);
-    const int nextWidth = fitted(btnNext);
-    const int buttonsWidth = PrevButtonLeft + prevWidth + NavButtonGap + nextWidth + PrevButtonLeft;
-    const int buttonsLeft = (FDesignClient.cx - buttonsWidth) / 2;
-    const int top = FDesignClient.cy - BottomHeight + ButtonsTop + NavButtonTop;
-    controls.Place(btnPrev, buttonsLeft + PrevButtonLeft, top, prevWidth, NavButtonHeight);
-    controls.Place(btnNext, buttonsLeft + PrevButtonLeft + prevWidth + NavButtonGap, top, nextWidth, NavButtonHeight);
+    auto frame = layout::Layout(FDesignClient, *FControls);
+    for (auto& [Control, Box] : frame)
+        if (Control == &layout::Caption) {
+            // A static control has no indent of its own: the caption's control starts at the
+            // indent, and WM_PAINT paints the bar's band left of it in the same colour.
+            Box.Left += layout::CaptionIndent;
+            Box.Width -= layout::CaptionIndent;
+        }
+    FControls->Place(frame);
 }
 
 void TMainWindow::Show(int AShowCommand)
@@ -266,7 +245,7 @@ void TMainWindow::FrameChanged()
     SetEnabled(btnMenu, frame.SettingsEnabled);
     UpdateControlText(btnNext, frame.NextText);
     UpdateControlText(btnPrev, frame.PrevText);
-    PlaceNavButtons();
+    PlaceFrame();
     UpdateControlText(pnlTop, frame.Caption);
     FControls->SetTextColor(pnlTop, frame.CaptionColor);
     // A button that lost the focus by being disabled hands it on.
@@ -276,7 +255,7 @@ void TMainWindow::FrameChanged()
     if (busy != FTaskTimer) {
         FTaskTimer = busy;
         if (busy)
-            SetTimer(FHandle, TaskTimer, TaskPollMs, nullptr);
+            SetTimer(FHandle, TaskTimer, TWizardFlow::PollIntervalMs, nullptr);
         else
             KillTimer(FHandle, TaskTimer);
     }
@@ -329,8 +308,7 @@ void TMainWindow::OnDpiChanged(UINT ADpi, const RECT& ASuggested)
         page->RefreshFonts();
     SetWindowPos(FHandle, nullptr, ASuggested.left, ASuggested.top, ASuggested.right - ASuggested.left,
                  ASuggested.bottom - ASuggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(btnHome, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ButtonIcon(imHome, FFonts.Scaled(24))));
-    SendMessageW(btnMenu, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ButtonIcon(imSettings, FFonts.Scaled(24))));
+    SetButtonIcons();
     LayoutControls();
 }
 
@@ -374,7 +352,8 @@ LRESULT TMainWindow::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(FHandle, &paint);
-        RECT band{0, 0, FFonts.Scaled(FDesignClient.cx), FFonts.Scaled(TopHeight - BevelHeight)};
+        const design::TRect caption = design::BoxOf(layout::Layout(FDesignClient, *FControls), layout::Caption);
+        RECT band{0, 0, FFonts.Scaled(caption.Width), FFonts.Scaled(caption.Height)};
         HBRUSH white = CreateSolidBrush(CaptionBackground);
         FillRect(dc, &band, white);
         DeleteObject(white);

@@ -56,8 +56,10 @@ private:
     template <typename TView, typename TPresenter>
     void AddPage(TStep AStep);
     void LayoutControls();
-    // The navigation buttons as wide as their texts need, at least their usual width, kept centred.
-    void PlaceNavButtons();
+    // The frame's controls as designed, the navigation buttons fitted to their texts.
+    void PlaceFrame();
+    // The Home and settings buttons' images at the present DPI.
+    void SetButtonIcons();
     void OnCommand(int AId);
     void OnClose();
     void OnDpiChanged(UINT ADpi, const RECT& ASuggested);
@@ -70,7 +72,7 @@ private:
     HWND FHandle = nullptr;
     UINT FDpi = USER_DEFAULT_SCREEN_DPI;
     // The client size before scaling: the design size, grown for the largest page.
-    SIZE FDesignClient{};
+    design::TSize FDesignClient;
     TFonts FFonts;
     HWND pnlTop = nullptr;
     HWND bvl2 = nullptr;

@@ -5,26 +5,23 @@
 
 namespace {
 
-constexpr int ChoiceRowHeight = 30;
 constexpr int ChoiceTextIndent = 4;
-constexpr TFontSpec ChoiceFont{L"Arial", 16, true};
-constexpr int ProgressImageSize = 32;
 
 } // namespace
 
-TChoiceList::TChoiceList(TControlSet& AControls, int AId)
+TChoiceList::TChoiceList(TControlSet& AControls, int AId, const design::TControl& AControl)
     : FControls(AControls),
       FHandle(AControls.Add(L"LISTBOX", "",
                             WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
                                 LBS_NOINTEGRALHEIGHT,
-                            AId, ChoiceFont))
+                            AId, AControl))
 {
     Rescale();
 }
 
 void TChoiceList::Rescale()
 {
-    SendMessageW(FHandle, LB_SETITEMHEIGHT, 0, FControls.Fonts().Scaled(ChoiceRowHeight));
+    SendMessageW(FHandle, LB_SETITEMHEIGHT, 0, FControls.Fonts().Scaled(design::ChoiceRowHeight));
 }
 
 void TChoiceList::SetChoices(const std::vector<std::pair<std::string, int>>& AChoices)
@@ -88,15 +85,15 @@ void TChoiceList::Draw(const DRAWITEMSTRUCT& AItem) const
         DrawFocusRect(AItem.hDC, &AItem.rcItem);
 }
 
-TProgressImage::TProgressImage(TControlSet& AControls, int AId)
-    : FControls(AControls), FHandle(AControls.Add(L"STATIC", "", SS_ICON | SS_CENTERIMAGE, AId, WindowFont))
+TProgressImage::TProgressImage(TControlSet& AControls, int AId, const design::TControl& AControl)
+    : FControls(AControls), FHandle(AControls.Add(L"STATIC", "", SS_ICON | SS_CENTERIMAGE, AId, AControl))
 {
     ShowStep();
 }
 
 void TProgressImage::NextStep()
 {
-    FStep = (FStep + 1) % ORVANE_PROGRESS_STEPS;
+    FStep = (FStep + 1) % design::BusyIndicatorFrames;
     ShowStep();
 }
 
@@ -107,7 +104,7 @@ void TProgressImage::Rescale()
 
 void TProgressImage::ShowStep()
 {
-    const int size = FControls.Fonts().Scaled(ProgressImageSize);
+    const int size = FControls.Fonts().Scaled(design::BusyImageSize);
     auto* icon = static_cast<HICON>(LoadImageW(
         GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ORVANE_ICON_PROGRESS + FStep), IMAGE_ICON, size, size, LR_SHARED));
     SendMessageW(FHandle, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);

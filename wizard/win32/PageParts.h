@@ -11,11 +11,11 @@
 
 // Pieces the wizard pages share: the one-choice list and the busy indicator. User interface thread.
 
-// A one-choice list: rows 30 px high, no border, the window's face as background, Arial 16 px bold;
-// each row carries an integer. An owner-drawn list box (LB_GETTEXT reads its rows).
+// A one-choice list in the choice lists' design: no border, the window's face as background; each
+// row carries an integer. An owner-drawn list box (LB_GETTEXT reads its rows).
 class TChoiceList {
 public:
-    TChoiceList(TControlSet& AControls, int AId);
+    TChoiceList(TControlSet& AControls, int AId, const design::TControl& AControl);
     HWND Handle() const { return FHandle; }
 
     // The rows as AChoices give them, unless the list holds them already.
@@ -34,15 +34,11 @@ private:
     HWND FHandle;
 };
 
-// The busy indicator: the progress image turned one step (of eight) at a time while running,
-// driven by its page's timer every StepMs.
+// The busy indicator: the progress image turned a frame at a time while running, driven by its
+// page's timer every design::BusyIndicatorFrameMs.
 class TProgressImage {
 public:
-    static constexpr int StepMs = 100;
-    static constexpr int Width = 33;
-    static constexpr int Height = 32;
-
-    TProgressImage(TControlSet& AControls, int AId);
+    TProgressImage(TControlSet& AControls, int AId, const design::TControl& AControl);
     HWND Handle() const { return FHandle; }
     void NextStep();
     // The image at the current DPI.

@@ -18,7 +18,7 @@ void TPageView::Create(HWND AParent, TFonts& AFonts)
     static const ATOM Registered = RegisterWindowClass(PageWindowClassName);
     (void)Registered;
     FHandle = CreateWindowExW(WS_EX_CONTROLPARENT, PageWindowClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0,
-                              FDesignSize.cx, FDesignSize.cy, AParent,
+                              FDesignSize.Width, FDesignSize.Height, AParent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(ciPageBase + StepId(FStep))),
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -27,9 +27,16 @@ void TPageView::Create(HWND AParent, TFonts& AFonts)
     CreateControls();
 }
 
-void TPageView::Resize(SIZE ASize)
+void TPageView::Resize(design::TSize ASize)
 {
-    Layout(ASize.cx, ASize.cy);
+    FSize = ASize;
+    LayOut();
+}
+
+void TPageView::LayOut()
+{
+    Controls().Place(Design(FSize, Controls()));
+    LaidOut();
 }
 
 void TPageView::RefreshFonts()

@@ -16,7 +16,7 @@
 class TPageView {
 public:
     // ADesignSize: the client size the page needs in design pixels; the main window grows to hold it.
-    TPageView(TStep AStep, SIZE ADesignSize) : FStep(AStep), FDesignSize(ADesignSize) {}
+    TPageView(TStep AStep, design::TSize ADesignSize) : FStep(AStep), FDesignSize(ADesignSize), FSize(ADesignSize) {}
     virtual ~TPageView();
     TPageView(const TPageView&) = delete;
     TPageView& operator=(const TPageView&) = delete;
@@ -25,10 +25,10 @@ public:
     void Create(HWND AParent, TFonts& AFonts);
     HWND Handle() const { return FHandle; }
     TStep Step() const { return FStep; }
-    SIZE DesignSize() const { return FDesignSize; }
+    design::TSize DesignSize() const { return FDesignSize; }
 
     // Places the controls in a page area of ASize design pixels (the owner places the page).
-    void Resize(SIZE ASize);
+    void Resize(design::TSize ASize);
     void RefreshFonts();
     // Shows the presenter's view state.
     virtual void Render() {}
@@ -37,8 +37,13 @@ protected:
     TControlSet& Controls() { return *FControls; }
     // Makes the controls (hidden ones with their own visibility) and binds them.
     virtual void CreateControls() = 0;
-    // Places the controls in a page of AWidth × AHeight design pixels.
-    virtual void Layout(int AWidth, int AHeight) = 0;
+    // Where the controls stand in a page of APage, after the page's design.
+    virtual design::TLayout Design(design::TSize APage, const design::ITextMeasure& AMeasure) const = 0;
+    // What the toolkit needs once the controls are placed (sizes within a control); nothing by
+    // default.
+    virtual void LaidOut() {}
+    // Places the controls after the design at the page's present size.
+    void LayOut();
     // A control's notification (WM_COMMAND): its id and code.
     virtual void OnCommand(int /*AId*/, int /*ACode*/) {}
     // WM_NOTIFY from a common control.
@@ -68,7 +73,8 @@ private:
     LRESULT HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam);
 
     TStep FStep;
-    SIZE FDesignSize;
+    design::TSize FDesignSize;
+    design::TSize FSize;
     HWND FHandle = nullptr;
     std::unique_ptr<TControlSet> FControls;
     bool FRendering = false;

@@ -1,3 +1,5 @@
+#include "win32/SearchDevicePage.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -7,22 +9,10 @@
 #include "flow/Texts.h"
 #include "platform/WideText_win32.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
+
+namespace layout = design::search_device;
 
 namespace {
-
-constexpr int PageWidth = 600;
-constexpr int PageHeight = 260;
-constexpr int Margin = 16;
-constexpr int StatusTop = 10;
-constexpr int StatusHeight = 32;
-constexpr int ListTop = 48;
-constexpr int ButtonsBottomMargin = 10;
-constexpr int ButtonWidth = 150;
-constexpr int ButtonHeight = 28;
-constexpr int ButtonGap = 8;
-constexpr int ListButtonsGap = 10;
-constexpr int SerialNumberColumnWidth = 150;
 
 // Room beside a cell's text, and the longest cell text measured.
 constexpr int ColumnPadding = 16;
@@ -34,10 +24,6 @@ constexpr WPARAM ColumnConnection = 2;
 
 constexpr UINT_PTR PollTimer = 1;
 constexpr UINT_PTR AnimationTimer = 2;
-
-constexpr TFontSpec StatusFont{L"Arial", 16, true};
-constexpr TFontSpec ListFont{L"Arial", 14, false};
-constexpr TFontSpec HintFont{L"Arial", 14, true};
 
 void AddColumn(HWND AList, WPARAM AIndex, const char* ATitle)
 {
@@ -81,46 +67,41 @@ void FitColumn(HWND AList, WPARAM AColumn, const char* ATitle, int APadding)
 } // namespace
 
 TSearchDevicePage::TSearchDevicePage(TSearchDevicePresenter& APresenter, TStep AStep)
-    : TPageView(AStep, SIZE{PageWidth, PageHeight}), FPresenter(APresenter)
+    : TPageView(AStep, layout::Size), FPresenter(APresenter)
 {
 }
 
 void TSearchDevicePage::CreateControls()
 {
     auto& controls = Controls();
-    lblStatus =
-        controls.Add(L"STATIC", texts::SearchStarting,
-                     WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS, ciLblStatus, StatusFont);
-    gifProgress = std::make_unique<TProgressImage>(controls, ciGifProgress);
+    lblStatus = controls.Label(texts::SearchStarting, ciLblStatus, layout::Status,
+                               WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS);
+    gifProgress = std::make_unique<TProgressImage>(controls, ciGifProgress, layout::Progress);
     lvDevices = controls.Add(
         WC_LISTVIEWW, "", WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
-        ciLvDevices, ListFont, WS_EX_CLIENTEDGE);
+        ciLvDevices, layout::Devices, WS_EX_CLIENTEDGE);
     SendMessageW(lvDevices, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER,
                  LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     AddColumn(lvDevices, ColumnModel, texts::ColumnModel);
     AddColumn(lvDevices, ColumnSerial, texts::ColumnSerialNumber);
     AddColumn(lvDevices, ColumnConnection, texts::ColumnConnection);
-    btnStop = controls.Button(texts::StopSearchButton, ciBtnStop);
-    btnStart = controls.Button(texts::RepeatSearchButton, ciBtnStart);
+    btnStop = controls.Button(texts::StopSearchButton, ciBtnStop, layout::Stop);
+    btnStart = controls.Button(texts::RepeatSearchButton, ciBtnStart, layout::Start);
     lblNext =
-        controls.Add(L"STATIC", texts::ChooseDeviceHint, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE, ciLblNext, HintFont);
+        controls.Label(texts::ChooseDeviceHint, ciLblNext, layout::NextHint, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE);
 }
 
-void TSearchDevicePage::Layout(int AWidth, int AHeight)
+design::TLayout TSearchDevicePage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    auto& controls = Controls();
-    const int progressLeft = AWidth - Margin - TProgressImage::Width;
+    return layout::Layout(APage, AMeasure);
+}
+
+void TSearchDevicePage::LaidOut()
+{
     gifProgress->Rescale();
-    controls.Place(gifProgress->Handle(), progressLeft, StatusTop, TProgressImage::Width, TProgressImage::Height);
-    controls.Place(lblStatus, Margin, StatusTop, progressLeft - Margin, StatusHeight);
-    const int buttonsTop = AHeight - ButtonsBottomMargin - ButtonHeight;
-    controls.Place(lvDevices, Margin, ListTop, AWidth - 2 * Margin, buttonsTop - ListButtonsGap - ListTop);
-    SendMessageW(lvDevices, LVM_SETCOLUMNWIDTH, ColumnSerial, controls.Fonts().Scaled(SerialNumberColumnWidth));
+    SendMessageW(lvDevices, LVM_SETCOLUMNWIDTH, ColumnSerial,
+                 Controls().Fonts().Scaled(layout::SerialNumberColumnWidth));
     FitColumns();
-    controls.Place(btnStop, Margin, buttonsTop, ButtonWidth, ButtonHeight);
-    controls.Place(btnStart, Margin + ButtonWidth + ButtonGap, buttonsTop, ButtonWidth, ButtonHeight);
-    const int hintLeft = Margin + 2 * (ButtonWidth + ButtonGap);
-    controls.Place(lblNext, hintLeft, buttonsTop, AWidth - Margin - hintLeft, ButtonHeight);
 }
 
 void TSearchDevicePage::OnCommand(int AId, int ACode)
@@ -167,7 +148,7 @@ void TSearchDevicePage::Render()
         RunTimer(PollTimer, TSearchDevicePresenter::PollIntervalMs, view.Polling);
         UpdateControlText(lblStatus, view.Status);
         SetVisible(gifProgress->Handle(), view.ProgressVisible);
-        RunTimer(AnimationTimer, TProgressImage::StepMs, view.ProgressVisible);
+        RunTimer(AnimationTimer, design::BusyIndicatorFrameMs, view.ProgressVisible);
         SetEnabled(btnStop, view.StopEnabled);
         SetEnabled(btnStart, view.StartEnabled);
         SetVisible(lblNext, view.HintVisible);

@@ -1,39 +1,31 @@
+#include "win32/SelectWifiModePage.h"
+
+#include "flow/ChoiceRows.h"
 #include "flow/Texts.h"
 #include "win32/ControlIds.h"
-#include "win32/Pages.h"
 
-namespace {
-
-constexpr int PageWidth = 600;
-constexpr int PageHeight = 200;
-constexpr int ListWidth = 520;
-constexpr int ListHeight = 124;
-constexpr int ListIndent = 20;
-constexpr int InfoTop = 16;
-constexpr int ListTop = 46;
-constexpr int LineHeight = 22;
-constexpr TFontSpec InfoFont{L"Arial", 16, false};
-
-} // namespace
+namespace layout = design::select_wifi_mode;
 
 TSelectWifiModePage::TSelectWifiModePage(TSelectWifiModePresenter& APresenter, TStep AStep)
-    : TPageView(AStep, SIZE{PageWidth, PageHeight}), FPresenter(APresenter)
+    : TPageView(AStep, layout::Size), FPresenter(APresenter)
 {
 }
 
 void TSelectWifiModePage::CreateControls()
 {
-    lblInfo = Controls().Add(L"STATIC", texts::ChooseWifiMode, WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE,
-                             ciLblInfo, InfoFont);
-    listBox = std::make_unique<TChoiceList>(Controls(), ciListBox);
+    lblInfo = Controls().Label(texts::ChooseWifiMode, ciLblInfo, layout::Prompt,
+                               WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE);
+    listBox = std::make_unique<TChoiceList>(Controls(), ciListBox, layout::Choices);
 }
 
-void TSelectWifiModePage::Layout(int AWidth, int /*AHeight*/)
+design::TLayout TSelectWifiModePage::Design(design::TSize APage, const design::ITextMeasure& AMeasure) const
 {
-    const int listLeft = (AWidth - ListWidth) / 2 + ListIndent;
+    return layout::Layout(APage, AMeasure);
+}
+
+void TSelectWifiModePage::LaidOut()
+{
     listBox->Rescale();
-    Controls().Place(listBox->Handle(), listLeft, ListTop, ListWidth, ListHeight);
-    Controls().Place(lblInfo, listLeft - ListIndent, InfoTop, AWidth - listLeft + ListIndent, LineHeight);
 }
 
 void TSelectWifiModePage::OnCommand(int AId, int ACode)
@@ -55,10 +47,7 @@ void TSelectWifiModePage::Render()
 {
     Rendering([this] {
         const auto& view = FPresenter.View();
-        std::vector<std::pair<std::string, int>> rows;
-        for (const auto& choice : view.Choices)
-            rows.emplace_back(choice.Title, choice.Mode);
-        listBox->SetChoices(rows);
+        listBox->SetChoices(ChoiceRows(view.Choices));
         listBox->SelectOnly(view.Selected);
         if (view.Selected && IsWindowVisible(Handle()))
             SetFocus(listBox->Handle());

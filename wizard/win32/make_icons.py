@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Turns the wizard's SVG images into Windows icon files for the resource compiler.
 
-make_icons.py RESOURCES OUT: renders each image with rsvg-convert at the icon sizes and writes
-OUT/<name>.ico with 32-bit (alpha) bitmap entries, which every Windows and Wine read; the busy
-indicator becomes one icon per step of its turn (progress0.ico ... progress7.ico).
+make_icons.py RESOURCES OUT FRAMES: renders each image with rsvg-convert at the icon sizes and
+writes OUT/<name>.ico with 32-bit (alpha) bitmap entries, which every Windows and Wine read; the busy
+indicator becomes one icon per frame of its turn (progress0.ico ... progress<FRAMES - 1>.ico).
 """
 import pathlib
 import struct
@@ -14,7 +14,6 @@ import zlib
 ICON_SIZES = {"orvane": (16, 24, 32, 48, 64), "home": (24, 32, 48), "settings": (24, 32, 48)}
 # The application's icon is the home image: the wizard's own picture of a register set up in place.
 SOURCES = {"orvane": "home", "home": "home", "settings": "settings"}
-PROGRESS_STEPS = 8
 PROGRESS_SIZES = (32, 48, 64)
 
 
@@ -94,15 +93,15 @@ def rotated(svg_text, degrees, centre):
 
 
 def main():
-    resources, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    resources, out, frames = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), int(sys.argv[3])
     out.mkdir(parents=True, exist_ok=True)
     for name, sizes in ICON_SIZES.items():
         svg = (resources / f"{SOURCES[name]}.svg").read_text()
         write_icon(out / f"{name}.ico", [render(svg, size) for size in sizes])
     progress = (resources / "progress.svg").read_text()
-    for step in range(PROGRESS_STEPS):
-        svg = rotated(progress, step * 360 // PROGRESS_STEPS, 16)
-        write_icon(out / f"progress{step}.ico", [render(svg, size) for size in PROGRESS_SIZES])
+    for frame in range(frames):
+        svg = rotated(progress, frame * 360 // frames, 16)
+        write_icon(out / f"progress{frame}.ico", [render(svg, size) for size in PROGRESS_SIZES])
 
 
 if __name__ == "__main__":
