@@ -252,6 +252,13 @@ private:
 
     TDoctorCheck CheckAdapter()
     {
+        auto check = InspectAdapter();
+        FAdapterFailed = check.Status == TCheckStatus::csFail;
+        return check;
+    }
+
+    TDoctorCheck InspectAdapter()
+    {
         if (!FLink)
             return Skipped(CheckAdapterName, texts::DoctorSkippedAfter(CheckSettingsName));
         const auto type = FLink->WorkType;
@@ -323,6 +330,9 @@ private:
             return Skipped(CheckListeningName, *reason);
         if (!FRelayRunning)
             return Skipped(CheckListeningName, texts::DoctorSkippedAfter(CheckServiceName));
+        // Over a USB network the proxy's address is the adapter's: without it the PC has none.
+        if (FAdapterFailed)
+            return Skipped(CheckListeningName, texts::DoctorSkippedAfter(CheckAdapterName));
         const auto endpoint = Endpoint(FLink->Proxy);
         const auto result = ProbeSocksGreeting(IPAddressToStr(FLink->Proxy.Address),
                                                static_cast<std::uint16_t>(FLink->Proxy.Port), RelayGreetingLimit);
@@ -410,6 +420,7 @@ private:
     bool FDriverReady = false;
     bool FRegisterReady = false;
     std::optional<TRegisterLink> FLink;
+    bool FAdapterFailed = false;
     bool FRelayRunning = false;
     bool FRelayAnswers = false;
 };

@@ -12,6 +12,8 @@ using asio::ip::tcp;
 constexpr std::size_t IPv4Bytes = 4;
 constexpr std::size_t IPv6Bytes = 16;
 constexpr std::size_t PortBytes = 2;
+// The version and the reply code that open every reply.
+constexpr std::size_t ReplyCodeBytes = 2;
 constexpr unsigned ByteBits = 8;
 constexpr unsigned ByteMask = 0xFF;
 
@@ -97,7 +99,7 @@ TSocksProbeResult Greet(TProbeConnection& AConnection)
         return read;
     if (ParseGreetingReply(reply) != TGreetingReply::grAccepted)
         return {TSocksOutcome::soWrongAnswer, {}, 0, {}};
-    return {};
+    return {TSocksOutcome::soOk, {}, 0, {}};
 }
 
 TSocksProbeResult Timed(TSocksProbeResult AResult, TClock::time_point AStart)
@@ -178,14 +180,20 @@ TSocksProbeResult ProbeSocksConnect(const std::string& AAddress, std::uint16_t A
         return Timed(greeted, start);
     if (auto sent = connection.Write(*request); sent.Outcome != TSocksOutcome::soOk)
         return Timed(sent, start);
+    // A refusal may be no more than the version and its code: the rest is read only after success.
     std::array<std::uint8_t, 5> head{};
-    if (auto read = connection.Read(head.data(), head.size()); read.Outcome != TSocksOutcome::soOk)
+    if (auto read = connection.Read(head.data(), ReplyCodeBytes); read.Outcome != TSocksOutcome::soOk)
+        return Timed(read, start);
+    if (head[0] != SocksVersion)
+        return Timed({TSocksOutcome::soWrongAnswer, {}, 0, {}}, start);
+    if (head[1] != SocksSucceeded)
+        return Timed({TSocksOutcome::soRejected, {}, head[1], {}}, start);
+    if (auto read = connection.Read(head.data() + ReplyCodeBytes, head.size() - ReplyCodeBytes);
+        read.Outcome != TSocksOutcome::soOk)
         return Timed(read, start);
     const auto parsed = ParseConnectReplyHead(head);
     if (!parsed)
         return Timed({TSocksOutcome::soWrongAnswer, {}, 0, {}}, start);
-    if (parsed->ReplyCode != SocksSucceeded)
-        return Timed({TSocksOutcome::soRejected, {}, parsed->ReplyCode, {}}, start);
     std::vector<std::uint8_t> rest(parsed->RemainingBytes);
     return Timed(connection.Read(rest.data(), rest.size()), start);
 }
