@@ -13,6 +13,8 @@ namespace {
 // The widest status and check names, so that the details stand in one column.
 constexpr std::size_t StatusWidth = 8;
 constexpr std::size_t NameWidth = 18;
+// Where the details start, after the two columns and a blank after each; the hint starts there too.
+constexpr std::size_t DetailColumn = StatusWidth + NameWidth + 2;
 
 // A detail or hint is one line: a line break from outside (a driver's description, a system's
 // error text) would break the report's layout.
@@ -55,7 +57,7 @@ void PrintDoctorText(const std::vector<TDoctorCheck>& AChecks, std::ostream& AOu
         AOut << fmt::format("{:<{}} {:<{}} {}\n", CheckStatusName(check.Status), StatusWidth, check.Name, NameWidth,
                             OneLine(check.Detail));
         if (!check.Hint.empty())
-            AOut << fmt::format("{:<{}} → {}\n", "", StatusWidth + NameWidth, OneLine(check.Hint));
+            AOut << fmt::format("{:<{}}→ {}\n", "", DetailColumn, OneLine(check.Hint));
         failures += check.Status == TCheckStatus::csFail ? 1 : 0;
         warnings += check.Status == TCheckStatus::csWarning ? 1 : 0;
     }

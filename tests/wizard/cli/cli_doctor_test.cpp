@@ -5,15 +5,15 @@
 // Needs root (network namespaces, a mount namespace for the systemctl stand-in).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -99,7 +99,6 @@ public:
             ::kill(FPid, SIGTERM);
             ::waitpid(FPid, nullptr, 0);
         }
-
     }
     TRelayProcess(const TRelayProcess&) = delete;
     TRelayProcess& operator=(const TRelayProcess&) = delete;
@@ -115,16 +114,17 @@ class TSystemctl {
 public:
     TSystemctl()
     {
-        std::ofstream(Program()) << "#!/bin/sh\n"
-                                    "dir='"
-                                 << FFolder.Path()
-                                 << "'\n"
-                                    "[ \"$1\" = show ] || exit 1\n"
-                                    "case \"$*\" in *ferrolink.service*) ;; *) echo LoadState=not-found; exit 0 ;; esac\n"
-                                    "case \"$2\" in\n"
-                                    "*UnitFileState*) echo UnitFileState=$(cat \"$dir/enabled\") ;;\n"
-                                    "*) echo LoadState=$(cat \"$dir/load\"); echo ActiveState=$(cat \"$dir/active\") ;;\n"
-                                    "esac\n";
+        std::ofstream(Program())
+            << "#!/bin/sh\n"
+               "dir='"
+            << FFolder.Path()
+            << "'\n"
+               "[ \"$1\" = show ] || exit 1\n"
+               "case \"$*\" in *ferrolink.service*) ;; *) echo LoadState=not-found; exit 0 ;; esac\n"
+               "case \"$2\" in\n"
+               "*UnitFileState*) echo UnitFileState=$(cat \"$dir/enabled\") ;;\n"
+               "*) echo LoadState=$(cat \"$dir/load\"); echo ActiveState=$(cat \"$dir/active\") ;;\n"
+               "esac\n";
         fs::permissions(Program(), fs::perms::owner_all);
         Set("loaded", "active", "enabled");
     }
@@ -166,8 +166,8 @@ struct TDoctorRun {
 std::map<std::string, std::string> HealthyWith(const std::map<std::string, std::string>& AChanges)
 {
     std::map<std::string, std::string> statuses{
-        {"driver", "ok"},         {"register", "ok"},        {"register_settings", "ok"}, {"adapter", "ok"},
-        {"relay_service", "ok"},  {"relay_listening", "ok"}, {"firewall", "skipped"},     {"target", "ok"},
+        {"driver", "ok"},        {"register", "ok"},        {"register_settings", "ok"}, {"adapter", "ok"},
+        {"relay_service", "ok"}, {"relay_listening", "ok"}, {"firewall", "skipped"},     {"target", "ok"},
     };
     for (const auto& [name, status] : AChanges)
         statuses[name] = status;
@@ -198,10 +198,16 @@ public:
         FLan->Run([&] {
             TDriverSession session;
             session.UseTcp("127.0.0.1", ethernet);
-            const std::vector<std::pair<int, int>> row{
-                {1, 1},   {19, AProxy ? 1 : 0}, {24, 1080}, {3, 192}, {4, 168}, {5, 137}, {6, 111},
-                {11, 255}, {12, 255},           {13, 255},  {14, 0},  {7, 192}, {8, 168}, {9, 137},
-                {10, 1},  {20, 192},            {21, 168},  {22, 137}, {23, 1}};
+            const std::vector<std::pair<int, int>> row{{1, 1},     {19, AProxy ? 1 : 0},
+                                                       {24, 1080}, {3, 192},
+                                                       {4, 168},   {5, 137},
+                                                       {6, 111},   {11, 255},
+                                                       {12, 255},  {13, 255},
+                                                       {14, 0},    {7, 192},
+                                                       {8, 168},   {9, 137},
+                                                       {10, 1},    {20, 192},
+                                                       {21, 168},  {22, 137},
+                                                       {23, 1}};
             for (const auto& [field, value] : row)
                 ASSERT_EQ(session.Write(16, 2, field, value), 0) << field;
             ASSERT_EQ(session.Write(21, 1, 3, 1), 0);
@@ -324,8 +330,8 @@ std::ostream& operator<<(std::ostream& AOut, const TBrokenLink& ACase)
 }
 
 // What stays unknown when the register is not read.
-const std::map<std::string, std::string> NoRegister{{"register_settings", "skipped"}, {"adapter", "skipped"},
-                                                    {"relay_listening", "skipped"}, {"target", "skipped"}};
+const std::map<std::string, std::string> NoRegister{
+    {"register_settings", "skipped"}, {"adapter", "skipped"}, {"relay_listening", "skipped"}, {"target", "skipped"}};
 
 std::map<std::string, std::string> With(std::map<std::string, std::string> ABase,
                                         const std::map<std::string, std::string>& AChanges)
@@ -344,47 +350,107 @@ void WriteDriverConfig(CliDoctor& AChain, const std::string& AText)
 }
 
 const TBrokenLink BrokenLinks[] = {
-    {"DriverMissing", true, true, [](CliDoctor& AChain) { fs::remove(AChain.FEnvironment.DriverConfig()); }, {},
-     With(NoRegister, {{"driver", "fail"}, {"register", "skipped"}}), "driver", "не ниже 4.13.0.594"},
-    {"DriverTooOld", true, true,
+    {"DriverMissing",
+     true,
+     true,
+     [](CliDoctor& AChain) { fs::remove(AChain.FEnvironment.DriverConfig()); },
+     {},
+     With(NoRegister, {{"driver", "fail"}, {"register", "skipped"}}),
+     "driver",
+     "не ниже 4.13.0.594"},
+    {"DriverTooOld",
+     true,
+     true,
      [](CliDoctor& AChain) {
          WriteDriverConfig(AChain, "[driver]\nMajorVersion=4\nMinorVersion=12\nRelease=0\nBuild=1100\n");
      },
-     {}, With(NoRegister, {{"driver", "fail"}, {"register", "skipped"}}), "driver", "не ниже 4.13.0.594"},
-    {"NoRegister", true, true, nullptr, {"--com", std::to_string(AbsentCom)}, With(NoRegister, {{"register", "fail"}}),
-     "register", "COM-порт"},
-    {"ProxyOffInTheRegister", false, true, nullptr, {},
+     {},
+     With(NoRegister, {{"driver", "fail"}, {"register", "skipped"}}),
+     "driver",
+     "не ниже 4.13.0.594"},
+    {"NoRegister",
+     true,
+     true,
+     nullptr,
+     {"--com", std::to_string(AbsentCom)},
+     With(NoRegister, {{"register", "fail"}}),
+     "register",
+     "COM-порт"},
+    {"ProxyOffInTheRegister",
+     false,
+     true,
+     nullptr,
+     {},
      {{"register_settings", "warning"},
       {"relay_service", "skipped"},
       {"relay_listening", "skipped"},
       {"target", "skipped"}},
-     "register_settings", "--proxy"},
-    {"NoRegisterAdapter", true, true, [](CliDoctor& AChain) { AChain.Ip({"link", "del", Adapter}); }, {}, AdapterFails,
-     "adapter", "USB-кабель"},
-    {"TwoRegisterAdapters", true, true,
+     "register_settings",
+     "--proxy"},
+    {"NoRegisterAdapter",
+     true,
+     true,
+     [](CliDoctor& AChain) {
+         AChain.Ip({"link", "del", Adapter});
+     },
+     {},
+     AdapterFails,
+     "adapter",
+     "USB-кабель"},
+    {"TwoRegisterAdapters",
+     true,
+     true,
      [](CliDoctor& AChain) {
          AChain.Ip({"link", "add", "kktusb1", "type", "veth", "peer", "name", "kktusb1peer"});
          AChain.Ip({"link", "set", "kktusb1", "alias", std::string(RndisName) + " #2", "up"});
      },
-     {}, AdapterFails, "adapter", "только один"},
-    {"AdapterOnTheWrongAddress", true, true,
+     {},
+     AdapterFails,
+     "adapter",
+     "только один"},
+    {"AdapterOnTheWrongAddress",
+     true,
+     true,
      [](CliDoctor& AChain) {
          AChain.Ip({"addr", "flush", "dev", Adapter});
          AChain.Ip({"addr", "add", "192.168.137.2/24", "dev", Adapter});
      },
-     {}, AdapterFails, "adapter", "192.168.137.1"},
-    {"RelayStopped", true, false, [](CliDoctor& AChain) { AChain.FSystemctl.Set("loaded", "inactive", "enabled"); },
-     {}, {{"relay_service", "fail"}, {"relay_listening", "skipped"}, {"target", "skipped"}}, "relay_service",
+     {},
+     AdapterFails,
+     "adapter",
+     "192.168.137.1"},
+    {"RelayStopped",
+     true,
+     false,
+     [](CliDoctor& AChain) { AChain.FSystemctl.Set("loaded", "inactive", "enabled"); },
+     {},
+     {{"relay_service", "fail"}, {"relay_listening", "skipped"}, {"target", "skipped"}},
+     "relay_service",
      "systemctl start ferrolink"},
-    {"RelayNotInstalled", true, false, [](CliDoctor& AChain) { AChain.FSystemctl.Set("not-found", "inactive", ""); },
-     {}, {{"relay_service", "fail"}, {"relay_listening", "skipped"}, {"target", "skipped"}}, "relay_service",
+    {"RelayNotInstalled",
+     true,
+     false,
+     [](CliDoctor& AChain) { AChain.FSystemctl.Set("not-found", "inactive", ""); },
+     {},
+     {{"relay_service", "fail"}, {"relay_listening", "skipped"}, {"target", "skipped"}},
+     "relay_service",
      "установите службу ferrolink"},
-    {"RelayNotStartingWithTheSystem", true, true,
-     [](CliDoctor& AChain) { AChain.FSystemctl.Set("loaded", "active", "disabled"); }, {},
-     {{"relay_service", "warning"}}, "relay_service", "systemctl enable"},
-    {"RelayOnAnotherPort", true, false,
-     [](CliDoctor& AChain) { AChain.FRelay = std::make_unique<TRelayProcess>(*AChain.FPc, RelayPort + 1); }, {},
-     {{"relay_listening", "fail"}, {"target", "skipped"}}, "relay_listening", "ServerPort"},
+    {"RelayNotStartingWithTheSystem",
+     true,
+     true,
+     [](CliDoctor& AChain) { AChain.FSystemctl.Set("loaded", "active", "disabled"); },
+     {},
+     {{"relay_service", "warning"}},
+     "relay_service",
+     "systemctl enable"},
+    {"RelayOnAnotherPort",
+     true,
+     false,
+     [](CliDoctor& AChain) { AChain.FRelay = std::make_unique<TRelayProcess>(*AChain.FPc, RelayPort + 1); },
+     {},
+     {{"relay_listening", "fail"}, {"target", "skipped"}},
+     "relay_listening",
+     "ServerPort"},
     {"TargetUnreachable", true, true, nullptr, {"--target", "closed"}, {{"target", "fail"}}, "target", "доступ к"},
 };
 
