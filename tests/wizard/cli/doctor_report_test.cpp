@@ -36,8 +36,8 @@ TEST(DoctorReport, TextHasAColumnPerFieldTheHintBelowAndTheVerdictLast)
         const char* Verdict;
     };
     for (const auto& [checks, verdict] : std::vector<TCase>{{{Ok, Skipped}, "Все проверки пройдены\n"},
-                                                           {{Ok, Warned}, "Ошибок нет, есть предупреждения\n"},
-                                                           {{Failed, Warned, Failed}, "Не пройдено проверок: 2\n"}}) {
+                                                            {{Ok, Warned}, "Ошибок нет, есть предупреждения\n"},
+                                                            {{Failed, Warned, Failed}, "Не пройдено проверок: 2\n"}}) {
         const auto text = Text(checks);
         EXPECT_EQ(verdict, text.substr(text.rfind('\n', text.size() - 2) + 1)) << text;
         EXPECT_EQ(DoctorPassed(checks), checks.front().Status != TCheckStatus::csFail);

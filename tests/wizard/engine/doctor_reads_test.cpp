@@ -3,6 +3,8 @@
 // and address lists.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "engine/FirewallCheck.h"
 #include "engine/RegisterInterface.h"
 #include "engine/SocksProbe.h"
@@ -18,19 +20,13 @@ TEST(DoctorReads, TheSelectorsStartTheLinkTheWizardWrote)
     };
     const std::vector<TCase> cases{
         {dtW, {0, 0, 2, 0}, wtUnknown}, // no network at all, whatever else is selected
-        {dtNXP, {1, 0, 1, 0}, wtRNDIS},
-        {dtNXP, {1, 0, 0, 0}, wtEthernet},
-        {dtNXP, {1, 0, 2, 0}, wtEthernet},
-        {dtMH, {1, 0, 0, 0}, wtNCM},
-        {dtMH, {1, 7, 0, 0}, wtRNDIS},
-        {dtMH, {1, 5, 0, 0}, wtEthernet},
-        {dtMH, {1, 3, 0, 0}, wtUnknown},
-        {dtW, {1, 0, 1, 0}, wtNCM},
+        {dtNXP, {1, 0, 1, 0}, wtRNDIS},        {dtNXP, {1, 0, 0, 0}, wtEthernet},
+        {dtNXP, {1, 0, 2, 0}, wtEthernet},     {dtMH, {1, 0, 0, 0}, wtNCM},
+        {dtMH, {1, 7, 0, 0}, wtRNDIS},         {dtMH, {1, 5, 0, 0}, wtEthernet},
+        {dtMH, {1, 3, 0, 0}, wtUnknown},       {dtW, {1, 0, 1, 0}, wtNCM},
         {dtW, {1, 0, 2, 2}, wtRNDIS}, // the USB network before Wi-Fi
-        {dtW, {1, 0, 0, 1}, wtWifi},
-        {dtW, {1, 0, 0, 3}, wtWifi},
-        {dtW, {1, 0, 0, 0}, wtEthernet},
-        {dtW, {1, 0, 0, 4}, wtEthernet},
+        {dtW, {1, 0, 0, 1}, wtWifi},           {dtW, {1, 0, 0, 3}, wtWifi},
+        {dtW, {1, 0, 0, 0}, wtEthernet},       {dtW, {1, 0, 0, 4}, wtEthernet},
         {dtUnknown, {1, 0, 0, 0}, wtEthernet},
     };
     for (const auto& c : cases)
@@ -118,6 +114,26 @@ TEST(DoctorReads, FirewallAddressLists)
                                             {"DefaultGateway", false},
                                             {"", false}})
         EXPECT_EQ(c.HoldsRegister, FirewallAddressesHold(c.Addresses, "192.168.137.111")) << c.Addresses;
+}
+
+// The system's firewall is only asked: Windows answers with a verdict (under Wine, whatever its
+// firewall stand-in lets be read), a system without a firewall of its own says so.
+TEST(DoctorReads, TheSystemFirewallIsAskedOrNotThere)
+{
+    const auto answer = CheckRelayFirewall(1080, "192.168.137.111");
+    if (!SystemFirewallPresent()) {
+        EXPECT_EQ(TFirewallVerdict::fvNotApplicable, answer.Verdict);
+        return;
+    }
+    EXPECT_NE(TFirewallVerdict::fvNotApplicable, answer.Verdict);
+    if (answer.Verdict == TFirewallVerdict::fvUnknown) {
+        EXPECT_FALSE(answer.Reason.empty());
+    }
+    if (answer.Verdict == TFirewallVerdict::fvAllowed) {
+        EXPECT_FALSE(answer.Rule.empty());
+    }
+    std::cout << "firewall: verdict " << static_cast<int>(answer.Verdict) << " " << answer.Rule << answer.Reason
+              << "\n";
 }
 
 } // namespace

@@ -88,8 +88,7 @@ TEST(SocksProbe, TheGreeting)
     }
     {
         TScriptedPeer webServer({3}, {{'H', 'T', 'T', 'P'}});
-        EXPECT_EQ(TSocksOutcome::soWrongAnswer,
-                  ProbeSocksGreeting("127.0.0.1", webServer.Port(), AnswerLimit).Outcome);
+        EXPECT_EQ(TSocksOutcome::soWrongAnswer, ProbeSocksGreeting("127.0.0.1", webServer.Port(), AnswerLimit).Outcome);
     }
     {
         TScriptedPeer closing({3}, {});
@@ -111,8 +110,7 @@ TEST(SocksProbe, TheConnect)
 {
     {
         TScriptedPeer relay({3, 12}, {NoAuthentication, Succeeded});
-        EXPECT_EQ(TSocksOutcome::soOk,
-                  ProbeSocksConnect("127.0.0.1", relay.Port(), "ofd.x", 80, AnswerLimit).Outcome);
+        EXPECT_EQ(TSocksOutcome::soOk, ProbeSocksConnect("127.0.0.1", relay.Port(), "ofd.x", 80, AnswerLimit).Outcome);
     }
     {
         // A refusal as short as the version and its code.
