@@ -56,10 +56,10 @@ std::optional<std::uint32_t> Address(std::string_view AText)
     return value;
 }
 
-bool EqualsIgnoringCase(std::string_view A, std::string_view B)
+bool EqualsIgnoringCase(std::string_view ALeft, std::string_view ARight)
 {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char AX, char AY) { return (AX | ' ') == (AY | ' '); });
+    return ALeft.size() == ARight.size() && std::equal(ALeft.begin(), ALeft.end(), ARight.begin(),
+                                                       [](char AX, char AY) { return (AX | ' ') == (AY | ' '); });
 }
 
 bool ItemHolds(std::string_view AItem, std::uint32_t AAddress)

@@ -310,6 +310,24 @@ TEST_F(CliDoctor, AHealthyChainIsAllOk)
     }
 }
 
+// Without --com or --ip the search finds the register (here on its serial line) as the search page
+// would, and the checks go on with it; with nothing to find, the register's check says so.
+TEST_F(CliDoctor, TheSearchFindsTheRegisterWhenNoneIsGiven)
+{
+    const auto empty = Doctor({});
+    EXPECT_EQ(ExitFailure, empty.ExitCode) << empty.Out << empty.Err;
+    EXPECT_EQ("fail", empty.Check("register").value("status", ""));
+    EXPECT_NE(empty.Check("register").value("hint", "").find("--ip"), std::string::npos) << empty.Out;
+
+    StartChain();
+    const auto found = Doctor({});
+    EXPECT_EQ(ExitSuccess, found.ExitCode) << found.Out << found.Err;
+    auto expected = HealthyWith({});
+    expected.erase("target");
+    EXPECT_EQ(expected, found.Statuses()) << found.Out;
+    EXPECT_NE(found.Check("register").value("detail", "").find("(COM61, 115200)"), std::string::npos) << found.Out;
+}
+
 // One broken link each: the chain as it is but for that link, the checks that then differ from a
 // healthy chain's, and a piece of the hint of the check that names the link.
 struct TBrokenLink {
