@@ -3,7 +3,8 @@
 # private Wine prefix that is removed at the end: the Windows unit tests, then ferrolink as a real
 # service of Wine's service control manager (install, start, a connection relayed from a Linux
 # curl, pause, continue, a custom code, stop, uninstall), its log file and its registry values;
-# the wizard's service routines asked about that service, and orvane-cli without a register;
+# the wizard's service routines asked about that service, and orvane-cli without a register (and
+# its doctor without a driver and through the test driver);
 # then the driver binding's COM backend against a test driver registered with regsvr32; that
 # orvane.exe needs no library beside it; then the tour of the wizard's windows
 # (scripts/tour-windows.sh). Windows are shown on a virtual screen (Xvfb) unless DISPLAY is set.
@@ -240,6 +241,11 @@ cli="$build/wizard/cli/orvane-cli.exe"
 win "$cli" --help | grep -q '^Usage: orvane-cli' || fail "orvane-cli --help"
 status=0; win "$cli" identify --com 1 >/dev/null || status=$?
 (( status == 3 )) || fail "orvane-cli identify without a driver ended with $status, not 3"
+# doctor without a driver: the driver check fails, the register's checks are skipped (status 1).
+status=0; report=$(win "$cli" --json doctor --com 1 | tr -d '\r') || status=$?
+(( status == 1 )) || fail "orvane-cli doctor without a driver ended with $status, not 1"
+[[ $report == *'{"name":"driver","status":"fail",'* && $report == *'{"name":"register","status":"skipped",'* ]] ||
+  fail "orvane-cli doctor without a driver: $report"
 # A search with no register anywhere: nothing found (status 1), and the adapter listing over WMI
 # either answers or leaves its reason in the log. The log's name holds a letter that code page 1251
 # lacks: it reaches the file system only through the UTF-8 arguments.
@@ -257,6 +263,14 @@ win regsvr32 /s "$test_driver" || fail "regsvr32 of the test driver"
 win reg add "$driver_key" /v DriverProgID /t REG_SZ /d Vantrel.KassorTest /f >/dev/null
 identity=$(win "$cli" --json identify --com 1 | tr -d '\r') || fail "orvane-cli identify through the COM driver: $identity"
 [[ $identity == *'"uin":"'* ]] || fail "orvane-cli identify printed no UIN: $identity"
+# doctor through the same driver: the register and its settings are read (the test driver's
+# register keeps its factory Ethernet without a proxy, so the relay's checks are skipped and the
+# missing proxy is a warning: status 0).
+report=$(win "$cli" --json doctor --com 1 | tr -d '\r') || fail "orvane-cli doctor through the COM driver: $report"
+for check in '{"name":"driver","status":"ok",' '{"name":"register","status":"ok",' \
+  '{"name":"register_settings","status":"warning","detail":"Ethernet: ' '{"name":"firewall","status":"skipped",'; do
+  [[ $report == *"$check"* ]] || fail "orvane-cli doctor through the COM driver lacks $check: $report"
+done
 win reg delete "$driver_key" /f >/dev/null
 win regsvr32 /s /u "$test_driver" || fail "regsvr32 /u of the test driver"
 

@@ -218,7 +218,7 @@ public:
 
     void EnumAdapters(const std::function<void(const adapterplatform::TAdapter&)>& AVisit) override
     {
-        AVisit({Name, true});
+        AVisit({Name, true, {}});
     }
     std::vector<adapterplatform::TAdapterConfiguration> EnumConfigurations() override { return {{Name, 1}}; }
     std::uint32_t EnableStatic(const adapterplatform::TAdapterConfiguration& AConfiguration,

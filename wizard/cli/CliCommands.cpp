@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/CliDoctor.h"
+#include "cli/CliHost.h"
 #include "core/Abort.h"
 #include "core/untController.h"
 #include "engine/SearchDevice.Page.h"
@@ -90,61 +92,6 @@ public:
     TDriverInstance& operator=(const TDriverInstance&) = delete;
 };
 
-// What the pages ask of their flow, for orvane-cli: the run's controller and driver, slow work run
-// at once and its failure raised to the command, no buttons to set. The command's own options
-// answered every question already; a box's text is said on the notes stream, when there is one.
-class TCliHost final : public IStepHost, private IFlowDialogs {
-public:
-    explicit TCliHost(std::ostream* ANotes) : FNotes(ANotes) {}
-
-    TController& Controller() override { return ::Controller(); }
-    TKassor& Driver() override { return ::Driver(); }
-    bool DriverAssigned() override { return ::DriverAssigned(); }
-    IFlowDialogs& Dialogs() override { return *this; }
-    void EnableNext(bool) override {}
-    void EnablePrev(bool) override {}
-    void EnableHome(bool) override {}
-    void EnableSettings(bool) override {}
-    void SetNextText(const std::string&) override {}
-    void SetPrevText(const std::string&) override {}
-    void SetNextAction(TButtonAction) override {}
-    void SetPrevAction(TButtonAction) override {}
-    void SetCaption(const std::string&, TColor) override {}
-    void Next() override {}
-    void RunTask(std::function<void()> AWork, TTaskDone ADone) override
-    {
-        FRunner.Start(std::move(AWork), std::move(ADone));
-    }
-    bool RunGuarded(const std::function<void()>& AAction) override
-    {
-        AAction();
-        return true;
-    }
-
-private:
-    // Setting up from the command line is the confirmation: every question is answered going on;
-    // an error box ends the command with its text; a message or warning is passed on as a note.
-    TBoxAnswer ShowBox(const TBox& ABox) override
-    {
-        if (ABox.Icon == TBoxIcon::biError)
-            throw EOrvaneError(ABox.Text);
-        if (ABox.Buttons == TBoxButtons::bbOk)
-            Note(ABox.Text);
-        return ABox.Buttons == TBoxButtons::bbYesNo ? TBoxAnswer::bnYes : TBoxAnswer::bnOk;
-    }
-    // The command changes none of the PC's adapters; the search lists them instead.
-    bool RunAdapterDialog(TAdapterDialogPresenter&) override { return false; }
-
-    void Note(const std::string& AMessage)
-    {
-        if (FNotes)
-            *FNotes << AMessage << "\n";
-    }
-
-    std::ostream* FNotes;
-    TInlineTaskRunner FRunner;
-};
-
 const char* WorkTypeName(TWorkType AType)
 {
     switch (AType) {
@@ -214,6 +161,8 @@ public:
                 return Read();
             case ccSetup:
                 return Setup();
+            case ccDoctor:
+                return RunDoctor(FOptions, FInterrupted, FOut, FErr);
             }
         } catch (const EDriverMissing& e) {
             return Failure(e.what(), ExitNoDriver);

@@ -137,6 +137,15 @@ std::string ReadSecret(const std::string& AFileName, std::istream& AIn, std::siz
     return text;
 }
 
+// A host name may hold no more than a SOCKS5 request can carry.
+constexpr std::size_t MaxTargetHostLength = 255;
+
+bool IsHostNameCharacter(char AChar)
+{
+    return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') || (AChar >= '0' && AChar <= '9') ||
+           AChar == '.' || AChar == '-' || AChar == '_';
+}
+
 // The pages the options' choices lead through, as the step table leads the wizard.
 std::vector<TStep> SetupRoad(const TCliOptions& AOptions)
 {
@@ -283,12 +292,30 @@ void ReportUsageError(const CLI::App& AApp, const std::vector<std::string>& AArg
     if (!commands.empty())
         help = "orvane-cli " + commands.front()->get_name() + " --help";
     else if (const auto unknown = FirstWord(AArgs))
-        message = "unknown command '" + *unknown + "'; the commands are search, identify, read and setup";
+        message = "unknown command '" + *unknown + "'; the commands are search, identify, read, setup and doctor";
     // The message may quote an argument, which is whatever bytes the caller gave.
     AErr << "orvane-cli: " << platform::ValidUtf8(message) << "\nRun '" << help << "' for usage.\n";
 }
 
 } // namespace
+
+std::optional<TCliOptions::TTarget> ParseTarget(const std::string& AText)
+{
+    const auto colon = AText.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return std::nullopt;
+    const auto host = AText.substr(0, colon);
+    const auto port = AText.substr(colon + 1);
+    if (host.size() > MaxTargetHostLength || !std::all_of(host.begin(), host.end(), IsHostNameCharacter))
+        return std::nullopt;
+    if (port.empty() || port.size() > 5 || port.front() == '0' ||
+        !std::all_of(port.begin(), port.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; }))
+        return std::nullopt;
+    const auto number = std::stoul(port);
+    if (number > MaxPort)
+        return std::nullopt;
+    return TCliOptions::TTarget{host, static_cast<std::uint16_t>(number)};
+}
 
 TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istream& AIn, std::ostream& AOut,
                                 std::ostream& AErr)
@@ -303,7 +330,8 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
     app.set_version_flag("--version", platform::ProgramVersionText(), "print the version and exit");
     app.add_flag("--json", options.Json, "print machine-readable JSON instead of text");
     app.add_option("--log", options.LogFile, "write the wizard's log (every step, with times) to this file");
-    app.footer("Exit status: 0 success, 1 the register was not found, not supported or not set up,\n"
+    app.footer("Exit status: 0 success, 1 the register was not found, not supported or not set up (doctor: a check\n"
+               "failed),\n"
                "2 bad options, 3 the fiscal driver is not installed.\n"
                "Run 'orvane-cli COMMAND --help' for the options of a command.");
 
@@ -378,6 +406,23 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
         ->capture_default_str();
     (void)wifiMode;
 
+    auto* doctor = app.add_subcommand("doctor", "check every link from the register to the outside (driver, register, "
+                                                "its settings, the USB adapter, the relay) without changing anything");
+    const auto doctorLink = AddLinkOptions(*doctor, raw);
+    doctor->footer("Without --com or --ip the search finds the register (at least 10 s).\n"
+                   "Exit status: 0 nothing failed, 1 a check failed, 2 bad options.");
+    std::string target;
+    doctor
+        ->add_option("--target", target,
+                     "HOST:PORT to reach through the relay, as the register would (e.g. an OFD server)")
+        ->check(CLI::Validator(
+            [](std::string& AText) {
+                return ParseTarget(AText) ? std::string() : "not HOST:PORT (a host name or IPv4 address): " + AText;
+            },
+            "HOST:PORT"));
+    doctor->add_option("--announce-port", options.AnnouncePort, "UDP port of the registers' announcements (the search)")
+        ->capture_default_str();
+
     std::vector<std::string> reversed(AArgs.rbegin(), AArgs.rend());
     try {
         app.parse(reversed);
@@ -390,6 +435,13 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
             options.Command = ccRead;
             options.Device = DeviceOf(readLink, raw);
             options.ReadTypes = ReadTypesOf(raw);
+        } else if (doctor->parsed()) {
+            options.Command = ccDoctor;
+            options.DeviceGiven = doctorLink.Com->count() > 0 || doctorLink.IP->count() > 0;
+            if (options.DeviceGiven)
+                options.Device = DeviceOf(doctorLink, raw);
+            if (!target.empty())
+                options.Target = ParseTarget(target);
         } else {
             options.Command = ccSetup;
             options.Device = DeviceOf(setupLink, raw);

@@ -13,11 +13,11 @@
 // Parsing checks everything that can be checked without a register, so that a script's mistake is
 // answered at once with exit status 2. Plain values; one thread.
 
-enum TCliCommand : std::uint8_t { ccSearch, ccIdentify, ccRead, ccSetup };
+enum TCliCommand : std::uint8_t { ccSearch, ccIdentify, ccRead, ccSetup, ccDoctor };
 
 // Exit statuses of orvane-cli.
 constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;  // nothing found, not supported, a driver error, setup failed
+constexpr int ExitFailure = 1;  // nothing found, not supported, a driver error, setup failed, a check failed
 constexpr int ExitUsage = 2;    // bad options
 constexpr int ExitNoDriver = 3; // the fiscal driver is not installed
 
@@ -35,6 +35,14 @@ struct TCliOptions {
 
     // identify, read, setup: the register, as the search would have found it.
     TSearchDeviceRec Device;
+    // doctor: whether Device was given; without it the search finds the register.
+    bool DeviceGiven = false;
+    // doctor: the host and port to reach through the relay, when given.
+    struct TTarget {
+        std::string Host;
+        std::uint16_t Port = 0;
+    };
+    std::optional<TTarget> Target;
 
     // read: the work types to read; empty means every type the register offers.
     std::vector<TWorkType> ReadTypes;
@@ -60,5 +68,9 @@ struct TCliParseResult {
     std::optional<TCliOptions> Options;
     int ExitCode = ExitSuccess;
 };
+// "HOST:PORT" for doctor's --target: a host name (letters, digits, '.', '-', '_') or an IPv4
+// address, and a port 1..65535; nothing for any other text.
+std::optional<TCliOptions::TTarget> ParseTarget(const std::string& AText);
+
 TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istream& AIn, std::ostream& AOut,
                                 std::ostream& AErr);

@@ -158,6 +158,17 @@ void EnumEnabledAdapters(const std::string& ANamePart, std::vector<std::string>&
     }
 }
 
+std::vector<TAdapterState> FindAdapters(const std::string& ANamePart)
+{
+    std::vector<TAdapterState> found;
+    const std::string part = LowerForMatch(ANamePart);
+    adapterplatform::AdapterSystem().EnumAdapters([&](const adapterplatform::TAdapter& AAdapter) {
+        if (LowerForMatch(AAdapter.Name).find(part) != std::string::npos)
+            found.push_back({AAdapter.Name, AAdapter.Enabled, AAdapter.IPv4Addresses});
+    });
+    return found;
+}
+
 std::uint32_t EnableStaticAddress(const std::string& ADescription, const std::string& AIPAddress,
                                   const std::string& AMask, std::string& AResultText)
 {

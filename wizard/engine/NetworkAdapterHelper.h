@@ -11,6 +11,10 @@
 // so calls may come from any thread (never two at once is the callers' rule, not a need). On
 // Linux a call works in the network namespace of the calling thread.
 
+// The name parts of the adapters a register's USB network shows on the PC.
+constexpr const char* NCMAdapterNamePart = "UsbNcm";
+constexpr const char* RNDISAdapterNamePart = "Remote NDIS";
+
 // Result codes of EnableStaticAddress, as the system's adapter configuration returns them.
 constexpr std::uint32_t AdapterSuccess = 0;
 constexpr std::uint32_t AdapterSuccessRebootRequired = 1;
@@ -27,6 +31,17 @@ constexpr std::uint32_t AdapterIPConflict = 0x80071392u;
 // Linux an adapter's name is its alias when it has one, otherwise a description from its driver
 // with the interface name. Never raises: a failure is logged and leaves what was found before it.
 void EnumEnabledAdapters(const std::string& ANamePart, std::vector<std::string>& AList);
+
+// An adapter as the system lists it, enabled or not, with its IPv4 addresses (dotted text).
+struct TAdapterState {
+    std::string Name;
+    bool Enabled = false;
+    std::vector<std::string> IPv4Addresses;
+};
+
+// Every adapter, enabled or not, whose name contains ANamePart (ignoring letter case, as
+// EnumEnabledAdapters). Only reads. Raises EOrvaneError when the adapters cannot be listed.
+std::vector<TAdapterState> FindAdapters(const std::string& ANamePart);
 
 // Gives every adapter named ADescription (a name EnumEnabledAdapters listed) the address AIPAddress
 // with the mask AMask (dotted text) in place of its IPv4 addresses, and brings it up. Returns the

@@ -325,8 +325,19 @@ std::vector<std::string> LinuxAdapterNames(const std::vector<TLinuxLink>& ALinks
 
 void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit)
 {
-    for (const auto& link : ListLinks())
-        AVisit({link.Name, (link.Flags & IFF_UP) != 0});
+    const auto links = ListLinks();
+    const auto socket = ConnectRoute();
+    const auto addresses = AddressCache(socket.get());
+    for (const auto& link : links) {
+        TAdapter adapter{link.Name, (link.Flags & IFF_UP) != 0, {}};
+        ForEach<rtnl_addr>(addresses.get(), [&](rtnl_addr* AAddr) {
+            const nl_addr* local = rtnl_addr_get_local(AAddr);
+            if (rtnl_addr_get_family(AAddr) == AF_INET && rtnl_addr_get_ifindex(AAddr) == link.Index &&
+                local != nullptr && nl_addr_get_len(local) == sizeof(in_addr))
+                adapter.IPv4Addresses.push_back(IPv4Text(nl_addr_get_binary_addr(local)));
+        });
+        AVisit(adapter);
+    }
 }
 
 std::vector<TAdapterConfiguration> EnumConfigurations()

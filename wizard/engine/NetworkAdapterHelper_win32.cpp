@@ -36,7 +36,7 @@ constexpr std::int32_t ForwardOnly = 32;
 // The first size GetAdaptersAddresses is offered; it asks for more when there are many adapters.
 constexpr ULONG FirstAddressBufferSize = 16 * 1024;
 constexpr int AddressBufferAttempts = 3;
-constexpr unsigned char LoopbackNet = 127;
+constexpr std::string_view LoopbackPrefix = "127.";
 
 template <typename... TArguments>
 std::vector<TVariant> Arguments(TArguments... AArguments)
@@ -80,6 +80,41 @@ TAdapterConfiguration ConfigurationOf(const TDispatch& AItem)
     return {AItem.Call("Description").Text().value_or(""), static_cast<std::int32_t>(*Index)};
 }
 
+// The adapters as the IP helper lists them: the description (the name WMI gives the adapter)
+// and the IPv4 addresses. Raises EOrvaneError.
+std::vector<TAdapter> IpHelperAdapters()
+{
+    constexpr ULONG Flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+    ULONG Size = FirstAddressBufferSize;
+    std::vector<unsigned char> Buffer;
+    ULONG Status = ERROR_BUFFER_OVERFLOW;
+    for (int Attempt = 0; Attempt < AddressBufferAttempts && Status == ERROR_BUFFER_OVERFLOW; ++Attempt) {
+        Buffer.assign(Size, 0);
+        Status = GetAdaptersAddresses(AF_INET, Flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(Buffer.data()),
+                                      &Size);
+    }
+    std::vector<TAdapter> Result;
+    if (Status == ERROR_NO_DATA)
+        return Result;
+    if (Status != NO_ERROR)
+        throw EOrvaneError("GetAdaptersAddresses: " + platform::SystemErrorText(Status));
+    for (auto* Adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(Buffer.data()); Adapter; Adapter = Adapter->Next) {
+        TAdapter Listed;
+        Listed.Name = Adapter->Description ? platform::WideToUtf8(Adapter->Description) : std::string();
+        Listed.Enabled = Adapter->OperStatus == IfOperStatusUp;
+        for (auto* Address = Adapter->FirstUnicastAddress; Address; Address = Address->Next) {
+            const SOCKADDR* Socket = Address->Address.lpSockaddr;
+            if (!Socket || Socket->sa_family != AF_INET)
+                continue;
+            const auto* Octets =
+                reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(Socket)->sin_addr);
+            Listed.IPv4Addresses.push_back(fmt::format("{}.{}.{}.{}", Octets[0], Octets[1], Octets[2], Octets[3]));
+        }
+        Result.push_back(std::move(Listed));
+    }
+    return Result;
+}
+
 } // namespace
 
 void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit)
@@ -87,6 +122,13 @@ void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit)
     const platform::TComInit Com(platform::caMultiThreaded, false);
     const auto Items = TDispatch::FromVariant(
         AdapterServices().Call("ExecQuery", Arguments(std::string_view(AdapterQuery))), "ExecQuery");
+    // WMI's adapter name is the IP helper's description; an adapter it does not list has no address.
+    std::vector<TAdapter> WithAddresses;
+    try {
+        WithAddresses = IpHelperAdapters();
+    } catch (const EOrvaneError&) {
+        // The adapters are still listed, without their addresses.
+    }
     const auto Count = Items.Call("Count").Integer().value_or(0);
     for (std::int64_t Index = 0; Index < Count; ++Index) {
         const auto Item =
@@ -95,7 +137,11 @@ void EnumAdapters(const std::function<void(const TAdapter&)>& AVisit)
         const auto Name = Item.Call("Name").Text();
         if (!Name)
             continue;
-        AVisit({*Name, Item.Call("NetEnabled").Boolean().value_or(false)});
+        TAdapter Adapter{*Name, Item.Call("NetEnabled").Boolean().value_or(false), {}};
+        for (const auto& Listed : WithAddresses)
+            if (Listed.Name == *Name)
+                Adapter.IPv4Addresses = Listed.IPv4Addresses;
+        AVisit(Adapter);
     }
 }
 
@@ -129,31 +175,11 @@ std::uint32_t EnableStatic(const TAdapterConfiguration& AConfiguration, const st
 
 std::vector<std::string> LocalAddresses()
 {
-    constexpr ULONG Flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-    ULONG Size = FirstAddressBufferSize;
-    std::vector<unsigned char> Buffer;
-    ULONG Status = ERROR_BUFFER_OVERFLOW;
-    for (int Attempt = 0; Attempt < AddressBufferAttempts && Status == ERROR_BUFFER_OVERFLOW; ++Attempt) {
-        Buffer.assign(Size, 0);
-        Status = GetAdaptersAddresses(AF_INET, Flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(Buffer.data()),
-                                      &Size);
-    }
     std::vector<std::string> Result;
-    if (Status == ERROR_NO_DATA)
-        return Result;
-    if (Status != NO_ERROR)
-        throw EOrvaneError("GetAdaptersAddresses: " + platform::SystemErrorText(Status));
-    for (auto* Adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(Buffer.data()); Adapter; Adapter = Adapter->Next) {
-        for (auto* Address = Adapter->FirstUnicastAddress; Address; Address = Address->Next) {
-            const SOCKADDR* Socket = Address->Address.lpSockaddr;
-            if (!Socket || Socket->sa_family != AF_INET)
-                continue;
-            const auto* Octets =
-                reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(Socket)->sin_addr);
-            if (Octets[0] != LoopbackNet)
-                Result.push_back(fmt::format("{}.{}.{}.{}", Octets[0], Octets[1], Octets[2], Octets[3]));
-        }
-    }
+    for (const auto& Adapter : IpHelperAdapters())
+        for (const auto& Address : Adapter.IPv4Addresses)
+            if (Address.rfind(LoopbackPrefix, 0) != 0)
+                Result.push_back(Address);
     return Result;
 }
 

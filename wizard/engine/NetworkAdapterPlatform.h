@@ -16,6 +16,8 @@ namespace adapterplatform {
 struct TAdapter {
     std::string Name;
     bool Enabled = false;
+    // Its IPv4 addresses as dotted text; empty where the system cannot say.
+    std::vector<std::string> IPv4Addresses;
 };
 
 // An adapter that can take a static IPv4 address: its name and the system's key for it.

@@ -39,6 +39,11 @@ bool IsServiceRunning(const std::string& AName)
     return GetServiceState(AName) == ServiceRunning;
 }
 
+std::optional<bool> IsServiceAutoStart(const std::string& AName)
+{
+    return ServiceControl().StartsWithSystem(AName);
+}
+
 bool StartServiceWait(const std::string& AName)
 {
     auto& control = ServiceControl();

@@ -36,6 +36,12 @@ public:
     virtual bool Start(const std::string& AName) = 0;
     // Makes the service start with the system, changing nothing else; false when refused.
     virtual bool SetAutoStart(const std::string& AName) = 0;
+    // Whether the service starts with the system; nothing when that cannot be asked.
+    virtual std::optional<bool> StartsWithSystem(const std::string& AName)
+    {
+        (void)AName;
+        return std::nullopt;
+    }
 };
 
 // The process-wide service manager: the system's unless a test put another in its place.
@@ -47,6 +53,8 @@ bool IsServiceInstalled(const std::string& AName);
 // ServiceStopped when the service cannot be reached or queried.
 std::uint32_t GetServiceState(const std::string& AName);
 bool IsServiceRunning(const std::string& AName);
+// Whether the service starts with the system; nothing when the manager cannot say.
+std::optional<bool> IsServiceAutoStart(const std::string& AName);
 // Starts the service, waits while it is start pending (at most StartWaitLimitMs), then sets it to
 // start with the system. True when the last state seen is running.
 bool StartServiceWait(const std::string& AName);

@@ -77,6 +77,20 @@ std::optional<TServiceStatus> ParseSystemctlShow(const std::string& AText)
     return status;
 }
 
+std::optional<bool> ParseUnitFileState(const std::string& AText)
+{
+    constexpr std::string_view Key = "UnitFileState=";
+    const auto at = AText.find(Key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    auto value = AText.substr(at + Key.size());
+    value = value.substr(0, value.find('\n'));
+    if (value.empty())
+        return std::nullopt;
+    // What `systemctl enable` makes; a runtime enabling goes with the next boot.
+    return value == "enabled";
+}
+
 std::string TSystemctlServiceControl::DefaultProgram()
 {
     for (const char* path : {"/usr/bin/systemctl", "/bin/systemctl"})
@@ -110,6 +124,14 @@ bool TSystemctlServiceControl::Start(const std::string& AName)
 {
     std::string output;
     return Available(AName) && Run({"start", "--no-block", "--no-ask-password", "--", UnitOf(AName)}, output) == 0;
+}
+
+std::optional<bool> TSystemctlServiceControl::StartsWithSystem(const std::string& AName)
+{
+    std::string output;
+    if (!Available(AName) || Run({"show", "--property=UnitFileState", "--", UnitOf(AName)}, output) != 0)
+        return std::nullopt;
+    return ParseUnitFileState(output);
 }
 
 bool TSystemctlServiceControl::SetAutoStart(const std::string& AName)

@@ -18,6 +18,7 @@ public:
     std::optional<TServiceStatus> QueryStatus(const std::string& AName) override;
     bool Start(const std::string& AName) override;
     bool SetAutoStart(const std::string& AName) override;
+    std::optional<bool> StartsWithSystem(const std::string& AName) override;
 
     static std::string DefaultProgram();
 
@@ -34,5 +35,8 @@ private:
 // "LoadState=…\nActiveState=…" as systemctl show prints it into a status; nothing when the unit
 // is unknown or the text is not such an answer.
 std::optional<TServiceStatus> ParseSystemctlShow(const std::string& AText);
+// "UnitFileState=…" as systemctl show prints it: true for a unit enabled to start with the system;
+// nothing when the text holds no state.
+std::optional<bool> ParseUnitFileState(const std::string& AText);
 // A name systemd takes as a unit name (letters, digits and ":-_.\@", not starting with "-").
 bool IsValidUnitName(const std::string& AName);

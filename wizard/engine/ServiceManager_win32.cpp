@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "platform/WideText_win32.h"
 
@@ -54,6 +55,22 @@ bool TScmServiceControl::Start(const std::string& AName)
 {
     const auto Service = OpenNamedService(AName, SERVICE_START);
     return Service && StartServiceW(Service.get(), 0, nullptr);
+}
+
+std::optional<bool> TScmServiceControl::StartsWithSystem(const std::string& AName)
+{
+    const auto Service = OpenNamedService(AName, SERVICE_QUERY_CONFIG);
+    if (!Service)
+        return std::nullopt;
+    DWORD Needed = 0;
+    QueryServiceConfigW(Service.get(), nullptr, 0, &Needed);
+    if (Needed == 0)
+        return std::nullopt;
+    std::vector<unsigned char> Buffer(Needed);
+    auto* Config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(Buffer.data());
+    if (!QueryServiceConfigW(Service.get(), Config, Needed, &Needed))
+        return std::nullopt;
+    return Config->dwStartType == SERVICE_AUTO_START;
 }
 
 bool TScmServiceControl::SetAutoStart(const std::string& AName)

@@ -12,4 +12,5 @@ public:
     std::optional<TServiceStatus> QueryStatus(const std::string& AName) override;
     bool Start(const std::string& AName) override;
     bool SetAutoStart(const std::string& AName) override;
+    std::optional<bool> StartsWithSystem(const std::string& AName) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/untController.h"
@@ -133,5 +134,95 @@ inline constexpr const char* CliUinLabel = "УИН:";
 inline constexpr const char* CliSerialNumberLabel = "Заводской номер:";
 inline constexpr const char* CliDeviceTypeLabel = "Тип устройства:";
 inline constexpr const char* CliWifiModeLabel = "Режим Wi-Fi:";
+
+// orvane-cli doctor: one line of what was found for each check and, when it is not ok, one line
+// of what to do.
+inline constexpr const char* DoctorAllOk = "Все проверки пройдены";
+std::string DoctorFailures(std::size_t ACount);
+inline constexpr const char* DoctorWarningsOnly = "Ошибок нет, есть предупреждения";
+std::string DoctorChecking(const std::string& ACheck);
+inline constexpr const char* DoctorInterrupted = "Проверка прервана";
+std::string DoctorSkippedAfter(const std::string& ACheck);
+// driver
+std::string DoctorDriverVersion(const std::string& AInstalled, const std::string& AMinimum);
+inline constexpr const char* DoctorDriverMissing = "Драйвер ФР не установлен";
+std::string DoctorDriverTooOld(const std::string& AInstalled, const std::string& AMinimum);
+std::string DoctorDriverInstall(const std::string& AMinimum);
+// register
+std::string DoctorRegisterFound(const std::string& AModel, const std::string& ASerialNumber,
+                                const std::string& AFirmware, const std::string& ADate, std::int32_t ABuild,
+                                const std::string& AConnection);
+std::string DoctorRegisterNoAnswer(const std::string& AConnection, const std::string& AError);
+inline constexpr const char* DoctorRegisterCheckLink =
+    "Проверьте, что ККТ включена и подключена к ПК, и её адрес или COM-порт (--ip, --com)";
+inline constexpr const char* DoctorRegisterNotFound = "ККТ не найдена ни на COM-портах, ни в сети";
+inline constexpr const char* DoctorRegisterConnect =
+    "Подключите ККТ к ПК и включите её; если она в сети, укажите её адрес (--ip)";
+std::string DoctorSeveralRegisters(std::size_t ACount, const std::string& AChecked);
+inline constexpr const char* DoctorOneRegister = "Оставьте подключенной одну ККТ или укажите нужную (--ip, --com)";
+inline constexpr const char* DoctorRegisterUnsupported = "Эту ККТ мастер не настраивает";
+// register_settings
+std::string DoctorSettings(TWorkType AType, bool AStatic, const std::string& AAddress, const std::string& AMask,
+                           const std::string& AGateway, bool AProxy, const std::string& AProxyAddress,
+                           std::int32_t AProxyPort);
+inline constexpr const char* DoctorNoInterface = "В ККТ не выбран сетевой интерфейс";
+inline constexpr const char* DoctorSetUpRegister = "Настройте ККТ мастером orvane (или orvane-cli setup)";
+inline constexpr const char* DoctorSettingsUnreadable = "Не удалось прочитать настройки ККТ: ";
+inline constexpr const char* DoctorTurnProxyOn =
+    "Включите в ККТ Socks5 proxy: мастер orvane или orvane-cli setup ... --proxy";
+inline constexpr const char* DoctorNoRegister = "нет данных о ККТ";
+// adapter
+std::string DoctorNotUsbNetwork(TWorkType AType);
+std::string DoctorAdapterOk(const std::string& AName, const std::string& AAddress);
+std::string DoctorNoAdapter(const std::string& AKind);
+std::string DoctorAdapterCable(TWorkType AType);
+std::string DoctorSeveralAdapters(const std::string& ANames);
+inline constexpr const char* DoctorKeepOneAdapter = "Оставьте включенным только один сетевой адаптер ККТ";
+std::string DoctorAdapterDown(const std::string& AName);
+inline constexpr const char* DoctorAdapterEnable = "Включите сетевой адаптер ККТ";
+std::string DoctorAdapterWrongAddress(const std::string& AName, const std::string& AAddresses,
+                                      const std::string& AExpected);
+std::string DoctorAdapterGiveAddress(const std::string& AExpected);
+inline constexpr const char* DoctorNoAddresses = "нет адресов";
+inline constexpr const char* DoctorAdaptersUnreadable = "Не удалось получить список сетевых адаптеров: ";
+inline constexpr const char* DoctorCheckRights = "Запустите проверку от имени администратора";
+// relay_service
+inline constexpr const char* DoctorServiceReady = "Служба ferrolink установлена, запущена и запускается с системой";
+inline constexpr const char* DoctorServiceAutoStartUnknown =
+    "Служба ferrolink установлена и запущена (запуск с системой узнать не удалось)";
+inline constexpr const char* DoctorServiceNotAutoStart =
+    "Служба ferrolink запущена, но не запускается вместе с системой";
+inline constexpr const char* DoctorServiceEnable =
+    "Включите её автоматический запуск (Windows: sc config ferrolink start= auto; Linux: systemctl enable "
+    "ferrolink)";
+inline constexpr const char* DoctorServiceStart =
+    "Запустите службу ferrolink (Windows: sc start ferrolink; Linux: systemctl start ferrolink) и посмотрите её "
+    "журнал, если она не запускается";
+inline constexpr const char* DoctorServiceStarting = "Служба ferrolink запускается";
+inline constexpr const char* DoctorServiceWait = "Повторите проверку через несколько секунд";
+// relay_listening
+std::string DoctorRelayAnswers(const std::string& AEndpoint, long long AMilliseconds);
+std::string DoctorRelayRefused(const std::string& AEndpoint);
+std::string DoctorRelayTimedOut(const std::string& AEndpoint, long long ASeconds);
+std::string DoctorRelayClosed(const std::string& AEndpoint);
+std::string DoctorRelayWrongAnswer(const std::string& AEndpoint);
+std::string DoctorRelayNetwork(const std::string& AEndpoint, const std::string& AReason);
+std::string DoctorRelayListenHint(const std::string& AEndpoint);
+inline constexpr const char* DoctorProxyOff = "Прокси в ККТ выключен: ККТ не обращается к ferrolink";
+// firewall
+inline constexpr const char* DoctorFirewallNotHere =
+    "Не проверяется: правило брандмауэра для ferrolink нужно только в Windows";
+std::string DoctorFirewallRule(const std::string& ARule, std::int32_t APort);
+inline constexpr const char* DoctorFirewallOff = "Брандмауэр Windows выключен для всех сетей";
+std::string DoctorFirewallNoRule(std::int32_t APort, const std::string& AFrom);
+inline constexpr const char* DoctorFirewallAddRule =
+    "Переустановите ferrolink (ferrolink.exe INSTALL добавляет правило) или разрешите входящие подключения к её "
+    "порту";
+inline constexpr const char* DoctorFirewallUnreadable = "Не удалось прочитать правила брандмауэра: ";
+inline constexpr const char* DoctorFirewallAsk = "Проверьте правило ferrolink в брандмауэре Windows вручную";
+// target
+std::string DoctorTargetReached(const std::string& ATarget, long long AMilliseconds);
+std::string DoctorTargetRejected(const std::string& ATarget, std::uint8_t ACode);
+std::string DoctorTargetHint(const std::string& ATarget);
 
 } // namespace texts

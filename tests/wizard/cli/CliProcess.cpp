@@ -7,7 +7,9 @@
 #include <sched.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,7 +44,7 @@ std::string TCliResult::LastLine() const
 }
 
 TCliProcess::TCliProcess(const std::vector<std::string>& AArguments, const std::string& ANetns,
-                         const std::string& AInput)
+                         const std::string& AInput, const std::string& ASystemctl)
 {
     const auto OutFile = FFolder.Path() + "/out";
     const auto ErrFile = FFolder.Path() + "/err";
@@ -68,6 +70,13 @@ TCliProcess::TCliProcess(const std::vector<std::string>& AArguments, const std::
             const int Ns = ::open(ANetns.c_str(), O_RDONLY | O_CLOEXEC);
             if (Ns < 0 || ::setns(Ns, CLONE_NEWNET) != 0)
                 ::_exit(125);
+        }
+        if (!ASystemctl.empty()) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", "/run", "tmpfs", 0, nullptr) != 0 || ::mkdir("/run/systemd", 0755) != 0 ||
+                ::mkdir("/run/systemd/system", 0755) != 0 ||
+                ::mount(ASystemctl.c_str(), "/usr/bin/systemctl", nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(123);
         }
         const int In = ::open(InFile.c_str(), O_RDONLY);
         const int Out = ::open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -125,9 +134,10 @@ TCliResult TCliProcess::Wait(std::chrono::seconds ALimit)
     return Result;
 }
 
-TCliResult RunCli(const std::vector<std::string>& AArguments, std::chrono::seconds ALimit, const std::string& ANetns)
+TCliResult RunCli(const std::vector<std::string>& AArguments, std::chrono::seconds ALimit, const std::string& ANetns,
+                  const std::string& ASystemctl)
 {
-    return TCliProcess(AArguments, ANetns).Wait(ALimit);
+    return TCliProcess(AArguments, ANetns, {}, ASystemctl).Wait(ALimit);
 }
 
 TCliEnvironment::TCliEnvironment()

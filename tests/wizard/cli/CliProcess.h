@@ -24,9 +24,12 @@ struct TCliResult {
 
 class TCliProcess {
 public:
-    // ANetns: the path of the network namespace to run in; empty for the test's own.
+    // ANetns: the path of the network namespace to run in; empty for the test's own. ASystemctl:
+    // a program that stands in for systemctl, with systemd "running": the run gets a mount
+    // namespace of its own with an empty /run holding /run/systemd/system and ASystemctl bound over
+    // /usr/bin/systemctl (root); empty for the machine's own.
     explicit TCliProcess(const std::vector<std::string>& AArguments, const std::string& ANetns = {},
-                         const std::string& AInput = {});
+                         const std::string& AInput = {}, const std::string& ASystemctl = {});
     ~TCliProcess();
     TCliProcess(const TCliProcess&) = delete;
     TCliProcess& operator=(const TCliProcess&) = delete;
@@ -43,7 +46,7 @@ private:
 
 // Runs orvane-cli to its end, or kills it at ALimit.
 TCliResult RunCli(const std::vector<std::string>& AArguments, std::chrono::seconds ALimit,
-                  const std::string& ANetns = {});
+                  const std::string& ANetns = {}, const std::string& ASystemctl = {});
 
 // What every run needs: an installed driver (a configuration file of the test's own) and a private
 // serial folder, so that the tests see only the emulators they start. Set for the life of the

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CliOptions.h"
@@ -126,6 +128,12 @@ TEST(CliOptions, MistakesEndWithExitStatus2AndSayWhatIsWrong)
          "/ is not a regular file"},
         {{"setup", "--com", "3", "--type", "wifi", "--wifi-mode", "1", "--wifi-password-file", "/dev/null"},
          "/dev/null is not a regular file"},
+        {{"doctor", "--com", "3", "--ip", "10.0.0.7"}, "excludes"},
+        {{"doctor", "--port", "7778"}, "--port requires --ip"},
+        {{"doctor", "--ip", "10.0.0.256"}, "--ip"},
+        {{"doctor", "--target", "ofd.example"}, "not HOST:PORT"},
+        {{"doctor", "--target", "ofd.example:0"}, "not HOST:PORT"},
+        {{"doctor", "--type", "rndis"}, "--type"},
     };
     for (const auto& Case : Cases) {
         const auto Parsed = Parse(Case.Args);
@@ -255,6 +263,64 @@ TEST(CliOptions, AWifiNameOrPasswordThatIsNotUtf8IsRefused)
         EXPECT_EQ(ExitUsage, Parsed.Result.ExitCode);
         EXPECT_NE(Parsed.Err.find(Case.Said), std::string::npos) << Parsed.Err;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliOptions, DoctorTakesTheRegisterOptionallyAndATarget)
+{
+    const auto Searched = Parse({"doctor"}).Result.Options;
+    ASSERT_TRUE(Searched);
+    EXPECT_EQ(ccDoctor, Searched->Command);
+    EXPECT_FALSE(Searched->DeviceGiven);
+    EXPECT_FALSE(Searched->Target);
+
+    const auto Given =
+        Parse({"--json", "doctor", "--ip", "10.0.0.7", "--target", "ofd.example.ru:7779"}).Result.Options;
+    ASSERT_TRUE(Given);
+    EXPECT_TRUE(Given->Json);
+    EXPECT_TRUE(Given->DeviceGiven);
+    EXPECT_EQ("10.0.0.7", Given->Device.IPAddress);
+    ASSERT_TRUE(Given->Target);
+    EXPECT_EQ("ofd.example.ru", Given->Target->Host);
+    EXPECT_EQ(7779, Given->Target->Port);
+}
+
+// What goes to the relay as a host name is only what a host name can hold.
+TEST(CliOptions, ATargetIsAHostNameOrIPv4AddressAndAPort)
+{
+    struct TCase {
+        const char* Text;
+        std::optional<std::pair<std::string, std::uint16_t>> Target;
+    };
+    const std::vector<TCase> Cases{
+        {"ofd.example.ru:7779", std::pair<std::string, std::uint16_t>{"ofd.example.ru", 7779}},
+        {"10.0.0.1:443", std::pair<std::string, std::uint16_t>{"10.0.0.1", 443}},
+        {"a_b-c:65535", std::pair<std::string, std::uint16_t>{"a_b-c", 65535}},
+        {"host:65536", std::nullopt},
+        {"host:0", std::nullopt},
+        {"host:080", std::nullopt},
+        {"host:", std::nullopt},
+        {":80", std::nullopt},
+        {"host", std::nullopt},
+        {"[::1]:80", std::nullopt},
+        {"ho st:80", std::nullopt},
+        {"host\n:80", std::nullopt},
+        {"host:+80", std::nullopt},
+        {"h\xC3\xA9:80", std::nullopt},
+    };
+    for (const auto& Case : Cases) {
+        const auto Parsed = ParseTarget(Case.Text);
+        ASSERT_EQ(Case.Target.has_value(), Parsed.has_value()) << Case.Text;
+        if (Parsed) {
+            EXPECT_EQ(Case.Target->first, Parsed->Host) << Case.Text;
+            EXPECT_EQ(Case.Target->second, Parsed->Port) << Case.Text;
+        }
+    }
+    EXPECT_FALSE(ParseTarget(std::string(256, 'a') + ":80"));
+    EXPECT_TRUE(ParseTarget(std::string(255, 'a') + ":80"));
 }
 
 } // namespace
