@@ -262,7 +262,9 @@ private:
     // and ends it at once. What the page states is printed as it changes; its boxes go to FErr.
     int Search()
     {
-        TSearchDevicePresenter page(FHost, {[this] { return PortsToProbe(); }, FOptions.AnnouncePort});
+        TSearchDevicePresenter page(FHost, {[this](TSearchDeviceMulti& ASearch) {
+                                        AddSearchEngines(ASearch, PortsToProbe(), FOptions.AnnouncePort);
+                                    }});
         std::size_t rowsPrinted = 0;
         bool finishPrinted = false;
         page.SetOnChange([&] {
