@@ -19,6 +19,7 @@
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
+#include "flow/DriverSession.h"
 #include "flow/FlowDialogs.h"
 #include "flow/SearchDevicePresenter.h"
 #include "flow/SelectWifiModePresenter.h"
@@ -73,21 +74,20 @@ public:
     using EOrvaneError::EOrvaneError;
 };
 
-// The shared driver for the command's run, freed however it ends.
+// The shared driver for the command's run, made at once and freed however it ends.
 class TDriverInstance {
 public:
     TDriverInstance()
     {
         try {
-            CreateDriver();
+            FSession.Make();
         } catch (const std::exception& e) {
-            FreeDriver();
             throw EDriverMissing(e.what());
         }
     }
-    ~TDriverInstance() { FreeDriver(); }
-    TDriverInstance(const TDriverInstance&) = delete;
-    TDriverInstance& operator=(const TDriverInstance&) = delete;
+
+private:
+    TDriverSession FSession;
 };
 
 // What the pages ask of their flow, for orvane-cli: the run's controller and driver, slow work run
