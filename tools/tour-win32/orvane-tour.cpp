@@ -523,13 +523,13 @@ private:
         const auto rows = ListBoxRows(list);
         int wanted = -1;
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i] == texts::WorkTypeTitle(AType))
+            if (rows[i] == WorkTypeTitle(AType))
                 wanted = static_cast<int>(i);
-        if (!Check(wanted >= 0, std::string("the work type list offers ") + texts::WorkTypeTitle(AType)))
+        if (!Check(wanted >= 0, std::string("the work type list offers ") + WorkTypeTitle(AType)))
             return false;
         SelectListBoxRow(list, wanted);
-        Picture(std::string("work-type-") + texts::WorkTypeTitle(AType),
-                std::string("Work type: ") + texts::WorkTypeTitle(AType) + " chosen");
+        Picture(std::string("work-type-") + WorkTypeTitle(AType),
+                std::string("Work type: ") + WorkTypeTitle(AType) + " chosen");
         Press(ciBtnNext);
         return true;
     }

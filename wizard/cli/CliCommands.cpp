@@ -145,23 +145,6 @@ private:
     TInlineTaskRunner FRunner;
 };
 
-const char* WorkTypeName(TWorkType AType)
-{
-    switch (AType) {
-    case wtNCM:
-        return "ncm";
-    case wtRNDIS:
-        return "rndis";
-    case wtEthernet:
-        return "ethernet";
-    case wtWifi:
-        return "wifi";
-    case wtUnknown:
-        break;
-    }
-    return "unknown";
-}
-
 const char* DeviceTypeName(TDeviceType AType)
 {
     switch (AType) {
@@ -384,12 +367,12 @@ private:
                 item["wifi_network"] = ReadStoredWifiName(Driver());
             }
             if (FOptions.Json) {
-                interfaces[WorkTypeName(type)] = item;
+                interfaces[WorkTypeKey(type)] = item;
             } else {
-                FOut << texts::WorkTypeTitle(type) << ": "
-                     << (p.isStatic ? texts::StaticAddress : texts::DynamicAddress) << "\n  " << texts::AddressLabel
-                     << " " << IPAddressToStr(p.IP) << "\n  " << texts::MaskLabel << " " << IPAddressToStr(p.Mask)
-                     << "\n  " << texts::GatewayLabel << " " << IPAddressToStr(p.Gateway) << "\n";
+                FOut << WorkTypeTitle(type) << ": " << (p.isStatic ? texts::StaticAddress : texts::DynamicAddress)
+                     << "\n  " << texts::AddressLabel << " " << IPAddressToStr(p.IP) << "\n  " << texts::MaskLabel
+                     << " " << IPAddressToStr(p.Mask) << "\n  " << texts::GatewayLabel << " "
+                     << IPAddressToStr(p.Gateway) << "\n";
                 if (type == wtWifi)
                     FOut << "  " << texts::CliWifiModeLabel << " " << item["wifi_mode"].get<int>() << "\n  "
                          << texts::PointNameLabel << " " << item["wifi_network"].get<std::string>() << "\n";

@@ -265,8 +265,7 @@ protected:
                                    CreateDriver([this] { return MakeDriver(); });
                                    return ::Driver();
                                },
-                               [] { return DriverAssigned(); },
-                               [this] { return Sources(); },
+                               [] { return DriverAssigned(); }, [this] { return Sources(); },
                                [] { return std::make_unique<TTestEnvironment>(); }};
         FFlow = std::make_unique<TWizardFlow>(std::move(session), FDialogs, FRunner);
         FView = std::make_unique<TRecordingView>(*FFlow, FDialogs);
@@ -281,7 +280,8 @@ protected:
         backend->SetProperty("DriverMinorVersion", std::int32_t{19});
         backend->SetProperty("DriverRelease", std::int32_t{0});
         backend->SetProperty("DriverBuild", std::int32_t{1100});
-        backend->SetProperty("ECRSoftDate", TKassorDate{std::chrono::year{2024}, std::chrono::month{5}, std::chrono::day{17}});
+        backend->SetProperty("ECRSoftDate",
+                             TKassorDate{std::chrono::year{2024}, std::chrono::month{5}, std::chrono::day{17}});
         backend->SetProperty("SerialNumber", std::string(WSerial));
         return std::make_unique<TKassor>(std::move(backend));
     }
@@ -305,10 +305,7 @@ protected:
     TStep Shown() const { return FFlow->VisibleStep().value(); }
 
     TSearchDevicePresenter& SearchPage() const { return FFlow->PresenterAs<TSearchDevicePresenter>(stSearchDevice); }
-    TWorkProgressPresenter& ProgressPage() const
-    {
-        return FFlow->PresenterAs<TWorkProgressPresenter>(stWorkProgress);
-    }
+    TWorkProgressPresenter& ProgressPage() const { return FFlow->PresenterAs<TWorkProgressPresenter>(stWorkProgress); }
 
     // The view's timer on the search page until the search has ended.
     void EndSearch() const
@@ -567,7 +564,15 @@ TEST_F(Roads, TheSearchPagesSequence)
     } Cases[] = {
         {"nothing found, no register adapter", {{}}, {}, false, false, {NothingFound}, 0, 0, 0, std::nullopt},
         {"nothing found after a stop: no message", {{}}, {}, true, false, {}, 0, 0, 0, std::nullopt},
-        {"nothing found, one register adapter: offered, declined", {{}}, {"usb0"}, false, false, {}, 1, 0, 0,
+        {"nothing found, one register adapter: offered, declined",
+         {{}},
+         {"usb0"},
+         false,
+         false,
+         {},
+         1,
+         0,
+         0,
          std::nullopt},
         {"nothing found, two register adapters: warned, the first given an address, found on the search again",
          {{}, {SerialRegister}},
@@ -580,7 +585,15 @@ TEST_F(Roads, TheSearchPagesSequence)
          1,
          0},
         {"found on a serial line: selected", {{SerialRegister}}, {}, false, false, {}, 0, 0, 1, 0},
-        {"found on the network only: listed, not selected", {{NetworkRegister}}, {}, false, false, {}, 0, 0, 1,
+        {"found on the network only: listed, not selected",
+         {{NetworkRegister}},
+         {},
+         false,
+         false,
+         {},
+         0,
+         0,
+         1,
          std::nullopt},
         {"found twice and on both: each once, the serial one selected",
          {{NetworkRegister, SerialRegister, SerialRegister}},
@@ -649,7 +662,7 @@ TEST_F(Roads, EveryRoadTheStepTableAllowsAsksItsConfirmationExactlyOnce)
                 if (type == wtWifi || mode == WiFiModeOff)
                     roads.push_back({type, mode, proxy});
     for (const auto& road : roads) {
-        SCOPED_TRACE(std::string(texts::WorkTypeTitle(road.WorkType)) + " mode " + std::to_string(road.WifiMode) +
+        SCOPED_TRACE(std::string(WorkTypeTitle(road.WorkType)) + " mode " + std::to_string(road.WifiMode) +
                      (road.Proxy ? " proxy" : ""));
         Open();
         FDialogs.Answers = {TBoxAnswer::bnOk};
