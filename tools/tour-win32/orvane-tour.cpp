@@ -36,6 +36,7 @@
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
 #include "flow/ConnectDevicePresenter.h"
+#include "flow/DriverSession.h"
 #include "flow/Step.h"
 #include "flow/Texts.h"
 #include "flow/WorkProgressPresenter.h"
@@ -398,7 +399,8 @@ private:
 
     void OpenWindow()
     {
-        FWindow = std::make_unique<TMainWindow>(SharedDriverSession(), FProductBoxes);
+        FDriver = std::make_unique<TDriverSession>();
+        FWindow = std::make_unique<TMainWindow>(FDriver->Session(), FProductBoxes);
         Check(FWindow->Handle() != nullptr,
               "the main window is made (" + platform::SystemErrorText(GetLastError()) + ")");
         FWatcher = std::make_unique<TBoxWatcher>(FWindow->Handle(), [this](HWND AWindow) { Answer(AWindow); });
@@ -423,7 +425,7 @@ private:
         Check(!FWindow->Alive(), "Yes to the exit question closes the window");
         FWatcher.reset();
         FWindow.reset();
-        FreeDriver();
+        FDriver.reset();
     }
 
     // The product's boxes and dialogs, answered as a user would, each pictured first.
@@ -521,13 +523,13 @@ private:
         const auto rows = ListBoxRows(list);
         int wanted = -1;
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i] == texts::WorkTypeTitle(AType))
+            if (rows[i] == WorkTypeTitle(AType))
                 wanted = static_cast<int>(i);
-        if (!Check(wanted >= 0, std::string("the work type list offers ") + texts::WorkTypeTitle(AType)))
+        if (!Check(wanted >= 0, std::string("the work type list offers ") + WorkTypeTitle(AType)))
             return false;
         SelectListBoxRow(list, wanted);
-        Picture(std::string("work-type-") + texts::WorkTypeTitle(AType),
-                std::string("Work type: ") + texts::WorkTypeTitle(AType) + " chosen");
+        Picture(std::string("work-type-") + WorkTypeTitle(AType),
+                std::string("Work type: ") + WorkTypeTitle(AType) + " chosen");
         Press(ciBtnNext);
         return true;
     }
@@ -671,6 +673,7 @@ private:
     }
 
     TTourRecorder& FRecorder;
+    std::unique_ptr<TDriverSession> FDriver;
     TMessageBoxes FProductBoxes;
     std::unique_ptr<TMainWindow> FWindow;
     std::unique_ptr<TBoxWatcher> FWatcher;

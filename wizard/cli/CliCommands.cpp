@@ -21,6 +21,7 @@
 #include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
+#include "flow/DriverSession.h"
 #include "flow/FlowDialogs.h"
 #include "flow/SearchDevicePresenter.h"
 #include "flow/SelectWifiModePresenter.h"
@@ -75,39 +76,21 @@ public:
     using EOrvaneError::EOrvaneError;
 };
 
-// The shared driver for the command's run, freed however it ends.
+// The shared driver for the command's run, made at once and freed however it ends.
 class TDriverInstance {
 public:
     TDriverInstance()
     {
         try {
-            CreateDriver();
+            FSession.Make();
         } catch (const std::exception& e) {
-            FreeDriver();
             throw EDriverMissing(e.what());
         }
     }
-    ~TDriverInstance() { FreeDriver(); }
-    TDriverInstance(const TDriverInstance&) = delete;
-    TDriverInstance& operator=(const TDriverInstance&) = delete;
-};
 
-const char* WorkTypeName(TWorkType AType)
-{
-    switch (AType) {
-    case wtNCM:
-        return "ncm";
-    case wtRNDIS:
-        return "rndis";
-    case wtEthernet:
-        return "ethernet";
-    case wtWifi:
-        return "wifi";
-    case wtUnknown:
-        break;
-    }
-    return "unknown";
-}
+private:
+    TDriverSession FSession;
+};
 
 const char* DeviceTypeName(TDeviceType AType)
 {
@@ -211,7 +194,9 @@ private:
     // and ends it at once. What the page states is printed as it changes; its boxes go to FErr.
     int Search()
     {
-        TSearchDevicePresenter page(FHost, {[this] { return PortsToProbe(); }, FOptions.AnnouncePort});
+        TSearchDevicePresenter page(FHost, {[this](TSearchDeviceMulti& ASearch) {
+                                        AddSearchEngines(ASearch, PortsToProbe(), FOptions.AnnouncePort);
+                                    }});
         std::size_t rowsPrinted = 0;
         bool finishPrinted = false;
         page.SetOnChange([&] {
@@ -331,12 +316,12 @@ private:
                 item["wifi_network"] = ReadStoredWifiName(Driver());
             }
             if (FOptions.Json) {
-                interfaces[WorkTypeName(type)] = item;
+                interfaces[WorkTypeKey(type)] = item;
             } else {
-                FOut << texts::WorkTypeTitle(type) << ": "
-                     << (p.isStatic ? texts::StaticAddress : texts::DynamicAddress) << "\n  " << texts::AddressLabel
-                     << " " << IPAddressToStr(p.IP) << "\n  " << texts::MaskLabel << " " << IPAddressToStr(p.Mask)
-                     << "\n  " << texts::GatewayLabel << " " << IPAddressToStr(p.Gateway) << "\n";
+                FOut << WorkTypeTitle(type) << ": " << (p.isStatic ? texts::StaticAddress : texts::DynamicAddress)
+                     << "\n  " << texts::AddressLabel << " " << IPAddressToStr(p.IP) << "\n  " << texts::MaskLabel
+                     << " " << IPAddressToStr(p.Mask) << "\n  " << texts::GatewayLabel << " "
+                     << IPAddressToStr(p.Gateway) << "\n";
                 if (type == wtWifi)
                     FOut << "  " << texts::CliWifiModeLabel << " " << item["wifi_mode"].get<int>() << "\n  "
                          << texts::PointNameLabel << " " << item["wifi_network"].get<std::string>() << "\n";

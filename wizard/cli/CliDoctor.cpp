@@ -155,12 +155,11 @@ private:
     std::vector<TSearchDeviceRec> Search()
     {
         TCliHost host(nullptr);
-        TSearchDevicePresenter page(host, {[] {
-                                               TSerialPorts ports;
-                                               ports.EnumerateSerialPorts();
-                                               return ports;
-                                           },
-                                           FOptions.AnnouncePort});
+        TSearchDevicePresenter page(host, {[this](TSearchDeviceMulti& ASearch) {
+                                        TSerialPorts ports;
+                                        ports.EnumerateSerialPorts();
+                                        AddSearchEngines(ASearch, ports, FOptions.AnnouncePort);
+                                    }});
         page.OnPageShow();
         while (page.View().Polling) {
             if (FInterrupted) {

@@ -28,8 +28,23 @@ constexpr std::int32_t DefaultBaudrate = 115200;
 constexpr std::int32_t MaxComNumber = 9999;
 constexpr std::uint16_t MaxPort = 65535;
 
-const std::map<std::string, TWorkType> WorkTypeNames{
-    {"ncm", wtNCM}, {"rndis", wtRNDIS}, {"ethernet", wtEthernet}, {"wifi", wtWifi}};
+// The keys --type takes; the option's check lets no other through.
+std::vector<std::string> WorkTypeKeys()
+{
+    std::vector<std::string> keys;
+    for (const auto& name : WorkTypeNames)
+        keys.emplace_back(name.Key);
+    return keys;
+}
+
+// "ncm, rndis, ethernet, wifi" for the help.
+std::string WorkTypeKeyList()
+{
+    std::string list;
+    for (const auto& key : WorkTypeKeys())
+        list += (list.empty() ? "" : ", ") + key;
+    return list;
+}
 
 class EUsage : public std::runtime_error {
 public:
@@ -253,7 +268,7 @@ std::vector<TWorkType> ReadTypesOf(const TRawOptions& ARaw)
 {
     std::vector<TWorkType> types;
     for (const auto& name : ARaw.ReadTypes) {
-        const auto type = WorkTypeNames.at(name);
+        const auto type = WorkTypeOfKey(name).value();
         if (std::find(types.begin(), types.end(), type) == types.end())
             types.push_back(type);
     }
@@ -262,7 +277,7 @@ std::vector<TWorkType> ReadTypesOf(const TRawOptions& ARaw)
 
 void FillSetup(TCliOptions& AOptions, const TRawOptions& ARaw, const TSetupGiven& AGiven, std::istream& AIn)
 {
-    AOptions.WorkType = WorkTypeNames.at(ARaw.Type);
+    AOptions.WorkType = WorkTypeOfKey(ARaw.Type).value();
     if (ARaw.ProxyOn)
         AOptions.Proxy = true;
     if (ARaw.ProxyOff)
@@ -352,15 +367,15 @@ TCliParseResult ParseCliOptions(const std::vector<std::string>& AArgs, std::istr
 
     auto* read = app.add_subcommand("read", "read the register's settings of each interface it offers");
     const auto readLink = AddLinkOptions(*read, raw);
-    read->add_option("--type", raw.ReadTypes, "read only these interfaces: ncm, rndis, ethernet, wifi")
-        ->check(CLI::IsMember({"ncm", "rndis", "ethernet", "wifi"}));
+    read->add_option("--type", raw.ReadTypes, "read only these interfaces: " + WorkTypeKeyList())
+        ->check(CLI::IsMember(WorkTypeKeys()));
 
     auto* setup = app.add_subcommand("setup", "write the interface settings into the register, reboot it and test "
                                               "its new link, printing each step");
     const auto setupLink = AddLinkOptions(*setup, raw);
-    setup->add_option("--type", raw.Type, "the interface to set up: ncm, rndis, ethernet, wifi")
+    setup->add_option("--type", raw.Type, "the interface to set up: " + WorkTypeKeyList())
         ->required()
-        ->check(CLI::IsMember({"ncm", "rndis", "ethernet", "wifi"}))
+        ->check(CLI::IsMember(WorkTypeKeys()))
         ->group("Settings");
     auto* address = setup->add_option("--address", raw.Address, "the register's address (192.168.137.111)")
                         ->check(IPv4Address)

@@ -125,6 +125,38 @@ std::string DateText(const std::chrono::year_month_day& ADate)
                        static_cast<int>(ADate.year()));
 }
 
+namespace {
+
+const TWorkTypeName* FindWorkTypeName(TWorkType AType)
+{
+    const auto found = std::find_if(WorkTypeNames.begin(), WorkTypeNames.end(),
+                                    [AType](const TWorkTypeName& AName) { return AName.Type == AType; });
+    return found == WorkTypeNames.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+const char* WorkTypeTitle(TWorkType AType)
+{
+    const auto* name = FindWorkTypeName(AType);
+    return name ? name->Title : "";
+}
+
+const char* WorkTypeKey(TWorkType AType)
+{
+    const auto* name = FindWorkTypeName(AType);
+    return name ? name->Key : "unknown";
+}
+
+std::optional<TWorkType> WorkTypeOfKey(std::string_view AKey)
+{
+    const auto found = std::find_if(WorkTypeNames.begin(), WorkTypeNames.end(),
+                                    [AKey](const TWorkTypeName& AName) { return AName.Key == AKey; });
+    if (found == WorkTypeNames.end())
+        return std::nullopt;
+    return found->Type;
+}
+
 TController::TController()
 {
     DefaultInterfaceParams(NCMParams);
@@ -135,16 +167,7 @@ TController::TController()
 
 std::string TController::AdapterType() const
 {
-    switch (WorkType) {
-    case wtNCM:
-        return "NCM";
-    case wtRNDIS:
-        return "RNDIS";
-    case wtEthernet:
-        return "Ethernet";
-    default:
-        return {};
-    }
+    return WorkType == wtWifi ? std::string() : WorkTypeTitle(WorkType);
 }
 
 TInterfaceParams& TController::WorkTypeParams()

@@ -18,6 +18,28 @@ enum TWorkType : std::uint8_t { wtNCM, wtRNDIS, wtEthernet, wtWifi, wtUnknown };
 enum TDeviceType : std::uint8_t { dtNXP, dtMH, dtW, dtUnknown };
 enum TInterfaceType : std::uint8_t { itNCM, itRNDIS };
 
+// The work types' names, listed once: the title the pages, the adapter kinds and the messages show
+// ("NCM"), and the key orvane-cli takes and prints ("ncm").
+struct TWorkTypeName {
+    TWorkType Type;
+    const char* Title;
+    const char* Key;
+};
+
+inline constexpr std::array WorkTypeNames{
+    TWorkTypeName{wtNCM, "NCM", "ncm"},
+    TWorkTypeName{wtRNDIS, "RNDIS", "rndis"},
+    TWorkTypeName{wtEthernet, "Ethernet", "ethernet"},
+    TWorkTypeName{wtWifi, "Wi-Fi", "wifi"},
+};
+
+// "NCM", …, "Wi-Fi"; empty for wtUnknown.
+const char* WorkTypeTitle(TWorkType AType);
+// "ncm", …, "wifi"; "unknown" for wtUnknown.
+const char* WorkTypeKey(TWorkType AType);
+// The work type whose key is AKey; none for any other text.
+std::optional<TWorkType> WorkTypeOfKey(std::string_view AKey);
+
 // The Wi-Fi modes as the register stores them.
 constexpr std::int32_t WiFiModeOff = kktlink::wmOff;
 constexpr std::int32_t WiFiModePowerSaving = kktlink::wmPowerSaving;

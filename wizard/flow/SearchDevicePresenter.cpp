@@ -16,12 +16,11 @@
 
 TSearchSources PcSearchSources()
 {
-    return {[] {
-                TSerialPorts ports;
-                ports.EnumerateSerialPorts();
-                return ports;
-            },
-            AnnouncementPort()};
+    return {[](TSearchDeviceMulti& ASearch) {
+        TSerialPorts ports;
+        ports.EnumerateSerialPorts();
+        AddSearchEngines(ASearch, ports, AnnouncementPort());
+    }};
 }
 
 TSearchDevicePresenter::TSearchDevicePresenter(IStepHost& AHost, TSearchSources ASources)
@@ -56,7 +55,7 @@ void TSearchDevicePresenter::Start()
     FFoundDevices.Clear();
     FSearch.Clear();
 
-    AddSearchEngines(FSearch, FSources.Ports(), FSources.AnnouncePort);
+    FSources.AddEngines(FSearch);
     FView.Polling = true;
     FSearch.Start();
     Changed();
@@ -133,7 +132,7 @@ void TSearchDevicePresenter::Finish()
         return;
     // A failure to give the adapter its address ends in the application's error box.
     Host().RunGuarded([this] {
-        FView.Adapters = CollectAdapters();
+        FView.Adapters = FSources.Adapters();
         Changed();
         if (!FView.Adapters.empty())
             OfferAdapter();
@@ -163,16 +162,17 @@ void TSearchDevicePresenter::ConfigureAdapter(const std::string& AAdapter, const
     FView.StartEnabled = false;
     ShowProgress(true);
     Changed();
-    Host().RunTask([AAdapter, AAddress, AMask] { SetAdapterStaticIP(AAdapter, AAddress, AMask); },
-                   [this](std::exception_ptr AFailure) {
-                       FView.StopEnabled = false;
-                       FView.StartEnabled = true;
-                       ShowProgress(false);
-                       Changed();
-                       if (AFailure)
-                           std::rethrow_exception(AFailure);
-                       StartSearch();
-                   });
+    Host().RunTask(
+        [configure = FSources.ConfigureAdapter, AAdapter, AAddress, AMask] { configure(AAdapter, AAddress, AMask); },
+        [this](std::exception_ptr AFailure) {
+            FView.StopEnabled = false;
+            FView.StartEnabled = true;
+            ShowProgress(false);
+            Changed();
+            if (AFailure)
+                std::rethrow_exception(AFailure);
+            StartSearch();
+        });
 }
 
 void TSearchDevicePresenter::AddFoundDevice(const TSearchDeviceRec& ARecord)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/NetworkAdapterHelper.h"
+#include "engine/SearchDevice.Page.h"
 #include "engine/SearchDevice.h"
 #include "engine/SerialPort.Utils.h"
 #include "flow/StepPresenter.h"
@@ -17,14 +19,18 @@
 // an address and searches again. The view polls Tick every PollIntervalMs while Polling.
 // orvane-cli drives the same presenter with sources of its own and prints what the view states.
 
-// Where a search looks: the serial ports it probes (asked at each start) and the UDP port the
-// registers' announcements arrive at.
+// Where a search looks and what it may offer: the engines of one search (asked at each start), the
+// registers' USB network adapters of the PC (asked when a search found nothing) and how one of
+// them is given an address (raises with the reason).
 struct TSearchSources {
-    std::function<TSerialPorts()> Ports;
-    std::uint16_t AnnouncePort = 0;
+    std::function<void(TSearchDeviceMulti& ASearch)> AddEngines;
+    std::function<std::vector<std::string>()> Adapters = CollectAdapters;
+    std::function<void(const std::string& AAdapter, const std::string& AAddress, const std::string& AMask)>
+        ConfigureAdapter = SetAdapterStaticIP;
 };
 
-// The window's sources: every serial port of the PC and the wizard's announcement port.
+// The window's sources: every serial port of the PC, the wizard's announcement port and the PC's
+// own adapters.
 TSearchSources PcSearchSources();
 
 struct TSearchRow {

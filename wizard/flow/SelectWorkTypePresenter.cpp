@@ -40,7 +40,7 @@ std::vector<TWorkTypeChoice> WorkTypeChoices(TDeviceType AType)
 {
     std::vector<TWorkTypeChoice> choices;
     for (const auto type : OfferedWorkTypes(AType))
-        choices.push_back({texts::WorkTypeTitle(type), type});
+        choices.push_back({WorkTypeTitle(type), type});
     return choices;
 }
 

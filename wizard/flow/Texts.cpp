@@ -39,23 +39,6 @@ std::string DeviceLine(const std::string& ADescription, const std::string& ASeri
     return ADescription + ", зав. номер " + ASerialNumber;
 }
 
-const char* WorkTypeTitle(TWorkType AType)
-{
-    switch (AType) {
-    case wtNCM:
-        return "NCM";
-    case wtRNDIS:
-        return "RNDIS";
-    case wtEthernet:
-        return "Ethernet";
-    case wtWifi:
-        return "Wi-Fi";
-    case wtUnknown:
-        break;
-    }
-    return "";
-}
-
 const char* OfferExplanation(TDeviceType AType)
 {
     switch (AType) {
@@ -106,7 +89,7 @@ std::string WifiTextNotUtf8(const std::string& AWhat)
 
 std::string CliWorkTypeNotOffered(TWorkType AType)
 {
-    return std::string("Этот тип ККТ не предлагает интерфейс ") + WorkTypeTitle(AType);
+    return std::string("Этот тип ККТ не предлагает интерфейс ") + ::WorkTypeTitle(AType);
 }
 
 // orvane-cli doctor.

@@ -67,8 +67,6 @@ inline constexpr const char* AdapterApplyButton = "Применить парам
 inline constexpr const char* ChooseInterface = "Выберите интерфейс, который нужно настроить:";
 std::string FirmwareLine(const std::string& ADate, const std::string& AVersion);
 std::string DeviceLine(const std::string& ADescription, const std::string& ASerialNumber);
-// The interface's name as the list shows it ("NCM", …, "Wi-Fi").
-const char* WorkTypeTitle(TWorkType AType);
 // What the interfaces offered to a register of AType need; empty for an unknown family.
 const char* OfferExplanation(TDeviceType AType);
 inline constexpr const char* NoWifiModule = "В данном устройстве отсутствует Wi-Fi модуль";

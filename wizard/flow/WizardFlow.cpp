@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "core/Abort.h"
-#include "engine/AnnouncementPort.h"
-#include "engine/SetupEnvironment.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
 #include "flow/ConnectDevicePresenter.h"
@@ -21,13 +19,13 @@ namespace {
 using enum TStep;
 
 // One presenter per page: a new page is a step, a row here and its rows in the step table.
-std::unique_ptr<TStepPresenter> MakePresenter(TStep AStep, IStepHost& AHost)
+std::unique_ptr<TStepPresenter> MakePresenter(TStep AStep, IStepHost& AHost, const TWizardSession& ASession)
 {
     switch (AStep) {
     case stConnectDevice:
         return std::make_unique<TConnectDevicePresenter>(AHost);
     case stSearchDevice:
-        return std::make_unique<TSearchDevicePresenter>(AHost);
+        return std::make_unique<TSearchDevicePresenter>(AHost, ASession.SearchSources());
     case stSelectWorkType:
         return std::make_unique<TSelectWorkTypePresenter>(AHost);
     case stSetupNCMParams:
@@ -37,7 +35,7 @@ std::unique_ptr<TStepPresenter> MakePresenter(TStep AStep, IStepHost& AHost)
     case stSetupEthernetParams:
         return std::make_unique<TAddressPresenter>(AHost, TAddressPageKind::akEthernet);
     case stWorkProgress:
-        return std::make_unique<TWorkProgressPresenter>(AHost, std::make_unique<TSetupEnvironment>(AnnouncementPort()));
+        return std::make_unique<TWorkProgressPresenter>(AHost, ASession.SetupEnvironment());
     case stCheckProxy:
         return std::make_unique<TCheckProxyPresenter>(AHost);
     case stSelectWifiMode:
@@ -56,7 +54,7 @@ TWizardFlow::TWizardFlow(TWizardSession ASession, IFlowDialogs& ADialogs, ITaskR
     : FSession(std::move(ASession)), FDialogs(ADialogs), FRunner(ARunner)
 {
     for (const auto step : AllSteps)
-        FPresenters.at(StepIndex(step)) = MakePresenter(step, *this);
+        FPresenters.at(StepIndex(step)) = MakePresenter(step, *this, FSession);
 }
 
 TWizardFlow::~TWizardFlow()

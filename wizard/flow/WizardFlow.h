@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "engine/SetupEnvironment.h"
 #include "flow/FlowDialogs.h"
+#include "flow/SearchDevicePresenter.h"
 #include "flow/Step.h"
 #include "flow/StepHost.h"
 #include "flow/StepPresenter.h"
 #include "flow/TaskRunner.h"
 #include "flow/Texts.h"
+#include "flow/WorkProgressPresenter.h"
 
 // The wizard's navigation without a toolkit: the page being shown and the one being worked on,
 // the Back links, the frame's buttons and caption, and one presenter per page. A front end lays
@@ -20,12 +23,16 @@
 // Everything runs on the thread that drives the flow (a window's user-interface thread); slow work
 // goes to the task runner and its end comes back through Poll.
 
-// Whoever owns a run of the wizard hands the flow its records and a way to the shared driver.
+// Whoever owns a run of the wizard hands the flow its records and a way to the shared driver;
+// where the search page looks and what the setup task works with are the PC's own unless a test
+// gives its own.
 struct TWizardSession {
     TController& Controller;
     // The shared fiscal driver, made on first use; raises when the driver is not installed.
     std::function<TKassor&()> Driver;
     std::function<bool()> DriverAssigned;
+    std::function<TSearchSources()> SearchSources = PcSearchSources;
+    std::function<std::unique_ptr<ISetupEnvironment>()> SetupEnvironment = PcSetupEnvironment;
 };
 
 // The frame around the pages: what the buttons say and whether they may be pressed, the caption.

@@ -1,5 +1,6 @@
 #include "flow/WorkProgressPresenter.h"
 
+#include "engine/AnnouncementPort.h"
 #include "engine/SetupEnvironment.h"
 #include "engine/SetupWorkTask.h"
 #include "flow/Texts.h"
@@ -9,6 +10,11 @@ TProgressOutcome ProgressOutcome(bool ASucceeded, const std::string& AFailedInfo
     if (ASucceeded)
         return {texts::StatusSucceeded, texts::ResultSucceeded, clGreen, "", texts::CaptionSucceeded, clGreen};
     return {texts::StatusFailed, texts::ResultFailed, clRed, AFailedInfo, texts::CaptionFailed, clRed};
+}
+
+std::unique_ptr<ISetupEnvironment> PcSetupEnvironment()
+{
+    return std::make_unique<TSetupEnvironment>(AnnouncementPort());
 }
 
 TWorkProgressPresenter::TWorkProgressPresenter(IStepHost& AHost, std::unique_ptr<ISetupEnvironment> AEnvironment)

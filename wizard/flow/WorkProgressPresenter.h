@@ -25,6 +25,10 @@ struct TProgressOutcome {
 
 TProgressOutcome ProgressOutcome(bool ASucceeded, const std::string& AFailedInfo);
 
+// What the window's setup task works with: the wizard's network discovery on its announcement port
+// and the PC's own adapters.
+std::unique_ptr<ISetupEnvironment> PcSetupEnvironment();
+
 struct TWorkProgressView {
     std::string Status;
     bool ProgressVisible = false;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
 #include "flow/ConnectDevicePresenter.h"
@@ -68,13 +67,7 @@ TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent)
     CreateControls();
     resize(layout::ClientSize.Width, layout::ClientSize.Height);
     LayoutControls();
-    FFlow = std::make_unique<TWizardFlow>(TWizardSession{::Controller(),
-                                                         []() -> TKassor& {
-                                                             CreateDriver();
-                                                             return ::Driver();
-                                                         },
-                                                         [] { return DriverAssigned(); }},
-                                          FDialogs, FRunner);
+    FFlow = std::make_unique<TWizardFlow>(FDriver.Session(), FDialogs, FRunner);
     FPages = std::make_unique<TParamPages>();
     CreatePages();
     FFlow->SetView(this);
@@ -89,11 +82,10 @@ TfmMain::~TfmMain()
     for (const auto step : AllSteps)
         FFlow->Presenter(step).SetOnChange(nullptr);
     // A slow read still running ends before its pages go; the progress page's task is waited for
-    // as the flow goes, and only then is the driver released.
+    // as the flow goes, and only then is the driver released (FDriver goes last).
     FRunner.Wait();
     FPages.reset();
     FFlow.reset();
-    FreeDriver();
 }
 
 void TfmMain::CreateControls()

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "flow/DriverSession.h"
 #include "flow/TaskRunner.h"
 #include "flow/WizardFlow.h"
 #include "qt/ParamPage.h"
@@ -79,6 +80,8 @@ private:
     QPushButton* btnNext = nullptr;
     QPushButton* btnMenu = nullptr;
 
+    // Declared first of what the flow uses: the driver is freed after everything that uses it.
+    TDriverSession FDriver;
     TQtFlowDialogs FDialogs{this};
     TThreadTaskRunner FRunner;
     // Hands the flow the end of its slow work.

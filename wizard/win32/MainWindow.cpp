@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/untDriver.h"
 #include "flow/AddressPresenter.h"
 #include "flow/CheckProxyPresenter.h"
 #include "flow/ConnectDevicePresenter.h"
@@ -378,16 +377,6 @@ LRESULT TMainWindow::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam
         break;
     }
     return DefWindowProcW(FHandle, AMessage, AWParam, ALParam);
-}
-
-TWizardSession SharedDriverSession()
-{
-    return TWizardSession{::Controller(),
-                          []() -> TKassor& {
-                              CreateDriver();
-                              return ::Driver();
-                          },
-                          [] { return DriverAssigned(); }};
 }
 
 int RunMessageLoop(TMainWindow& AWindow)

@@ -20,7 +20,7 @@ class TPageView;
 // flow is busy. Closing asks the exit question. User interface thread only.
 class TMainWindow final : public IFlowView {
 public:
-    // ASession: the run's records and driver (SharedDriverSession() for the program's own); the
+    // ASession: the run's records and driver (a TDriverSession's for the program's own); the
     // window leaves the driver to its owner. ABoxes must outlive the window.
     TMainWindow(TWizardSession ASession, IWin32Boxes& ABoxes);
     // Destroys the window if it is still there, after every page's work has ended.
@@ -95,9 +95,6 @@ private:
     // The exit question was answered Yes: the thread's message loop ends with the window.
     bool FClosedByUser = false;
 };
-
-// The program's session: the process's controller and the shared driver, made on first use.
-TWizardSession SharedDriverSession();
 
 // Runs the thread's message loop until WM_QUIT, with AWindow's keyboard handling; the exit code.
 int RunMessageLoop(TMainWindow& AWindow);

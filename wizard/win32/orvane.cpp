@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/untDriver.h"
+#include "flow/DriverSession.h"
 #include "platform/ComInit.h"
 #include "win32/MainWindow.h"
 
@@ -48,13 +48,14 @@ int WINAPI wWinMain(HINSTANCE /*AInstance*/, HINSTANCE /*APrevious*/, PWSTR /*AC
     const platform::TComInit com(platform::caSingleThreaded, false);
     int result = 0;
     {
+        // The driver goes after the window and everything of it that uses the driver.
+        TDriverSession driver;
         TMessageBoxes boxes;
-        TMainWindow window(SharedDriverSession(), boxes);
+        TMainWindow window(driver.Session(), boxes);
         if (GetEnvironmentVariableW(FirstPaintVariable, nullptr, 0) != 0)
             SetWindowSubclass(window.Handle(), ExitAfterFirstPaint, FirstPaintSubclass, 0);
         window.Show(AShowCommand);
         result = RunMessageLoop(window);
     }
-    FreeDriver();
     return result;
 }

@@ -71,6 +71,27 @@ TEST(Controller, StartsWithFactoryDefaultsAndNamesTheAdapter)
     EXPECT_EQ(IPAddressToStr(MakeIPAddress(0, 10, 255, 7)), "0.10.255.7");
 }
 
+TEST(WorkTypeNames, EachTypeHasItsTitleAndKeyAndTheKeyGivesTheTypeBack)
+{
+    const struct {
+        TWorkType Type;
+        const char* Title;
+        const char* Key;
+    } Cases[] = {
+        {wtNCM, "NCM", "ncm"},     {wtRNDIS, "RNDIS", "rndis"}, {wtEthernet, "Ethernet", "ethernet"},
+        {wtWifi, "Wi-Fi", "wifi"}, {wtUnknown, "", "unknown"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Key);
+        EXPECT_STREQ(WorkTypeTitle(Case.Type), Case.Title);
+        EXPECT_STREQ(WorkTypeKey(Case.Type), Case.Key);
+        const auto Back = WorkTypeOfKey(Case.Key);
+        EXPECT_EQ(Back, Case.Type == wtUnknown ? std::nullopt : std::optional<TWorkType>(Case.Type));
+    }
+    for (const char* Other : {"", "NCM", "wi-fi", "ncm ", "usb"})
+        EXPECT_FALSE(WorkTypeOfKey(Other).has_value()) << Other;
+}
+
 TEST(VersionInfo, FourNumbersAndTheWordSize)
 {
     EXPECT_EQ(PlatformBitsText(), "64-bit");

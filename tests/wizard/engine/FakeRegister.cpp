@@ -65,6 +65,7 @@ void TFakeRegister::Reset()
 {
     RebootMs = 5000;
     ListensAfterReboot.clear();
+    ListensAnywhereAfterReboot = false;
     SerialAfterReboot = true;
     Failures.clear();
     FailureTexts.clear();
@@ -108,7 +109,7 @@ std::int32_t TFakeRegister::Invoke(std::map<std::string, TKassorValue>& AProps, 
         FClock.SleepMs(static_cast<std::uint32_t>(Prop<std::int32_t>(AProps, "Timeout")));
         return Finish(NoAnswer, "Нет связи: ККТ не отвечает");
     }
-    if (FRebooted && Tcp && !ListensAfterReboot.count(Link)) {
+    if (FRebooted && Tcp && !ListensAnywhereAfterReboot && !ListensAfterReboot.count(Link)) {
         FClock.SleepMs(1);
         return Finish(CannotConnect, "Нет связи: не удалось подключиться к " + Link);
     }

@@ -32,6 +32,8 @@ public:
 
     std::uint32_t RebootMs = 5000;
     std::set<std::string> ListensAfterReboot; // "address:port"
+    // After its reboot it answers on whatever address it is reached at, as one set up as asked.
+    bool ListensAnywhereAfterReboot = false;
     bool SerialAfterReboot = true;
     // Result codes instead of carrying out a call: by method ("RebootKKT") or by written field
     // ("WriteTable 21.1.6"); the description is FailureText, else "Ошибка устройства <code>".

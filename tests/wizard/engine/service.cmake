@@ -1,6 +1,11 @@
-# The proxy check's service routines. On Linux they are tested through the windows' proxy check
-# page with a systemctl of the test's own (tests/wizard/qt).
-if(WIN32)
+# The proxy check's service routines.
+if(NOT WIN32)
+  # Over systemd: a systemctl of the test's own (a script run as a process) keeps the unit's state.
+  vantrel_add_test(wizard_service_manager_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_manager_test.cpp ${CMAKE_CURRENT_LIST_DIR}/SystemctlStandIn.cpp
+    LIBS orvane_engine kkt_emulator_test_support
+    LABEL process)
+else()
   # The routines over the system's service control manager.
   vantrel_add_test(wizard_service_manager_win32_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_manager_win32_test.cpp

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "EmulatorProcess.h"
+#include "SystemctlStandIn.h"
 #include "qt/UserDialogs.h"
 
 // What the wizard's window tests share: dialogs that the test answers, the controller put back to
-// its start values, the shared driver pointed at a kkt-emulator process, and a stand-in systemctl.
+// its start values, the shared driver pointed at a kkt-emulator process, and (SystemctlStandIn.h) a
+// stand-in systemctl.
 
 // Records every box and answers questions from queues (an empty queue answers Cancel / No).
 class TScriptedDialogs final : public IUserDialogs {
@@ -73,32 +75,4 @@ public:
 private:
     TTempFolder FFolder;
     std::unique_ptr<TEnvironmentVariable> FVariable;
-};
-
-// A systemctl of the test's own: a script that keeps one unit's state in its folder, records its
-// arguments and answers "show", "start" and "enable" as systemd would.
-class TSystemctlStandIn {
-public:
-    TSystemctlStandIn();
-
-    std::string Program() const;
-    // A folder that exists: systemd counts as running.
-    std::string RunFolder() const { return FFolder.Path(); }
-
-    void SetInstalled(bool AInstalled);
-    // The unit's ActiveState ("active", "inactive", "failed", ...).
-    void SetState(const std::string& AState);
-    // After start: "activating" for APendingQueries status queries, then AFinalState.
-    void StartsAs(int APendingQueries, const std::string& AFinalState);
-    // Status queries fail as without the rights to ask.
-    void DenyQueries();
-    // Start requests are refused.
-    void RefuseStart();
-
-    std::vector<std::string> Calls() const;
-    bool Enabled() const;
-
-private:
-    void Write(const std::string& AName, const std::string& AText) const;
-    TTempFolder FFolder;
 };

@@ -1,6 +1,7 @@
-// Page navigation of the real main window against an emulated register: the roads of the page
-// flow, button states after each switch, Back chains, Home, the exit question, double-clicks, and
-// the index after an error raised while a page is shown.
+// Page navigation of the real main window against an emulated register: every page shown along the
+// flow's roads with the button states after each switch, Home, the window's exit question,
+// double-clicks, and the index after an error raised while a page is shown. The roads themselves
+// are the flow's tests' (tests/wizard/flow/roads_test.cpp).
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -110,6 +111,9 @@ TEST_F(Navigation, StartShowsTheFirstPageWithBackDisabledAndTheCaptionWithVersio
     EXPECT_EQ(FMain->Flow().CurrentStep(), TStep::stConnectDevice);
 }
 
+// The window renders every page along the flow's roads: one visible page, its caption, the frame's
+// buttons. Which page follows which, and which boxes each road asks, is the flow's (wizard_flow_test's
+// Roads); these roads only reach every page once.
 TEST_F(Navigation, RoadsOfThePageFlow)
 {
     const std::vector<TWalkStep> ToWorkType{{ckNext, stSearchDevice}, {ckNext, stSelectWorkType}};
@@ -135,18 +139,9 @@ TEST_F(Navigation, RoadsOfThePageFlow)
          {true},
          Road({{ckNext, stSetupNCMParams, WorkType(wtNCM)}, {ckNext, stCheckProxy}, {ckHome, stConnectDevice}}),
          0},
-        {"Ethernet without the proxy: Cancel keeps the page, OK moves on",
-         {false, true},
-         Road({{ckNext, stSetupEthernetParams, WorkType(wtEthernet)},
-               {ckNext, stSetupEthernetParams},
-               {ckNext, stWorkProgress}}),
-         2},
-        {"Wi-Fi client without the proxy: the question comes on the network page",
+        {"Ethernet without the proxy: the question, then the progress page",
          {true},
-         Road({{ckNext, stSelectWifiMode, WorkType(wtWifi)},
-               {ckNext, stSetupWifiParams, WifiMode(WiFiModePowerSaving)},
-               {ckNext, stSetupWifiPoint},
-               {ckNext, stWorkProgress}}),
+         Road({{ckNext, stSetupEthernetParams, WorkType(wtEthernet)}, {ckNext, stWorkProgress}}),
          1},
         {"Wi-Fi client with the proxy: proxy check, network page without a question",
          {true},
@@ -161,22 +156,6 @@ TEST_F(Navigation, RoadsOfThePageFlow)
                {ckNext, stSetupWifiPoint},
                {ckNext, stWorkProgress}}),
          1},
-        {"Wi-Fi access point",
-         {},
-         Road(
-             {{ckNext, stSelectWifiMode, WorkType(wtWifi)}, {ckNext, stSetupWifiPoint, WifiMode(WiFiModeAccessPoint)}}),
-         0},
-        {"Wi-Fi off goes straight to the progress page",
-         {},
-         Road({{ckNext, stSelectWifiMode, WorkType(wtWifi)}, {ckNext, stWorkProgress, WifiMode(WiFiModeOff)}}),
-         0},
-        {"Back returns along the chain to the first page",
-         {},
-         Road({{ckNext, stSetupEthernetParams, WorkType(wtEthernet)},
-               {ckBack, stSelectWorkType},
-               {ckBack, stSearchDevice},
-               {ckBack, stConnectDevice}}),
-         0},
     };
     for (const auto& R : Roads) {
         SCOPED_TRACE(R.Name);

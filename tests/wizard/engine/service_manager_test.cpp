@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "GuiTestSupport.h"
+#include "SystemctlStandIn.h"
 #include "engine/ServiceManager_linux.h"
 #include "platform/Clock.h"
 
