@@ -67,7 +67,6 @@ TEST(AnnouncementParser, ReadsEveryPayloadTheWayRegistersAreRead)
 
 namespace {
 
-
 class NetworkSearch : public ::testing::Test {
 protected:
     // A register on a loopback port that announces itself to the engine's port.
