@@ -1,5 +1,8 @@
 #include "win32/Controls.h"
 
+#include <algorithm>
+#include <array>
+
 #include <commctrl.h>
 
 #include "platform/WideText_win32.h"
@@ -23,6 +26,51 @@ void SetFieldsFont(HWND AControl, HFONT AFont)
 {
     SendMessageW(AControl, WM_SETFONT, reinterpret_cast<WPARAM>(AFont), TRUE);
     EnumChildWindows(AControl, SetChildFont, reinterpret_cast<LPARAM>(AFont));
+}
+
+// Faces of the same build as a face that a Windows may lack (Arial Narrow comes with office
+// suites, not with Windows), tried in order when it is missing. Without them the font mapper would
+// put a face of normal width, and texts measured for the narrow one would not fit.
+struct TFaceFallbacks {
+    const wchar_t* Face;
+    std::array<const wchar_t*, 3> Fallbacks;
+};
+constexpr std::array FaceFallbacks{
+    TFaceFallbacks{L"Arial Narrow", {L"Liberation Sans Narrow", L"Nimbus Sans Narrow", L"Bahnschrift SemiCondensed"}},
+};
+
+int CALLBACK NoteFaceFound(const LOGFONTW* /*AFont*/, const TEXTMETRICW* /*AMetric*/, DWORD /*AType*/, LPARAM AFound)
+{
+    *reinterpret_cast<bool*>(AFound) = true;
+    return 0;
+}
+
+bool FaceInstalled(const wchar_t* AFace)
+{
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return false;
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, AFace, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(screen, &wanted, NoteFaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// AFace when it is installed, else the first installed face of its build; AFace again when none
+// is, for the font mapper to choose by the family hint.
+std::wstring InstalledFace(const std::wstring& AFace)
+{
+    const auto* fallbacks = std::find_if(FaceFallbacks.begin(), FaceFallbacks.end(),
+                                         [&](const TFaceFallbacks& AEntry) { return AFace == AEntry.Face; });
+    if (fallbacks == FaceFallbacks.end() || FaceInstalled(AFace.c_str()))
+        return AFace;
+    for (const wchar_t* fallback : fallbacks->Fallbacks)
+        if (FaceInstalled(fallback))
+            return fallback;
+    return AFace;
 }
 
 } // namespace
@@ -71,7 +119,10 @@ HFONT TFonts::Get(const design::TFont& AFont)
     font.lfWeight = AFont.Bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
-    lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
+    // Every face of the design is a proportional sans serif: where one is missing altogether, the
+    // font mapper picks a face of that kind rather than any it has.
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpynW(font.lfFaceName, InstalledFace(family).c_str(), LF_FACESIZE);
     HFONT made = CreateFontIndirectW(&font);
     FFonts.emplace(std::move(key), made);
     return made;
