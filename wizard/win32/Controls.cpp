@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include <commctrl.h>
 
@@ -71,6 +72,60 @@ std::wstring InstalledFace(const std::wstring& AFace)
         if (FaceInstalled(fallback))
             return fallback;
     return AFace;
+}
+
+// The address control's dots on the line of its digits, in the fields' font. Wine's control draws
+// them in the screen's default font at the bottom of its full height, well below the digits of a
+// larger font; drawn again here after the control has painted, they line up wherever it runs.
+constexpr UINT_PTR AddressDotsSubclass = 1;
+constexpr std::size_t AddressFields = 4;
+
+void DrawAddressDots(HWND AControl)
+{
+    std::array<RECT, AddressFields> fields{};
+    std::size_t found = 0;
+    for (HWND field = GetWindow(AControl, GW_CHILD); field != nullptr && found < AddressFields;
+         field = GetWindow(field, GW_HWNDNEXT)) {
+        GetWindowRect(field, &fields[found]);
+        MapWindowPoints(nullptr, AControl, reinterpret_cast<POINT*>(&fields[found]), 2);
+        ++found;
+    }
+    if (found != AddressFields)
+        return;
+    std::sort(fields.begin(), fields.end(),
+              [](const RECT& ALeft, const RECT& ARight) { return ALeft.left < ARight.left; });
+    HWND firstField = GetWindow(AControl, GW_CHILD);
+    RECT text{};
+    SendMessageW(firstField, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    const bool enabled = IsWindowEnabled(AControl) != FALSE;
+
+    HDC dc = GetDC(AControl);
+    auto* oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(firstField, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int baseline = fields[0].top + text.top + metrics.tmAscent;
+    HBRUSH background = GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_3DFACE);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+    for (std::size_t i = 0; i + 1 < AddressFields; ++i) {
+        const RECT gap{fields[i].right, fields[i].top, fields[i + 1].left, fields[i].bottom};
+        FillRect(dc, &gap, background);
+        TextOutW(dc, (gap.left + gap.right) / 2, baseline, L".", 1);
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(AControl, dc);
+}
+
+LRESULT CALLBACK AddressDotsProc(HWND AControl, UINT AMessage, WPARAM AWParam, LPARAM ALParam, UINT_PTR /*AId*/,
+                                 DWORD_PTR /*AData*/)
+{
+    if (AMessage == WM_NCDESTROY)
+        RemoveWindowSubclass(AControl, AddressDotsProc, AddressDotsSubclass);
+    const LRESULT result = DefSubclassProc(AControl, AMessage, AWParam, ALParam);
+    if (AMessage == WM_PAINT)
+        DrawAddressDots(AControl);
+    return result;
 }
 
 } // namespace
@@ -161,6 +216,7 @@ HWND TControlSet::AddIPAddress(int AId, const design::TControl& AControl, SIZE A
                         FFonts.Scaled(ASize.cx), FFonts.Scaled(ASize.cy), FParent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(AId)), GetModuleHandleW(nullptr), nullptr);
     SetFieldsFont(control, FFonts.Get(AControl.Font));
+    SetWindowSubclass(control, AddressDotsProc, AddressDotsSubclass, 0);
     FControls.emplace_back(control, AControl.Font);
     FNamed[AControl.Name] = control;
     return control;
