@@ -11,8 +11,10 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 fonts-liberation fonts-dejavu-core
   # The tour (tools/tour): its windows on an X server in memory with a small window manager.
   xvfb openbox
-  # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine.
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # The Windows build (cmake/toolchain-mingw64.cmake) and its checks under Wine. Debian ships
+  # Wine's own fonts apart: without them Wine has no Tahoma, the face of every Windows dialog,
+  # button and box, and draws them in a bitmap stand-in that no Windows user sees.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine
   # The Windows wizard's icons made from its SVG images (wizard/win32/make_icons.py); its windows
   # shown under Wine on a virtual screen (scripts/wine-gui.sh), and that screen captured (xwd).
   librsvg2-bin xvfb x11-apps

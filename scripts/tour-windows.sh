@@ -42,6 +42,7 @@ wine wineboot -i >/dev/null 2>&1 </dev/null || true
 wineserver -w
 wineserver -p
 wine wineboot >/dev/null 2>&1 </dev/null || true
+wine_prefix_fonts || fail "the prefix's fonts"
 
 driver_folder="$WINEPREFIX/drive_c/Program Files/Vantrel KKT Test"
 mkdir -p "$driver_folder"

@@ -39,6 +39,20 @@ wine_gui_screen_stop() {
   fi
 }
 
+# Gives the prefix (WINEPREFIX, set up by wineboot) the fonts a Windows has, for pictures as a
+# Windows user sees them. Debian installs Wine's own fonts (Tahoma, the face of dialogs, buttons and
+# boxes) apart, and Wine reads fonts only from the prefix's Fonts folder and fontconfig. Arial
+# already falls to its metric twin Liberation Sans; Arial Narrow, which nothing maps, falls to
+# the wide face unless pointed at the narrow twin.
+wine_prefix_fonts() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" wine_fonts=/usr/share/wine/fonts
+  [[ -f $wine_fonts/tahoma.ttf ]] || { echo "wine-gui: $wine_fonts has no Tahoma (fonts-wine)" >&2; return 1; }
+  mkdir -p "$fonts"
+  cp "$wine_fonts"/*.ttf "$fonts/"
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v 'Arial Narrow' /d 'Liberation Sans Narrow' /f >/dev/null 2>&1 </dev/null
+}
+
 # Runs PROGRAM under Wine on the screen, ended after SECONDS; its exit code is returned.
 wine_gui_run() {
   local limit=$1

@@ -583,7 +583,10 @@ private:
                   !IsWindowEnabled(Frame(ciBtnHome)),
               "navigation is disabled while the task runs");
         PumpFor(RunningPictureDelayMs);
-        Picture("progress-running", "The setup task runs: " + TextOf(Control(page, ciEdtStatus)));
+        // A run the register refuses early has ended by now: the caption says what the picture shows.
+        const bool running = TextOf(Frame(ciBtnNext)) != texts::NewDeviceButton;
+        Picture("progress-running", (running ? "The setup task runs: " : "The setup task has already ended: ") +
+                                        TextOf(Control(page, ciEdtStatus)));
         const bool ended = PumpUntil([&] { return TextOf(Frame(ciBtnNext)) == texts::NewDeviceButton; }, TaskLimitMs);
         if (!Check(ended, "the setup task ends"))
             return;

@@ -60,7 +60,7 @@ void ReadIdentity(TKassor& ADriver, TDeviceParamsRec& AParams, const TSearchDevi
 } // namespace
 
 const char* const SeveralAdaptersWarning =
-    "В системе обраружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\n"
+    "В системе обнаружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\n"
     "Оставьте включенным только одно устройство.";
 const char* const NoDeviceFoundMessage = "ККТ не найдено.\r\nПроверьте подключение ККТ к ПК и повторите поиск";
 

@@ -51,7 +51,7 @@ inline constexpr const char* StopSearchButton = "Остановить поиск
 inline constexpr const char* RepeatSearchButton = "Повторить поиск";
 inline constexpr const char* ChooseDeviceHint = "Выберите устройство и нажмите \"Далее...\"";
 inline constexpr const char* SeveralAdapters =
-    "В системе обраружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\n"
+    "В системе обнаружено более одного \r\nсетевого адаптера, связанного с ККТ.\r\n"
     "Оставьте включенным только одно устройство.";
 inline constexpr const char* NoDeviceFound = "ККТ не найдено.\r\nПроверьте подключение ККТ к ПК и повторите поиск";
 

@@ -1,5 +1,9 @@
 #include "win32/Controls.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include <commctrl.h>
 
 #include "platform/WideText_win32.h"
@@ -23,6 +27,105 @@ void SetFieldsFont(HWND AControl, HFONT AFont)
 {
     SendMessageW(AControl, WM_SETFONT, reinterpret_cast<WPARAM>(AFont), TRUE);
     EnumChildWindows(AControl, SetChildFont, reinterpret_cast<LPARAM>(AFont));
+}
+
+// Faces of the same build as a face that a Windows may lack (Arial Narrow comes with office
+// suites, not with Windows), tried in order when it is missing. Without them the font mapper would
+// put a face of normal width, and texts measured for the narrow one would not fit.
+struct TFaceFallbacks {
+    const wchar_t* Face;
+    std::array<const wchar_t*, 3> Fallbacks;
+};
+constexpr std::array FaceFallbacks{
+    TFaceFallbacks{L"Arial Narrow", {L"Liberation Sans Narrow", L"Nimbus Sans Narrow", L"Bahnschrift SemiCondensed"}},
+};
+
+int CALLBACK NoteFaceFound(const LOGFONTW* /*AFont*/, const TEXTMETRICW* /*AMetric*/, DWORD /*AType*/, LPARAM AFound)
+{
+    *reinterpret_cast<bool*>(AFound) = true;
+    return 0;
+}
+
+bool FaceInstalled(const wchar_t* AFace)
+{
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return false;
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, AFace, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(screen, &wanted, NoteFaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// AFace when it is installed, else the first installed face of its build; AFace again when none
+// is, for the font mapper to choose by the family hint.
+std::wstring InstalledFace(const std::wstring& AFace)
+{
+    const auto* fallbacks = std::find_if(FaceFallbacks.begin(), FaceFallbacks.end(),
+                                         [&](const TFaceFallbacks& AEntry) { return AFace == AEntry.Face; });
+    if (fallbacks == FaceFallbacks.end() || FaceInstalled(AFace.c_str()))
+        return AFace;
+    for (const wchar_t* fallback : fallbacks->Fallbacks)
+        if (FaceInstalled(fallback))
+            return fallback;
+    return AFace;
+}
+
+// The address control's dots on the line of its digits, in the fields' font. Wine's control draws
+// them in the screen's default font at the bottom of its full height, well below the digits of a
+// larger font; drawn again here after the control has painted, they line up wherever it runs.
+constexpr UINT_PTR AddressDotsSubclass = 1;
+constexpr std::size_t AddressFields = 4;
+
+void DrawAddressDots(HWND AControl)
+{
+    std::array<RECT, AddressFields> fields{};
+    std::size_t found = 0;
+    for (HWND field = GetWindow(AControl, GW_CHILD); field != nullptr && found < AddressFields;
+         field = GetWindow(field, GW_HWNDNEXT)) {
+        GetWindowRect(field, &fields[found]);
+        MapWindowPoints(nullptr, AControl, reinterpret_cast<POINT*>(&fields[found]), 2);
+        ++found;
+    }
+    if (found != AddressFields)
+        return;
+    std::sort(fields.begin(), fields.end(),
+              [](const RECT& ALeft, const RECT& ARight) { return ALeft.left < ARight.left; });
+    HWND firstField = GetWindow(AControl, GW_CHILD);
+    RECT text{};
+    SendMessageW(firstField, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    const bool enabled = IsWindowEnabled(AControl) != FALSE;
+
+    HDC dc = GetDC(AControl);
+    auto* oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(firstField, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int baseline = fields[0].top + text.top + metrics.tmAscent;
+    HBRUSH background = GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_3DFACE);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+    for (std::size_t i = 0; i + 1 < AddressFields; ++i) {
+        const RECT gap{fields[i].right, fields[i].top, fields[i + 1].left, fields[i].bottom};
+        FillRect(dc, &gap, background);
+        TextOutW(dc, (gap.left + gap.right) / 2, baseline, L".", 1);
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(AControl, dc);
+}
+
+LRESULT CALLBACK AddressDotsProc(HWND AControl, UINT AMessage, WPARAM AWParam, LPARAM ALParam, UINT_PTR /*AId*/,
+                                 DWORD_PTR /*AData*/)
+{
+    if (AMessage == WM_NCDESTROY)
+        RemoveWindowSubclass(AControl, AddressDotsProc, AddressDotsSubclass);
+    const LRESULT result = DefSubclassProc(AControl, AMessage, AWParam, ALParam);
+    if (AMessage == WM_PAINT)
+        DrawAddressDots(AControl);
+    return result;
 }
 
 } // namespace
@@ -71,7 +174,10 @@ HFONT TFonts::Get(const design::TFont& AFont)
     font.lfWeight = AFont.Bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
-    lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
+    // Every face of the design is a proportional sans serif: where one is missing altogether, the
+    // font mapper picks a face of that kind rather than any it has.
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpynW(font.lfFaceName, InstalledFace(family).c_str(), LF_FACESIZE);
     HFONT made = CreateFontIndirectW(&font);
     FFonts.emplace(std::move(key), made);
     return made;
@@ -110,6 +216,7 @@ HWND TControlSet::AddIPAddress(int AId, const design::TControl& AControl, SIZE A
                         FFonts.Scaled(ASize.cx), FFonts.Scaled(ASize.cy), FParent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(AId)), GetModuleHandleW(nullptr), nullptr);
     SetFieldsFont(control, FFonts.Get(AControl.Font));
+    SetWindowSubclass(control, AddressDotsProc, AddressDotsSubclass, 0);
     FControls.emplace_back(control, AControl.Font);
     FNamed[AControl.Name] = control;
     return control;

@@ -166,7 +166,8 @@ void TSearchDevicePage::FitColumns()
 void TSearchDevicePage::RenderRows()
 {
     const auto& rows = FPresenter.View().Rows;
-    auto count = static_cast<std::size_t>(SendMessageW(lvDevices, LVM_GETITEMCOUNT, 0, 0));
+    const auto shown = static_cast<std::size_t>(SendMessageW(lvDevices, LVM_GETITEMCOUNT, 0, 0));
+    auto count = shown;
     if (count > rows.size()) {
         SendMessageW(lvDevices, LVM_DELETEALLITEMS, 0, 0);
         count = 0;
@@ -180,8 +181,10 @@ void TSearchDevicePage::RenderRows()
         const auto row = static_cast<int>(SendMessageW(lvDevices, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
         SetCell(lvDevices, row, ColumnSerial, rows[i].SerialNumber);
         SetCell(lvDevices, row, ColumnConnection, rows[i].Connection);
-        FitColumns();
     }
+    // Emptied for a new search as well as grown: no column keeps the width of rows now gone.
+    if (rows.size() != shown)
+        FitColumns();
     const auto selected = FPresenter.View().Selected;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const bool wanted = selected && *selected == i;

@@ -64,6 +64,27 @@ def decode_png(data):
     return width, height, rows
 
 
+# Below this opacity a pixel counts as background in the icon's mask.
+MASK_OPACITY = 128
+
+
+def and_mask(width, rows):
+    """The icon's 1-bit transparency mask, bottom row first: a set bit where the image is background.
+
+    Windows blends a 32-bit icon by its alpha, but draws it greyed (a disabled button) and on
+    displays of fewer colours from this mask alone: all clear, the whole square would be drawn.
+    """
+    stride = ((width + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for x in range(width):
+            if row[x * 4 + 3] < MASK_OPACITY:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    return bytes(mask)
+
+
 def icon_entry(width, height, rows):
     header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     pixels = bytearray()
@@ -71,8 +92,7 @@ def icon_entry(width, height, rows):
         for x in range(width):
             r, g, b, a = row[x * 4:x * 4 + 4]
             pixels += bytes((b, g, r, a))
-    mask_stride = ((width + 31) // 32) * 4
-    return header + bytes(pixels) + bytes(mask_stride * height)
+    return header + bytes(pixels) + and_mask(width, rows)
 
 
 def write_icon(path, images):

@@ -209,7 +209,7 @@ TEST_F(SearchPageWindow, AnEmptySearchWithARegistersUsbAdapterOffersToConfigureI
 {
     if (!RunningAsRoot())
         GTEST_SKIP() << "needs root for network namespaces and adapters";
-    const std::string Warning = "warning: Внимание! В системе обраружено более одного \r\nсетевого адаптера, "
+    const std::string Warning = "warning: Внимание! В системе обнаружено более одного \r\nсетевого адаптера, "
                                 "связанного с ККТ.\r\nОставьте включенным только одно устройство.";
     const struct {
         std::vector<const char*> Aliases;
