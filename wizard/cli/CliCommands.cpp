@@ -214,15 +214,7 @@ private:
         });
         if (!FOptions.Json)
             FOut << texts::SearchRunning << std::endl;
-        page.OnPageShow();
-        while (page.View().Polling) {
-            if (FInterrupted) {
-                page.StopSearchNow();
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(TSearchDevicePresenter::PollIntervalMs));
-            page.Tick();
-        }
+        RunSearchPage(page, FInterrupted);
 
         const auto& view = page.View();
         const bool found = !view.Rows.empty();

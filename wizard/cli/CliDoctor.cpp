@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "cli/CliHost.h"
 #include "cli/DoctorReport.h"
@@ -160,15 +159,7 @@ private:
                                         ports.EnumerateSerialPorts();
                                         AddSearchEngines(ASearch, ports, FOptions.AnnouncePort);
                                     }});
-        page.OnPageShow();
-        while (page.View().Polling) {
-            if (FInterrupted) {
-                page.StopSearchNow();
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(TSearchDevicePresenter::PollIntervalMs));
-            page.Tick();
-        }
+        RunSearchPage(page, FInterrupted);
         const auto& found = page.Found();
         return {found.begin(), found.end()};
     }

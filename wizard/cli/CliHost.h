@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "engine/untDriver.h"
 #include "flow/FlowDialogs.h"
+#include "flow/SearchDevicePresenter.h"
 #include "flow/StepHost.h"
 #include "flow/TaskRunner.h"
 
@@ -51,3 +53,7 @@ private:
     std::ostream* FNotes;
     TInlineTaskRunner FRunner;
 };
+
+// Shows the search page and drives it as its window's timer would, until the search ends; a stop
+// signal (AInterrupted) ends it at once.
+void RunSearchPage(TSearchDevicePresenter& APage, const std::atomic<bool>& AInterrupted);
