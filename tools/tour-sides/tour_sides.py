@@ -216,9 +216,17 @@ def render(sections, output_folder, linux_folder, windows_folder):
            f"<tr><td>pages pictured on both sides</td><td>{both}</td></tr>",
            f"<tr><td>on Linux only</td><td>{linux_only}</td></tr>",
            f"<tr><td>on Windows only</td><td>{windows_only}</td></tr></table>"]
-    for linux_title, windows_titles, section_rows in sections:
-        title = linux_title if linux_title is not None else "Windows only: " + " / ".join(windows_titles)
-        out.append(f"<h2>{html.escape(title)}</h2>")
+    titles = [linux_title if linux_title is not None else "Windows only: " + " / ".join(windows_titles)
+              for linux_title, windows_titles, _ in sections]
+    out.append('<table class="summary"><tr><th>road</th><th>both</th><th>Linux only</th><th>Windows only</th></tr>')
+    for number, (title, (_, _, section_rows)) in enumerate(zip(titles, sections), 1):
+        counts = [sum(1 for left, right in section_rows if kind(left, right))
+                  for kind in (lambda l, r: l and r, lambda l, r: l and not r, lambda l, r: r and not l)]
+        out.append(f'<tr><td><a href="#road-{number}">{html.escape(title)}</a></td>' +
+                   "".join(f"<td>{count or ''}</td>" for count in counts) + "</tr>")
+    out.append("</table>")
+    for number, (title, (linux_title, windows_titles, section_rows)) in enumerate(zip(titles, sections), 1):
+        out.append(f'<h2 id="road-{number}">{html.escape(title)}</h2>')
         if linux_title is not None:
             other = " / ".join(windows_titles) if windows_titles else "none"
             out.append(f'<p class="sub">Windows road: {html.escape(other)}</p>')
@@ -249,7 +257,8 @@ def main(argv):
     sections = pair(linux, windows)
     output_folder = os.path.dirname(os.path.abspath(output))
     os.makedirs(output_folder, exist_ok=True)
-    page = render(sections, output_folder, os.path.abspath(linux_folder), os.path.abspath(windows_folder))
+    page = render(sections, output_folder, os.path.relpath(linux_folder, output_folder),
+                  os.path.relpath(windows_folder, output_folder))
     with open(output, "w", encoding="utf-8") as file:
         file.write(page)
     rows = [row for section in sections for row in section[2]]
