@@ -192,6 +192,12 @@ img{max-width:100%;border:1px solid #999}
 """
 
 
+def counts(rows):
+    """(pictured on both sides, on Linux only, on Windows only) of rows."""
+    return (sum(1 for left, right in rows if left and right), sum(1 for left, right in rows if left and not right),
+            sum(1 for left, right in rows if right and not left))
+
+
 def _cell(picture, output_folder, side):
     if picture is None:
         return f'<td class="missing">no {side} picture of this page</td>'
@@ -202,10 +208,7 @@ def _cell(picture, output_folder, side):
 
 
 def render(sections, output_folder, linux_folder, windows_folder):
-    rows = [row for section in sections for row in section[2]]
-    both = sum(1 for left, right in rows if left and right)
-    linux_only = sum(1 for left, right in rows if left and not right)
-    windows_only = sum(1 for left, right in rows if right and not left)
+    both, linux_only, windows_only = counts([row for section in sections for row in section[2]])
     out = ['<!DOCTYPE html>\n<html lang="ru"><head><meta charset="utf-8">',
            "<title>orvane: the two tours side by side</title>", f"<style>{STYLE}</style></head><body>",
            "<h1>orvane: the two tours side by side</h1>",
@@ -220,10 +223,8 @@ def render(sections, output_folder, linux_folder, windows_folder):
               for linux_title, windows_titles, _ in sections]
     out.append('<table class="summary"><tr><th>road</th><th>both</th><th>Linux only</th><th>Windows only</th></tr>')
     for number, (title, (_, _, section_rows)) in enumerate(zip(titles, sections), 1):
-        counts = [sum(1 for left, right in section_rows if kind(left, right))
-                  for kind in (lambda l, r: l and r, lambda l, r: l and not r, lambda l, r: r and not l)]
         out.append(f'<tr><td><a href="#road-{number}">{html.escape(title)}</a></td>' +
-                   "".join(f"<td>{count or ''}</td>" for count in counts) + "</tr>")
+                   "".join(f"<td>{count or ''}</td>" for count in counts(section_rows)) + "</tr>")
     out.append("</table>")
     for number, (title, (linux_title, windows_titles, section_rows)) in enumerate(zip(titles, sections), 1):
         out.append(f'<h2 id="road-{number}">{html.escape(title)}</h2>')
@@ -261,10 +262,9 @@ def main(argv):
                   os.path.relpath(windows_folder, output_folder))
     with open(output, "w", encoding="utf-8") as file:
         file.write(page)
-    rows = [row for section in sections for row in section[2]]
-    print(f"tour_sides: {sum(1 for l, r in rows if l and r)} pages on both sides, "
-          f"{sum(1 for l, r in rows if l and not r)} on Linux only, "
-          f"{sum(1 for l, r in rows if r and not l)} on Windows only: {output}")
+    both, linux_only, windows_only = counts([row for section in sections for row in section[2]])
+    print(f"tour_sides: {both} pages on both sides, {linux_only} on Linux only, {windows_only} on Windows only: "
+          f"{output}")
     return 0
 
 
