@@ -7,7 +7,8 @@
 # its doctor without a driver and through the test driver);
 # then the driver binding's COM backend against a test driver registered with regsvr32; that
 # orvane.exe needs no library beside it; then the tour of the wizard's windows
-# (scripts/tour-windows.sh). Windows are shown on a virtual screen (Xvfb) unless DISPLAY is set.
+# (scripts/tour-windows.sh) and, where the Linux tour's pictures are in build/tour/, both tours side
+# by side in build-win/tour-sides/index.html. Windows are shown on a virtual screen (Xvfb) unless DISPLAY is set.
 # KEEP_WINE=1 keeps the prefix and the work folder for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -294,6 +295,12 @@ win reg query "$driver_class" >/dev/null && fail "the test driver's class is sti
 echo "== the wizard's windows: the tour"
 # In a network namespace and a Wine prefix of its own (see the script); pictures in $build/tour/.
 FERROLINK_WIN_BUILD=$build bash scripts/tour-windows.sh
+# Beside the Linux tour's pictures where that tour has run (ctest's gui_tour, before this script in
+# scripts/test.sh): each page's Qt and Win32 picture side by side, one-sided pictures marked.
+if [[ -f build/tour/index.html ]]; then
+  python3 tools/tour-sides/tour_sides.py build/tour "$build/tour" "$build/tour-sides/index.html" ||
+    fail "the two tours side by side"
+fi
 
 FERROLINK_WIN_BUILD=$build FERROLINK_WINE_READY=1 bash scripts/test-installer.sh
 echo "== Windows checks passed"
