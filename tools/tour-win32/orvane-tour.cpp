@@ -6,7 +6,8 @@
 //
 // It expects a network of its own (scripts/test-windows.sh runs it in a network namespace): the
 // registers' announcements go to the announcement port on the loopback. A register's USB network
-// adapter is stood in for inside the process (TStandInAdapters), since Wine cannot list one.
+// adapter is stood in for inside the process (TStandInAdapters), since Wine cannot list one, and
+// the proxy service is one of the tour's own service manager (TTourServiceControl).
 // Exit code 0 when every road ended as expected.
 #include <winsock2.h>
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <commctrl.h>
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,8 +35,10 @@
 #include "engine/AnnouncementPort.h"
 #include "engine/NetworkAdapterHelper.h"
 #include "engine/NetworkAdapterPlatform.h"
+#include "engine/ServiceManager.h"
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
+#include "flow/CheckProxyPresenter.h"
 #include "flow/ConnectDevicePresenter.h"
 #include "flow/DriverSession.h"
 #include "flow/Step.h"
@@ -215,7 +219,10 @@ std::string Quoted(const std::string& AText)
 // Asked from the wizard's task thread.
 class TStandInAdapters final : public adapterplatform::IAdapterSystem {
 public:
-    static constexpr const char* Name = "Remote NDIS based Internet Sharing Device";
+    static constexpr const char* RNDISName = "Remote NDIS based Internet Sharing Device";
+    static constexpr const char* NCMName = "UsbNcm Host Device";
+
+    explicit TStandInAdapters(std::string AName = RNDISName) : Name(std::move(AName)) {}
 
     void EnumAdapters(const std::function<void(const adapterplatform::TAdapter&)>& AVisit) override
     {
@@ -243,6 +250,7 @@ public:
     }
 
 private:
+    const std::string Name;
     mutable std::mutex FMutex;
     std::string FAddress;
     std::string FLocal;
@@ -258,6 +266,71 @@ public:
     ~TAdaptersInPlace() { adapterplatform::SetAdapterSystem(nullptr); }
     TAdaptersInPlace(const TAdaptersInPlace&) = delete;
     TAdaptersInPlace& operator=(const TAdaptersInPlace&) = delete;
+};
+
+// The proxy service as the tour's service manager keeps it.
+enum class TServiceCase { scNotInstalled, scStopped, scRunning, scDiesOnStart };
+
+// A service manager of the tour's own for the proxy check page, as the Linux tour has: the
+// service in each state a road needs. A started service stays start pending until the road lets
+// it run, so that the page can be seen while it waits. Asked from the wizard's task thread.
+class TTourServiceControl final : public IServiceControl {
+public:
+    TTourServiceControl() { SetServiceControl(this); }
+    ~TTourServiceControl() override { SetServiceControl(nullptr); }
+    TTourServiceControl(const TTourServiceControl&) = delete;
+    TTourServiceControl& operator=(const TTourServiceControl&) = delete;
+
+    void Set(TServiceCase ACase)
+    {
+        FCase = ACase;
+        FPending = false;
+        FLetRun = false;
+    }
+    // A start request was made and the service is start pending.
+    bool Pending() const { return FPending; }
+    void LetRun() { FLetRun = true; }
+
+    std::optional<TServiceStatus> QueryStatus(const std::string&) override
+    {
+        TServiceStatus status;
+        switch (FCase.load()) {
+        case TServiceCase::scNotInstalled:
+            return std::nullopt;
+        case TServiceCase::scRunning:
+            status.CurrentState = ServiceRunning;
+            return status;
+        case TServiceCase::scDiesOnStart:
+            status.CurrentState = ServiceStopped;
+            return status;
+        case TServiceCase::scStopped:
+            break;
+        }
+        if (!FPending)
+            status.CurrentState = ServiceStopped;
+        else if (FLetRun) {
+            // The manager's checkpoint stays where the start left it.
+            status.CurrentState = ServiceRunning;
+            status.CheckPoint = FCheckPoint;
+        } else {
+            status.CurrentState = ServiceStartPending;
+            status.CheckPoint = ++FCheckPoint;
+        }
+        return status;
+    }
+    bool Start(const std::string&) override
+    {
+        if (FCase == TServiceCase::scStopped)
+            FPending = true;
+        return FCase != TServiceCase::scNotInstalled;
+    }
+    bool SetAutoStart(const std::string&) override { return FCase != TServiceCase::scNotInstalled; }
+
+private:
+    std::atomic<TServiceCase> FCase{TServiceCase::scRunning};
+    std::atomic<bool> FPending{false};
+    std::atomic<bool> FLetRun{false};
+    std::atomic<std::uint32_t> FCheckPoint{0};
 };
 
 class TTour {
@@ -320,9 +393,67 @@ public:
         ConfirmAndRun(true, "");
     }
 
+    void RNDISRoad()
+    {
+        FRecorder.Road("RNDIS with the proxy service installed but stopped (the road of a typical job)");
+        TStandInAdapters adapters(TStandInAdapters::RNDISName);
+        const TAdaptersInPlace inPlace(adapters);
+        if (!FindAndPick() || !ChooseWorkType(wtRNDIS) || !OnStep(TStep::stSetupRNDISParams, "the RNDIS page follows"))
+            return;
+        const auto page = Page(TStep::stSetupRNDISParams);
+        Check(TextOf(Control(page, ciChkProxy)) == texts::UseProxy, "the proxy box reads " + Quoted(texts::UseProxy));
+        Picture("rndis-page", "The RNDIS page: " + AddressesShown(page));
+        SetProxyBox(page, true);
+        const auto wanted = IpAddressText(Control(page, ciIpGateway)) + " / " + IpAddressText(Control(page, ciIpMask));
+        FService.Set(TServiceCase::scStopped);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([&] { return FService.Pending(); }, ShowLimitMs), "the stopped service is asked to start");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceStarting);
+        Picture("proxy-starting", "Proxy check: the service is installed but was stopped; " +
+                                      Quoted(texts::ServiceStarting) + " while it is start pending");
+        FService.LetRun();
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the start ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceRunning);
+        Picture("proxy-started", "Proxy check after the start: " + Quoted(texts::ServiceInstalled) + ", " +
+                                     Quoted(texts::ServiceRunning));
+        ConfirmAndRun(true, "");
+        Check(adapters.Given() == wanted,
+              "the register's adapter is given the page's gateway and mask, " + wanted + " (" + adapters.Given() + ")");
+    }
+
+    void NCMRoad()
+    {
+        FRecorder.Road("NCM with the proxy service not installed");
+        TStandInAdapters adapters(TStandInAdapters::NCMName);
+        const TAdaptersInPlace inPlace(adapters);
+        if (!FindAndPick() || !ChooseWorkType(wtNCM) || !OnStep(TStep::stSetupNCMParams, "the NCM page follows"))
+            return;
+        const auto page = Page(TStep::stSetupNCMParams);
+        Picture("ncm-page", "The NCM page: " + AddressesShown(page));
+        SetProxyBox(page, true);
+        FService.Set(TServiceCase::scNotInstalled);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the service check ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceNotInstalled, texts::ServiceNotRunning);
+        Check(IsShown(Control(*proxy, ciLblRecomendation)) &&
+                  TextOf(Control(*proxy, ciLblRecomendation)) == texts::ServiceInstallAdvice &&
+                  IsWindowEnabled(Frame(ciBtnNext)),
+              "the page gives the advice " + Quoted(texts::ServiceInstallAdvice) + " and lets the engineer go on");
+        Picture("proxy-not-installed",
+                "Proxy check: the service is not installed: both lines in red and the advice to install it");
+        ConfirmAndRun(true, "");
+    }
+
     void FailingRoad()
     {
-        FRecorder.Road("A failing run: the register refuses to reboot");
+        FRecorder.Road("A failing run: the proxy service dies as it starts, and the register refuses to reboot");
         const TTestDriverSetting failing(FailVariable, FailingCommand);
         if (!FindAndPick())
             return;
@@ -331,6 +462,16 @@ public:
         if (!OnStep(TStep::stSetupEthernetParams, "the Ethernet page follows"))
             return;
         TypeStaticAddress(EthernetAddress, EthernetMask, EthernetGateway);
+        SetProxyBox(Page(TStep::stSetupEthernetParams), true);
+        FService.Set(TServiceCase::scDiesOnStart);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the service check ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceStartFailed);
+        Picture("proxy-start-failed", "Proxy check: the service is installed, but stopped again as it started: the "
+                                      "second line in red");
         ConfirmAndRun(false, FailingText);
     }
 
@@ -384,6 +525,50 @@ public:
     }
 
 private:
+    // What an address page shows, for a caption.
+    static std::string AddressesShown(HWND APage)
+    {
+        std::string text;
+        const auto staticButton = Control(APage, ciRbStaticIP);
+        if (staticButton && IsShown(staticButton))
+            text = IsChecked(staticButton) ? "static, " : "DHCP, ";
+        const auto proxy = Control(APage, ciChkProxy);
+        text += "address " + IpAddressText(Control(APage, ciIpStatic)) + ", mask " +
+                IpAddressText(Control(APage, ciIpMask)) + ", gateway " + IpAddressText(Control(APage, ciIpGateway)) +
+                ", proxy box " + (IsChecked(proxy) ? "ticked" : "clear");
+        if (!IsWindowEnabled(proxy))
+            text += " and fixed";
+        return text;
+    }
+
+    void SetProxyBox(HWND APage, bool ATicked)
+    {
+        const auto box = Control(APage, ciChkProxy);
+        if (IsChecked(box) != ATicked && IsWindowEnabled(box))
+            Click(box);
+        Check(IsChecked(box) == ATicked, std::string("the proxy box is ") + (ATicked ? "ticked" : "clear"));
+    }
+
+    // Next on an address page with the proxy box ticked: the proxy check page, while it asks the
+    // service manager.
+    std::optional<HWND> OpenProxyCheck()
+    {
+        Click(Frame(ciBtnNext));
+        if (!OnStep(TStep::stCheckProxy, "the proxy check page follows"))
+            return std::nullopt;
+        Check(!IsWindowEnabled(Frame(ciBtnPrev)), "Back is disabled on the proxy check page");
+        return Page(TStep::stCheckProxy);
+    }
+
+    void CheckServiceLines(HWND APage, const char* AInstalled, const char* AStarted)
+    {
+        const auto installed = TextOf(Control(APage, ciLblServiceInstalled));
+        const auto started = TextOf(Control(APage, ciLblServiceStarted));
+        Check(installed == AInstalled && started == AStarted, "the page says " + Quoted(AInstalled) + " and " +
+                                                                  Quoted(AStarted) + " (" + Quoted(installed) + ", " +
+                                                                  Quoted(started) + ")");
+    }
+
     // From the first page to a running search; the search page's status line, or nothing.
     std::optional<HWND> StartSearch(const char* APicture, const char* ACaption)
     {
@@ -676,6 +861,7 @@ private:
     }
 
     TTourRecorder& FRecorder;
+    TTourServiceControl FService;
     std::unique_ptr<TDriverSession> FDriver;
     TMessageBoxes FProductBoxes;
     std::unique_ptr<TMainWindow> FWindow;
@@ -711,6 +897,8 @@ int main(int argc, char* argv[])
         tour.DriverTooOldRoad();
         tour.Open();
         tour.EthernetRoad();
+        tour.RNDISRoad();
+        tour.NCMRoad();
         tour.FailingRoad();
         tour.EmptySearchRoad();
         tour.AdapterRoad();
