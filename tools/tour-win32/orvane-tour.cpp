@@ -77,6 +77,10 @@ constexpr const char* EthernetAddress = "192.168.1.150";
 constexpr const char* EthernetMask = "255.255.255.0";
 constexpr const char* EthernetGateway = "192.168.1.1";
 constexpr const char* RegisterAddress = "127.0.0.1";
+// The register's Wi-Fi client address and the network it joins.
+constexpr const char* WifiAddress = "192.168.1.160";
+constexpr const char* WifiNetwork = "Касса-12";
+constexpr const char* WifiPassword = "kassa2024";
 // What the adapter dialog is given as one's own parameters.
 constexpr const char* OwnAdapterAddress = "192.168.137.5";
 constexpr const char* OwnAdapterMask = "255.255.255.0";
@@ -451,6 +455,73 @@ public:
         ConfirmAndRun(true, "");
     }
 
+    void WifiRoad()
+    {
+        FRecorder.Road("Wi-Fi: client with a static address and the proxy running");
+        if (!FindAndPick() || !ChooseWorkType(wtWifi, "work-type-w") ||
+            !OnStep(TStep::stSelectWifiMode, "the Wi-Fi mode page follows"))
+            return;
+        const auto mode = Page(TStep::stSelectWifiMode);
+        Check(TextOf(Control(mode, ciLblInfo)) == texts::ChooseWifiMode,
+              "the page asks " + Quoted(texts::ChooseWifiMode));
+        const auto modes = Control(mode, ciListBox);
+        const auto rows = ListBoxRows(modes);
+        int wanted = -1;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == texts::WifiModeTitle(WiFiModePowerSaving))
+                wanted = static_cast<int>(i);
+        const auto current = SendMessageW(modes, LB_GETCURSEL, 0, 0);
+        Picture("wifi-mode", "The Wi-Fi mode page: the register's current mode selected (" +
+                                 Quoted(current >= 0 && static_cast<std::size_t>(current) < rows.size()
+                                            ? rows[static_cast<std::size_t>(current)]
+                                            : std::string()) +
+                                 ")");
+        if (!Check(wanted >= 0, "the mode list offers " + Quoted(texts::WifiModeTitle(WiFiModePowerSaving))))
+            return;
+        SelectListBoxRow(modes, wanted);
+        Press(ciBtnNext);
+        if (!OnStep(TStep::stSetupWifiParams, "the Wi-Fi parameters page follows a client mode"))
+            return;
+        const auto page = Page(TStep::stSetupWifiParams);
+        Picture("wifi-params", "The Wi-Fi client's addresses as read from the register: " + AddressesShown(page));
+        Click(Control(page, ciRbStaticIP));
+        SetIpAddress(Control(page, ciIpStatic), WifiAddress);
+        SetIpAddress(Control(page, ciIpMask), EthernetMask);
+        SetIpAddress(Control(page, ciIpGateway), EthernetGateway);
+        SetProxyBox(page, true);
+        Check(IpAddressText(Control(page, ciIpStatic)) == WifiAddress, "the address field reads back what was typed");
+        PumpFor(RunningPictureDelayMs / 3);
+        Picture("wifi-params-static",
+                "Wi-Fi client: a static address typed in, proxy box ticked: " + AddressesShown(page));
+        FService.Set(TServiceCase::scRunning);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the service check ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceRunning);
+        Check(!FService.Pending(), "the running service is reported at once, without a start");
+        Picture("proxy-running", "Proxy check: the service is installed and running: both lines in green at once");
+        Press(ciBtnNext);
+        if (!OnStep(TStep::stSetupWifiPoint, "the Wi-Fi network page follows the proxy check"))
+            return;
+        const auto point = Page(TStep::stSetupWifiPoint);
+        Check(TextOf(Control(point, ciLbl1)) == texts::PointNameLabel &&
+                  TextOf(Control(point, ciLbl2)) == texts::PointPasswordLabel &&
+                  TextOf(Control(point, ciLbl5)) == texts::EnterSettingsHint,
+              "the page reads " + Quoted(texts::PointNameLabel) + ", " + Quoted(texts::PointPasswordLabel) + " and " +
+                  Quoted(texts::EnterSettingsHint));
+        Picture("wifi-point", "The Wi-Fi network page as read from the register: name " +
+                                  Quoted(TextOf(Control(point, ciEdtPointName))));
+        SetWindowTextW(Control(point, ciEdtPointName), platform::Utf8ToWide(WifiNetwork).c_str());
+        SetWindowTextW(Control(point, ciEdtPointPassword), platform::Utf8ToWide(WifiPassword).c_str());
+        Check(TextOf(Control(point, ciEdtPointName)) == WifiNetwork, "the network's name is typed in");
+        PumpFor(RunningPictureDelayMs / 3);
+        Picture("wifi-point-typed", std::string("The Wi-Fi network page: the network \"") + WifiNetwork +
+                                        "\" and its password typed in (the password is hidden)");
+        ConfirmAndRun(true, "");
+    }
+
     void FailingRoad()
     {
         FRecorder.Road("A failing run: the proxy service dies as it starts, and the register refuses to reboot");
@@ -699,7 +770,7 @@ private:
         return OnStep(TStep::stSelectWorkType, "the identity was read and the work type page follows");
     }
 
-    bool ChooseWorkType(TWorkType AType)
+    bool ChooseWorkType(TWorkType AType, const std::string& APicture = "")
     {
         const auto page = Page(TStep::stSelectWorkType);
         Check(!TextOf(Control(page, ciLblDevice)).empty() && !TextOf(Control(page, ciLblFirmware)).empty(),
@@ -713,7 +784,7 @@ private:
         if (!Check(wanted >= 0, std::string("the work type list offers ") + WorkTypeTitle(AType)))
             return false;
         SelectListBoxRow(list, wanted);
-        Picture(std::string("work-type-") + WorkTypeTitle(AType),
+        Picture(APicture.empty() ? std::string("work-type-") + WorkTypeTitle(AType) : APicture,
                 std::string("Work type: ") + WorkTypeTitle(AType) + " chosen");
         Press(ciBtnNext);
         return true;
@@ -899,6 +970,7 @@ int main(int argc, char* argv[])
         tour.EthernetRoad();
         tour.RNDISRoad();
         tour.NCMRoad();
+        tour.WifiRoad();
         tour.FailingRoad();
         tour.EmptySearchRoad();
         tour.AdapterRoad();
