@@ -546,6 +546,53 @@ public:
         ConfirmAndRun(false, FailingText);
     }
 
+    void StopRoad()
+    {
+        FRecorder.Road("A run stopped with \"Прервать\", then \"Выход\" declined");
+        if (!FindAndPick() || !ChooseWorkType(wtEthernet) ||
+            !OnStep(TStep::stSetupEthernetParams, "the Ethernet page follows"))
+            return;
+        TypeStaticAddress(EthernetAddress, EthernetMask, EthernetGateway);
+        const auto boxesBefore = FSeenBoxes.size();
+        Press(ciBtnNext);
+        Check(FSeenBoxes.size() > boxesBefore && FSeenBoxes.back().Text == texts::ConfirmSettings,
+              "the settings are confirmed first: " + Quoted(texts::ConfirmSettings));
+        if (!OnStep(TStep::stWorkProgress, "the progress page follows the confirmation"))
+            return;
+        const auto page = Page(TStep::stWorkProgress);
+        const auto stop = Control(page, ciBtnStop);
+        // The register reboots and the task waits for it: long enough to be stopped.
+        Check(PumpUntil([&] { return TextOf(Control(page, ciEdtStatus)) == "Ожидание устройства"; }, TaskLimitMs),
+              "the task waits for the register after its reboot");
+        PumpFor(RunningPictureDelayMs / 3);
+        Check(TextOf(stop) == texts::StopButton && IsWindowEnabled(stop) && !IsWindowEnabled(Frame(ciBtnNext)),
+              Quoted(texts::StopButton) + " is enabled, the navigation disabled");
+        Picture("progress-waiting", "The setup task runs: " + Quoted(TextOf(Control(page, ciEdtStatus))) +
+                                        ", \"Прервать\" enabled, the navigation disabled");
+        Click(stop);
+        const bool ended = PumpUntil([&] { return TextOf(Frame(ciBtnNext)) == texts::NewDeviceButton; }, ShowLimitMs);
+        PumpFor(RunningPictureDelayMs / 3);
+        const auto& state = FWindow->Flow().PresenterAs<TWorkProgressPresenter>(TStep::stWorkProgress).Task().State();
+        Check(ended && state.Completed() && !state.Succeeded() &&
+                  TextOf(Control(page, ciLblResult)) == texts::ResultFailed,
+              "\"Прервать\" ends the task as failed (" + Quoted(TextOf(Control(page, ciLblResult))) + " " +
+                  Quoted(TextOf(Control(page, ciMemInfo))) + ")");
+        Picture("progress-stopped", "Stopped with \"Прервать\": " + Quoted(TextOf(Control(page, ciLblResult))) + " " +
+                                        Quoted(TextOf(Control(page, ciMemInfo))));
+        FExitAnswer = IDNO;
+        const auto boxesBeforeExit = FSeenBoxes.size();
+        Press(ciBtnPrev);
+        FExitAnswer = IDYES;
+        Check(FSeenBoxes.size() > boxesBeforeExit && FSeenBoxes.back().Text == texts::ExitQuestion,
+              "\"Выход\" asks " + Quoted(texts::ExitQuestion));
+        Check(FWindow->Alive() && FWindow->Flow().VisibleStep() == TStep::stWorkProgress &&
+                  TextOf(Frame(ciBtnPrev)) == texts::ExitButton,
+              "declining the exit question leaves the window on the progress page with both final buttons");
+        Press(ciBtnNext);
+        Check(FWindow->Flow().VisibleStep() == TStep::stConnectDevice,
+              "\"Настроить новую ККТ\" returns to the first page");
+    }
+
     void EmptySearchRoad()
     {
         FRecorder.Road("Nothing answers and no register adapter is present");
@@ -971,6 +1018,7 @@ int main(int argc, char* argv[])
         tour.RNDISRoad();
         tour.NCMRoad();
         tour.WifiRoad();
+        tour.StopRoad();
         tour.FailingRoad();
         tour.EmptySearchRoad();
         tour.AdapterRoad();
