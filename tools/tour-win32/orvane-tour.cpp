@@ -67,6 +67,7 @@ constexpr const char* AbsentDriverProgId = "Vantrel.KassorAbsent";
 constexpr const wchar_t* VersionVariable = L"VANTREL_TEST_DRIVER_VERSION";
 constexpr const wchar_t* FailVariable = L"VANTREL_TEST_DRIVER_FAIL";
 constexpr const wchar_t* OfflineVariable = L"VANTREL_TEST_DRIVER_OFFLINE";
+constexpr const wchar_t* NoWifiVariable = L"VANTREL_TEST_DRIVER_NO_WIFI";
 constexpr const wchar_t* OldDriverVersion = L"4.13.0.593";
 constexpr const wchar_t* FailingCommand = L"RebootKKT=14";
 constexpr const char* FailingText = "Ошибка 14, Команда недопустима в этом режиме";
@@ -226,13 +227,32 @@ public:
     static constexpr const char* RNDISName = "Remote NDIS based Internet Sharing Device";
     static constexpr const char* NCMName = "UsbNcm Host Device";
 
-    explicit TStandInAdapters(std::string AName = RNDISName) : Name(std::move(AName)) {}
+    explicit TStandInAdapters(std::string AName = RNDISName, std::string ASecond = "")
+        : Name(std::move(AName)), FSecond(std::move(ASecond))
+    {
+    }
 
     void EnumAdapters(const std::function<void(const adapterplatform::TAdapter&)>& AVisit) override
     {
         AVisit({Name, true, {}});
+        const auto second = Second();
+        if (!second.empty())
+            AVisit({second, true, {}});
     }
-    std::vector<adapterplatform::TAdapterConfiguration> EnumConfigurations() override { return {{Name, 1}}; }
+    std::vector<adapterplatform::TAdapterConfiguration> EnumConfigurations() override
+    {
+        std::vector<adapterplatform::TAdapterConfiguration> configurations{{Name, 1}};
+        const auto second = Second();
+        if (!second.empty())
+            configurations.push_back({second, 2});
+        return configurations;
+    }
+    // The second adapter is unplugged.
+    void DropSecond()
+    {
+        const std::lock_guard lock(FMutex);
+        FSecond.clear();
+    }
     std::uint32_t EnableStatic(const adapterplatform::TAdapterConfiguration& AConfiguration,
                                const std::string& AIPAddress, const std::string& AMask) override
     {
@@ -254,8 +274,15 @@ public:
     }
 
 private:
+    std::string Second() const
+    {
+        const std::lock_guard lock(FMutex);
+        return FSecond;
+    }
+
     const std::string Name;
     mutable std::mutex FMutex;
+    std::string FSecond;
     std::string FAddress;
     std::string FLocal;
 };
@@ -457,8 +484,20 @@ public:
 
     void WifiRoad()
     {
-        FRecorder.Road("Wi-Fi: client with a static address and the proxy running");
-        if (!FindAndPick() || !ChooseWorkType(wtWifi, "work-type-w") ||
+        FRecorder.Road("Wi-Fi: a register without its module, then a client with a static address and the proxy "
+                       "running");
+        {
+            const TTestDriverSetting noWifi(NoWifiVariable, L"1");
+            const auto boxesBefore = FSeenBoxes.size();
+            if (!FindAndPick() || !ChooseWorkType(wtWifi, "work-type-w"))
+                return;
+            const bool said = FSeenBoxes.size() == boxesBefore + 1 && FSeenBoxes.back().Text == texts::NoWifiModule;
+            Check(said, "the error box says " + Quoted(texts::NoWifiModule) +
+                            (said ? ", titled " + Quoted(FSeenBoxes.back().Title) : std::string()));
+            Check(FWindow->Flow().VisibleStep() == TStep::stSelectWorkType, "the work type page stays");
+            Press(ciBtnHome);
+        }
+        if (!FindAndPick() || !ChooseWorkType(wtWifi) ||
             !OnStep(TStep::stSelectWifiMode, "the Wi-Fi mode page follows"))
             return;
         const auto mode = Page(TStep::stSelectWifiMode);
@@ -615,16 +654,20 @@ public:
 
     void AdapterRoad()
     {
-        FRecorder.Road("Nothing answers, but a register's USB network adapter is present");
+        FRecorder.Road("Nothing answers, but register adapters are present: two at first (the warning), then one");
         const TTestDriverSetting offline(OfflineVariable, L"1");
-        TStandInAdapters adapters;
+        TStandInAdapters adapters(TStandInAdapters::RNDISName, TStandInAdapters::NCMName);
         const TAdaptersInPlace inPlace(adapters);
+        FAdapters = &adapters;
         const int dialogsBefore = FAdapterDialogs;
+        const auto boxesBefore = FSeenBoxes.size();
         const auto status = StartSearch("search-empty-adapter", "The search runs and finds nothing");
-        if (!status)
-            return;
-        const bool offered = PumpUntil([&] { return FAdapterDialogs > dialogsBefore; }, SearchEndLimitMs);
-        if (!Check(offered, "the adapter dialog follows the empty search"))
+        const bool offered =
+            status && PumpUntil([&] { return FAdapterDialogs >= dialogsBefore + 2; }, 2 * SearchEndLimitMs);
+        FAdapters = nullptr;
+        Check(FSeenBoxes.size() > boxesBefore && FSeenBoxes[boxesBefore].Text == texts::SeveralAdapters,
+              "two adapters present: the warning " + Quoted(texts::SeveralAdapters) + " comes first");
+        if (!Check(offered, "the adapter dialog follows each empty search"))
             return;
         const std::string wanted = std::string(OwnAdapterAddress) + " / " + OwnAdapterMask;
         Check(PumpUntil([&] { return adapters.Given() == wanted; }, WorkLimitMs),
@@ -751,6 +794,14 @@ private:
             FRecorder.Picture(AWindow, "question", "The confirmation before the settings are written, answered OK");
             Check(box.Title == texts::AttentionTitle, "the confirmation is titled " + Quoted(texts::AttentionTitle));
             TBoxWatcher::Press(AWindow, IDOK);
+        } else if (box.Text == texts::SeveralAdapters) {
+            FRecorder.Picture(AWindow, "adapter-warning",
+                              "Two register adapters present: the warning box before the adapter dialog");
+            Check(box.Title == texts::AttentionTitle, "the warning is titled " + Quoted(texts::AttentionTitle));
+            TBoxWatcher::Press(AWindow, IDOK);
+        } else if (box.Text == texts::NoWifiModule) {
+            FRecorder.Picture(AWindow, "error-no-wifi", "This register has no Wi-Fi module: the error box");
+            TBoxWatcher::Press(AWindow, IDOK);
         } else {
             FRecorder.Picture(AWindow, "box", "A box: " + box.Text);
             if (!TBoxWatcher::Press(AWindow, IDOK))
@@ -761,7 +812,19 @@ private:
     void AnswerAdapterDialog(HWND ADialog)
     {
         ++FAdapterDialogs;
-        FRecorder.Picture(ADialog, "adapter-dialog", "The adapter dialog: the proposed address chosen");
+        if (FAdapters && FAdapterDialogs % 2 == 1) {
+            const auto choice = TextOf(Control(ADialog, ciRbDefault));
+            FRecorder.Picture(ADialog, "adapter-dialog-default",
+                              "The adapter dialog: " + Quoted(choice) + "; applied as proposed");
+            Check(TextOf(Control(ADialog, ciLblStatus)) == texts::AdapterFound,
+                  "the adapter dialog says " + Quoted(texts::AdapterFound));
+            // From here on only one adapter is left.
+            FAdapters->DropSecond();
+            Click(Control(ADialog, ciBtnApply));
+            return;
+        }
+        FRecorder.Picture(ADialog, "adapter-dialog-again",
+                          "The search ended empty again: the dialog proposes the next free address");
         Check(TextOf(Control(ADialog, ciLblStatus)) == texts::AdapterFound,
               "the adapter dialog says " + Quoted(texts::AdapterFound));
         // The proposal is the first free address of the adapter's network, whatever that is here.
@@ -987,6 +1050,7 @@ private:
     std::vector<TBoxWatcher::TBox> FSeenBoxes;
     int FExitAnswer = IDYES;
     int FAdapterDialogs = 0;
+    TStandInAdapters* FAdapters = nullptr; // the adapter road's, while its dialogs come
     int FFailures = 0;
 };
 
