@@ -24,7 +24,13 @@ private:
 
 } // namespace
 
-TInProcessRegister::TInProcessRegister(kktemu::TRegisterSettings ASettings) : FModel(std::move(ASettings))
+const kktemu::TFaultPlan& TInProcessRegister::TSettingFaults::Current()
+{
+    FPlan.NoWifiModule = testdriver::NoWifiModule();
+    return FPlan;
+}
+
+TInProcessRegister::TInProcessRegister(kktemu::TRegisterSettings ASettings) : FModel(std::move(ASettings), &FFaults)
 {
 }
 

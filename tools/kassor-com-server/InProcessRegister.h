@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "FaultPlan.h"
 #include "RegisterModel.h"
 #include "driver/KassorLink.h"
 
@@ -18,7 +19,17 @@ public:
     TLinkAnswer Exchange(const kktlink::TFrame& ARequest, std::uint64_t ALinkBoot);
 
 private:
+    // The faults the test driver's settings ask for, read again at each command.
+    class TSettingFaults final : public kktemu::IFaultSource {
+    public:
+        const kktemu::TFaultPlan& Current() override;
+
+    private:
+        kktemu::TFaultPlan FPlan;
+    };
+
     std::mutex FLock;
+    TSettingFaults FFaults;
     kktemu::TRegisterModel FModel;
     std::uint64_t FBoot = 0; // counts the restarts
 };

@@ -14,6 +14,7 @@ namespace {
 constexpr const wchar_t* VersionVariable = L"VANTREL_TEST_DRIVER_VERSION";
 constexpr const wchar_t* FailVariable = L"VANTREL_TEST_DRIVER_FAIL";
 constexpr const wchar_t* OfflineVariable = L"VANTREL_TEST_DRIVER_OFFLINE";
+constexpr const wchar_t* NoWifiVariable = L"VANTREL_TEST_DRIVER_NO_WIFI";
 constexpr DWORD ValueLimit = 128;
 constexpr int VersionPartCount = 4;
 
@@ -60,6 +61,12 @@ std::optional<TCommandFailure> FailingCommand()
 bool RegisterOffline()
 {
     const auto text = Variable(OfflineVariable);
+    return text && *text != L"0";
+}
+
+bool NoWifiModule()
+{
+    const auto text = Variable(NoWifiVariable);
     return text && *text != L"0";
 }
 

@@ -12,6 +12,7 @@
 //                                          read when a driver object is created
 //   VANTREL_TEST_DRIVER_FAIL=RebootKKT=14   the register answers that command with that result code
 //   VANTREL_TEST_DRIVER_OFFLINE=1           the register cannot be reached: no link opens
+//   VANTREL_TEST_DRIVER_NO_WIFI=1           the register has no Wi-Fi module
 // Any thread.
 namespace testdriver {
 
@@ -32,5 +33,6 @@ std::optional<TVersion> ReportedVersion();
 // None when the variable is not set or names no command of the link protocol.
 std::optional<TCommandFailure> FailingCommand();
 bool RegisterOffline();
+bool NoWifiModule();
 
 } // namespace testdriver

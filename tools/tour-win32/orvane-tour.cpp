@@ -6,7 +6,8 @@
 //
 // It expects a network of its own (scripts/test-windows.sh runs it in a network namespace): the
 // registers' announcements go to the announcement port on the loopback. A register's USB network
-// adapter is stood in for inside the process (TStandInAdapters), since Wine cannot list one.
+// adapter is stood in for inside the process (TStandInAdapters), since Wine cannot list one, and
+// the proxy service is one of the tour's own service manager (TTourServiceControl).
 // Exit code 0 when every road ended as expected.
 #include <winsock2.h>
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <commctrl.h>
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,8 +35,10 @@
 #include "engine/AnnouncementPort.h"
 #include "engine/NetworkAdapterHelper.h"
 #include "engine/NetworkAdapterPlatform.h"
+#include "engine/ServiceManager.h"
 #include "engine/SetupWorkTask.h"
 #include "engine/untDriver.h"
+#include "flow/CheckProxyPresenter.h"
 #include "flow/ConnectDevicePresenter.h"
 #include "flow/DriverSession.h"
 #include "flow/Step.h"
@@ -63,6 +67,7 @@ constexpr const char* AbsentDriverProgId = "Vantrel.KassorAbsent";
 constexpr const wchar_t* VersionVariable = L"VANTREL_TEST_DRIVER_VERSION";
 constexpr const wchar_t* FailVariable = L"VANTREL_TEST_DRIVER_FAIL";
 constexpr const wchar_t* OfflineVariable = L"VANTREL_TEST_DRIVER_OFFLINE";
+constexpr const wchar_t* NoWifiVariable = L"VANTREL_TEST_DRIVER_NO_WIFI";
 constexpr const wchar_t* OldDriverVersion = L"4.13.0.593";
 constexpr const wchar_t* FailingCommand = L"RebootKKT=14";
 constexpr const char* FailingText = "Ошибка 14, Команда недопустима в этом режиме";
@@ -73,6 +78,10 @@ constexpr const char* EthernetAddress = "192.168.1.150";
 constexpr const char* EthernetMask = "255.255.255.0";
 constexpr const char* EthernetGateway = "192.168.1.1";
 constexpr const char* RegisterAddress = "127.0.0.1";
+// The register's Wi-Fi client address and the network it joins.
+constexpr const char* WifiAddress = "192.168.1.160";
+constexpr const char* WifiNetwork = "Касса-12";
+constexpr const char* WifiPassword = "kassa2024";
 // What the adapter dialog is given as one's own parameters.
 constexpr const char* OwnAdapterAddress = "192.168.137.5";
 constexpr const char* OwnAdapterMask = "255.255.255.0";
@@ -215,13 +224,35 @@ std::string Quoted(const std::string& AText)
 // Asked from the wizard's task thread.
 class TStandInAdapters final : public adapterplatform::IAdapterSystem {
 public:
-    static constexpr const char* Name = "Remote NDIS based Internet Sharing Device";
+    static constexpr const char* RNDISName = "Remote NDIS based Internet Sharing Device";
+    static constexpr const char* NCMName = "UsbNcm Host Device";
+
+    explicit TStandInAdapters(std::string AName = RNDISName, std::string ASecond = "")
+        : Name(std::move(AName)), FSecond(std::move(ASecond))
+    {
+    }
 
     void EnumAdapters(const std::function<void(const adapterplatform::TAdapter&)>& AVisit) override
     {
         AVisit({Name, true, {}});
+        const auto second = Second();
+        if (!second.empty())
+            AVisit({second, true, {}});
     }
-    std::vector<adapterplatform::TAdapterConfiguration> EnumConfigurations() override { return {{Name, 1}}; }
+    std::vector<adapterplatform::TAdapterConfiguration> EnumConfigurations() override
+    {
+        std::vector<adapterplatform::TAdapterConfiguration> configurations{{Name, 1}};
+        const auto second = Second();
+        if (!second.empty())
+            configurations.push_back({second, 2});
+        return configurations;
+    }
+    // The second adapter is unplugged.
+    void DropSecond()
+    {
+        const std::lock_guard lock(FMutex);
+        FSecond.clear();
+    }
     std::uint32_t EnableStatic(const adapterplatform::TAdapterConfiguration& AConfiguration,
                                const std::string& AIPAddress, const std::string& AMask) override
     {
@@ -243,7 +274,15 @@ public:
     }
 
 private:
+    std::string Second() const
+    {
+        const std::lock_guard lock(FMutex);
+        return FSecond;
+    }
+
+    const std::string Name;
     mutable std::mutex FMutex;
+    std::string FSecond;
     std::string FAddress;
     std::string FLocal;
 };
@@ -258,6 +297,71 @@ public:
     ~TAdaptersInPlace() { adapterplatform::SetAdapterSystem(nullptr); }
     TAdaptersInPlace(const TAdaptersInPlace&) = delete;
     TAdaptersInPlace& operator=(const TAdaptersInPlace&) = delete;
+};
+
+// The proxy service as the tour's service manager keeps it.
+enum class TServiceCase { scNotInstalled, scStopped, scRunning, scDiesOnStart };
+
+// A service manager of the tour's own for the proxy check page, as the Linux tour has: the
+// service in each state a road needs. A started service stays start pending until the road lets
+// it run, so that the page can be seen while it waits. Asked from the wizard's task thread.
+class TTourServiceControl final : public IServiceControl {
+public:
+    TTourServiceControl() { SetServiceControl(this); }
+    ~TTourServiceControl() override { SetServiceControl(nullptr); }
+    TTourServiceControl(const TTourServiceControl&) = delete;
+    TTourServiceControl& operator=(const TTourServiceControl&) = delete;
+
+    void Set(TServiceCase ACase)
+    {
+        FCase = ACase;
+        FPending = false;
+        FLetRun = false;
+    }
+    // A start request was made and the service is start pending.
+    bool Pending() const { return FPending; }
+    void LetRun() { FLetRun = true; }
+
+    std::optional<TServiceStatus> QueryStatus(const std::string&) override
+    {
+        TServiceStatus status;
+        switch (FCase.load()) {
+        case TServiceCase::scNotInstalled:
+            return std::nullopt;
+        case TServiceCase::scRunning:
+            status.CurrentState = ServiceRunning;
+            return status;
+        case TServiceCase::scDiesOnStart:
+            status.CurrentState = ServiceStopped;
+            return status;
+        case TServiceCase::scStopped:
+            break;
+        }
+        if (!FPending)
+            status.CurrentState = ServiceStopped;
+        else if (FLetRun) {
+            // The manager's checkpoint stays where the start left it.
+            status.CurrentState = ServiceRunning;
+            status.CheckPoint = FCheckPoint;
+        } else {
+            status.CurrentState = ServiceStartPending;
+            status.CheckPoint = ++FCheckPoint;
+        }
+        return status;
+    }
+    bool Start(const std::string&) override
+    {
+        if (FCase == TServiceCase::scStopped)
+            FPending = true;
+        return FCase != TServiceCase::scNotInstalled;
+    }
+    bool SetAutoStart(const std::string&) override { return FCase != TServiceCase::scNotInstalled; }
+
+private:
+    std::atomic<TServiceCase> FCase{TServiceCase::scRunning};
+    std::atomic<bool> FPending{false};
+    std::atomic<bool> FLetRun{false};
+    std::atomic<std::uint32_t> FCheckPoint{0};
 };
 
 class TTour {
@@ -320,9 +424,146 @@ public:
         ConfirmAndRun(true, "");
     }
 
+    void RNDISRoad()
+    {
+        FRecorder.Road("RNDIS with the proxy service installed but stopped (the road of a typical job)");
+        TStandInAdapters adapters(TStandInAdapters::RNDISName);
+        const TAdaptersInPlace inPlace(adapters);
+        if (!FindAndPick() || !ChooseWorkType(wtRNDIS) || !OnStep(TStep::stSetupRNDISParams, "the RNDIS page follows"))
+            return;
+        const auto page = Page(TStep::stSetupRNDISParams);
+        Check(TextOf(Control(page, ciChkProxy)) == texts::UseProxy, "the proxy box reads " + Quoted(texts::UseProxy));
+        Picture("rndis-page", "The RNDIS page: " + AddressesShown(page));
+        SetProxyBox(page, true);
+        const auto wanted = IpAddressText(Control(page, ciIpGateway)) + " / " + IpAddressText(Control(page, ciIpMask));
+        FService.Set(TServiceCase::scStopped);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([&] { return FService.Pending(); }, ShowLimitMs), "the stopped service is asked to start");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceStarting);
+        Picture("proxy-starting", "Proxy check: the service is installed but was stopped; " +
+                                      Quoted(texts::ServiceStarting) + " while it is start pending");
+        FService.LetRun();
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the start ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceRunning);
+        Picture("proxy-started", "Proxy check after the start: " + Quoted(texts::ServiceInstalled) + ", " +
+                                     Quoted(texts::ServiceRunning));
+        ConfirmAndRun(true, "");
+        Check(adapters.Given() == wanted,
+              "the register's adapter is given the page's gateway and mask, " + wanted + " (" + adapters.Given() + ")");
+    }
+
+    void NCMRoad()
+    {
+        FRecorder.Road("NCM with the proxy service not installed");
+        TStandInAdapters adapters(TStandInAdapters::NCMName);
+        const TAdaptersInPlace inPlace(adapters);
+        if (!FindAndPick() || !ChooseWorkType(wtNCM) || !OnStep(TStep::stSetupNCMParams, "the NCM page follows"))
+            return;
+        const auto page = Page(TStep::stSetupNCMParams);
+        Picture("ncm-page", "The NCM page: " + AddressesShown(page));
+        SetProxyBox(page, true);
+        FService.Set(TServiceCase::scNotInstalled);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the service check ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceNotInstalled, texts::ServiceNotRunning);
+        Check(IsShown(Control(*proxy, ciLblRecomendation)) &&
+                  TextOf(Control(*proxy, ciLblRecomendation)) == texts::ServiceInstallAdvice &&
+                  IsWindowEnabled(Frame(ciBtnNext)),
+              "the page gives the advice " + Quoted(texts::ServiceInstallAdvice) + " and lets the engineer go on");
+        Picture("proxy-not-installed",
+                "Proxy check: the service is not installed: both lines in red and the advice to install it");
+        ConfirmAndRun(true, "");
+    }
+
+    void WifiRoad()
+    {
+        FRecorder.Road("Wi-Fi: a register without its module, then a client with a static address and the proxy "
+                       "running");
+        {
+            const TTestDriverSetting noWifi(NoWifiVariable, L"1");
+            const auto boxesBefore = FSeenBoxes.size();
+            if (!FindAndPick() || !ChooseWorkType(wtWifi, "work-type-w"))
+                return;
+            const bool said = FSeenBoxes.size() == boxesBefore + 1 && FSeenBoxes.back().Text == texts::NoWifiModule;
+            Check(said, "the error box says " + Quoted(texts::NoWifiModule) +
+                            (said ? ", titled " + Quoted(FSeenBoxes.back().Title) : std::string()));
+            Check(FWindow->Flow().VisibleStep() == TStep::stSelectWorkType, "the work type page stays");
+            Press(ciBtnHome);
+        }
+        if (!FindAndPick() || !ChooseWorkType(wtWifi) ||
+            !OnStep(TStep::stSelectWifiMode, "the Wi-Fi mode page follows"))
+            return;
+        const auto mode = Page(TStep::stSelectWifiMode);
+        Check(TextOf(Control(mode, ciLblInfo)) == texts::ChooseWifiMode,
+              "the page asks " + Quoted(texts::ChooseWifiMode));
+        const auto modes = Control(mode, ciListBox);
+        const auto rows = ListBoxRows(modes);
+        int wanted = -1;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == texts::WifiModeTitle(WiFiModePowerSaving))
+                wanted = static_cast<int>(i);
+        const auto current = SendMessageW(modes, LB_GETCURSEL, 0, 0);
+        Picture("wifi-mode", "The Wi-Fi mode page: the register's current mode selected (" +
+                                 Quoted(current >= 0 && static_cast<std::size_t>(current) < rows.size()
+                                            ? rows[static_cast<std::size_t>(current)]
+                                            : std::string()) +
+                                 ")");
+        if (!Check(wanted >= 0, "the mode list offers " + Quoted(texts::WifiModeTitle(WiFiModePowerSaving))))
+            return;
+        SelectListBoxRow(modes, wanted);
+        Press(ciBtnNext);
+        if (!OnStep(TStep::stSetupWifiParams, "the Wi-Fi parameters page follows a client mode"))
+            return;
+        const auto page = Page(TStep::stSetupWifiParams);
+        Picture("wifi-params", "The Wi-Fi client's addresses as read from the register: " + AddressesShown(page));
+        Click(Control(page, ciRbStaticIP));
+        SetIpAddress(Control(page, ciIpStatic), WifiAddress);
+        SetIpAddress(Control(page, ciIpMask), EthernetMask);
+        SetIpAddress(Control(page, ciIpGateway), EthernetGateway);
+        SetProxyBox(page, true);
+        Check(IpAddressText(Control(page, ciIpStatic)) == WifiAddress, "the address field reads back what was typed");
+        PumpFor(RunningPictureDelayMs / 3);
+        Picture("wifi-params-static",
+                "Wi-Fi client: a static address typed in, proxy box ticked: " + AddressesShown(page));
+        FService.Set(TServiceCase::scRunning);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the service check ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceRunning);
+        Check(!FService.Pending(), "the running service is reported at once, without a start");
+        Picture("proxy-running", "Proxy check: the service is installed and running: both lines in green at once");
+        Press(ciBtnNext);
+        if (!OnStep(TStep::stSetupWifiPoint, "the Wi-Fi network page follows the proxy check"))
+            return;
+        const auto point = Page(TStep::stSetupWifiPoint);
+        Check(TextOf(Control(point, ciLbl1)) == texts::PointNameLabel &&
+                  TextOf(Control(point, ciLbl2)) == texts::PointPasswordLabel &&
+                  TextOf(Control(point, ciLbl5)) == texts::EnterSettingsHint,
+              "the page reads " + Quoted(texts::PointNameLabel) + ", " + Quoted(texts::PointPasswordLabel) + " and " +
+                  Quoted(texts::EnterSettingsHint));
+        Picture("wifi-point", "The Wi-Fi network page as read from the register: name " +
+                                  Quoted(TextOf(Control(point, ciEdtPointName))));
+        SetWindowTextW(Control(point, ciEdtPointName), platform::Utf8ToWide(WifiNetwork).c_str());
+        SetWindowTextW(Control(point, ciEdtPointPassword), platform::Utf8ToWide(WifiPassword).c_str());
+        Check(TextOf(Control(point, ciEdtPointName)) == WifiNetwork, "the network's name is typed in");
+        PumpFor(RunningPictureDelayMs / 3);
+        Picture("wifi-point-typed", std::string("The Wi-Fi network page: the network \"") + WifiNetwork +
+                                        "\" and its password typed in (the password is hidden)");
+        ConfirmAndRun(true, "");
+    }
+
     void FailingRoad()
     {
-        FRecorder.Road("A failing run: the register refuses to reboot");
+        FRecorder.Road("A failing run: the proxy service dies as it starts, and the register refuses to reboot");
         const TTestDriverSetting failing(FailVariable, FailingCommand);
         if (!FindAndPick())
             return;
@@ -331,7 +572,64 @@ public:
         if (!OnStep(TStep::stSetupEthernetParams, "the Ethernet page follows"))
             return;
         TypeStaticAddress(EthernetAddress, EthernetMask, EthernetGateway);
+        SetProxyBox(Page(TStep::stSetupEthernetParams), true);
+        FService.Set(TServiceCase::scDiesOnStart);
+        const auto proxy = OpenProxyCheck();
+        if (!proxy)
+            return;
+        Check(PumpUntil([this] { return !FWindow->Flow().Busy(); }, ShowLimitMs), "the service check ends");
+        PumpFor(RunningPictureDelayMs / 3);
+        CheckServiceLines(*proxy, texts::ServiceInstalled, texts::ServiceStartFailed);
+        Picture("proxy-start-failed", "Proxy check: the service is installed, but stopped again as it started: the "
+                                      "second line in red");
         ConfirmAndRun(false, FailingText);
+    }
+
+    void StopRoad()
+    {
+        FRecorder.Road("A run stopped with \"Прервать\", then \"Выход\" declined");
+        if (!FindAndPick() || !ChooseWorkType(wtEthernet) ||
+            !OnStep(TStep::stSetupEthernetParams, "the Ethernet page follows"))
+            return;
+        TypeStaticAddress(EthernetAddress, EthernetMask, EthernetGateway);
+        const auto boxesBefore = FSeenBoxes.size();
+        Press(ciBtnNext);
+        Check(FSeenBoxes.size() > boxesBefore && FSeenBoxes.back().Text == texts::ConfirmSettings,
+              "the settings are confirmed first: " + Quoted(texts::ConfirmSettings));
+        if (!OnStep(TStep::stWorkProgress, "the progress page follows the confirmation"))
+            return;
+        const auto page = Page(TStep::stWorkProgress);
+        const auto stop = Control(page, ciBtnStop);
+        // The register reboots and the task waits for it: long enough to be stopped.
+        Check(PumpUntil([&] { return TextOf(Control(page, ciEdtStatus)) == "Ожидание устройства"; }, TaskLimitMs),
+              "the task waits for the register after its reboot");
+        PumpFor(RunningPictureDelayMs / 3);
+        Check(TextOf(stop) == texts::StopButton && IsWindowEnabled(stop) && !IsWindowEnabled(Frame(ciBtnNext)),
+              Quoted(texts::StopButton) + " is enabled, the navigation disabled");
+        Picture("progress-waiting", "The setup task runs: " + Quoted(TextOf(Control(page, ciEdtStatus))) +
+                                        ", \"Прервать\" enabled, the navigation disabled");
+        Click(stop);
+        const bool ended = PumpUntil([&] { return TextOf(Frame(ciBtnNext)) == texts::NewDeviceButton; }, ShowLimitMs);
+        PumpFor(RunningPictureDelayMs / 3);
+        const auto& state = FWindow->Flow().PresenterAs<TWorkProgressPresenter>(TStep::stWorkProgress).Task().State();
+        Check(ended && state.Completed() && !state.Succeeded() &&
+                  TextOf(Control(page, ciLblResult)) == texts::ResultFailed,
+              "\"Прервать\" ends the task as failed (" + Quoted(TextOf(Control(page, ciLblResult))) + " " +
+                  Quoted(TextOf(Control(page, ciMemInfo))) + ")");
+        Picture("progress-stopped", "Stopped with \"Прервать\": " + Quoted(TextOf(Control(page, ciLblResult))) + " " +
+                                        Quoted(TextOf(Control(page, ciMemInfo))));
+        FExitAnswer = IDNO;
+        const auto boxesBeforeExit = FSeenBoxes.size();
+        Press(ciBtnPrev);
+        FExitAnswer = IDYES;
+        Check(FSeenBoxes.size() > boxesBeforeExit && FSeenBoxes.back().Text == texts::ExitQuestion,
+              "\"Выход\" asks " + Quoted(texts::ExitQuestion));
+        Check(FWindow->Alive() && FWindow->Flow().VisibleStep() == TStep::stWorkProgress &&
+                  TextOf(Frame(ciBtnPrev)) == texts::ExitButton,
+              "declining the exit question leaves the window on the progress page with both final buttons");
+        Press(ciBtnNext);
+        Check(FWindow->Flow().VisibleStep() == TStep::stConnectDevice,
+              "\"Настроить новую ККТ\" returns to the first page");
     }
 
     void EmptySearchRoad()
@@ -356,16 +654,20 @@ public:
 
     void AdapterRoad()
     {
-        FRecorder.Road("Nothing answers, but a register's USB network adapter is present");
+        FRecorder.Road("Nothing answers, but register adapters are present: two at first (the warning), then one");
         const TTestDriverSetting offline(OfflineVariable, L"1");
-        TStandInAdapters adapters;
+        TStandInAdapters adapters(TStandInAdapters::RNDISName, TStandInAdapters::NCMName);
         const TAdaptersInPlace inPlace(adapters);
+        FAdapters = &adapters;
         const int dialogsBefore = FAdapterDialogs;
+        const auto boxesBefore = FSeenBoxes.size();
         const auto status = StartSearch("search-empty-adapter", "The search runs and finds nothing");
-        if (!status)
-            return;
-        const bool offered = PumpUntil([&] { return FAdapterDialogs > dialogsBefore; }, SearchEndLimitMs);
-        if (!Check(offered, "the adapter dialog follows the empty search"))
+        const bool offered =
+            status && PumpUntil([&] { return FAdapterDialogs >= dialogsBefore + 2; }, 2 * SearchEndLimitMs);
+        FAdapters = nullptr;
+        Check(FSeenBoxes.size() > boxesBefore && FSeenBoxes[boxesBefore].Text == texts::SeveralAdapters,
+              "two adapters present: the warning " + Quoted(texts::SeveralAdapters) + " comes first");
+        if (!Check(offered, "the adapter dialog follows each empty search"))
             return;
         const std::string wanted = std::string(OwnAdapterAddress) + " / " + OwnAdapterMask;
         Check(PumpUntil([&] { return adapters.Given() == wanted; }, WorkLimitMs),
@@ -384,6 +686,50 @@ public:
     }
 
 private:
+    // What an address page shows, for a caption.
+    static std::string AddressesShown(HWND APage)
+    {
+        std::string text;
+        const auto staticButton = Control(APage, ciRbStaticIP);
+        if (staticButton && IsShown(staticButton))
+            text = IsChecked(staticButton) ? "static, " : "DHCP, ";
+        const auto proxy = Control(APage, ciChkProxy);
+        text += "address " + IpAddressText(Control(APage, ciIpStatic)) + ", mask " +
+                IpAddressText(Control(APage, ciIpMask)) + ", gateway " + IpAddressText(Control(APage, ciIpGateway)) +
+                ", proxy box " + (IsChecked(proxy) ? "ticked" : "clear");
+        if (!IsWindowEnabled(proxy))
+            text += " and fixed";
+        return text;
+    }
+
+    void SetProxyBox(HWND APage, bool ATicked)
+    {
+        const auto box = Control(APage, ciChkProxy);
+        if (IsChecked(box) != ATicked && IsWindowEnabled(box))
+            Click(box);
+        Check(IsChecked(box) == ATicked, std::string("the proxy box is ") + (ATicked ? "ticked" : "clear"));
+    }
+
+    // Next on an address page with the proxy box ticked: the proxy check page, while it asks the
+    // service manager.
+    std::optional<HWND> OpenProxyCheck()
+    {
+        Click(Frame(ciBtnNext));
+        if (!OnStep(TStep::stCheckProxy, "the proxy check page follows"))
+            return std::nullopt;
+        Check(!IsWindowEnabled(Frame(ciBtnPrev)), "Back is disabled on the proxy check page");
+        return Page(TStep::stCheckProxy);
+    }
+
+    void CheckServiceLines(HWND APage, const char* AInstalled, const char* AStarted)
+    {
+        const auto installed = TextOf(Control(APage, ciLblServiceInstalled));
+        const auto started = TextOf(Control(APage, ciLblServiceStarted));
+        Check(installed == AInstalled && started == AStarted, "the page says " + Quoted(AInstalled) + " and " +
+                                                                  Quoted(AStarted) + " (" + Quoted(installed) + ", " +
+                                                                  Quoted(started) + ")");
+    }
+
     // From the first page to a running search; the search page's status line, or nothing.
     std::optional<HWND> StartSearch(const char* APicture, const char* ACaption)
     {
@@ -448,6 +794,14 @@ private:
             FRecorder.Picture(AWindow, "question", "The confirmation before the settings are written, answered OK");
             Check(box.Title == texts::AttentionTitle, "the confirmation is titled " + Quoted(texts::AttentionTitle));
             TBoxWatcher::Press(AWindow, IDOK);
+        } else if (box.Text == texts::SeveralAdapters) {
+            FRecorder.Picture(AWindow, "adapter-warning",
+                              "Two register adapters present: the warning box before the adapter dialog");
+            Check(box.Title == texts::AttentionTitle, "the warning is titled " + Quoted(texts::AttentionTitle));
+            TBoxWatcher::Press(AWindow, IDOK);
+        } else if (box.Text == texts::NoWifiModule) {
+            FRecorder.Picture(AWindow, "error-no-wifi", "This register has no Wi-Fi module: the error box");
+            TBoxWatcher::Press(AWindow, IDOK);
         } else {
             FRecorder.Picture(AWindow, "box", "A box: " + box.Text);
             if (!TBoxWatcher::Press(AWindow, IDOK))
@@ -458,7 +812,19 @@ private:
     void AnswerAdapterDialog(HWND ADialog)
     {
         ++FAdapterDialogs;
-        FRecorder.Picture(ADialog, "adapter-dialog", "The adapter dialog: the proposed address chosen");
+        if (FAdapters && FAdapterDialogs % 2 == 1) {
+            const auto choice = TextOf(Control(ADialog, ciRbDefault));
+            FRecorder.Picture(ADialog, "adapter-dialog-default",
+                              "The adapter dialog: " + Quoted(choice) + "; applied as proposed");
+            Check(TextOf(Control(ADialog, ciLblStatus)) == texts::AdapterFound,
+                  "the adapter dialog says " + Quoted(texts::AdapterFound));
+            // From here on only one adapter is left.
+            FAdapters->DropSecond();
+            Click(Control(ADialog, ciBtnApply));
+            return;
+        }
+        FRecorder.Picture(ADialog, "adapter-dialog-again",
+                          "The search ended empty again: the dialog proposes the next free address");
         Check(TextOf(Control(ADialog, ciLblStatus)) == texts::AdapterFound,
               "the adapter dialog says " + Quoted(texts::AdapterFound));
         // The proposal is the first free address of the adapter's network, whatever that is here.
@@ -514,7 +880,7 @@ private:
         return OnStep(TStep::stSelectWorkType, "the identity was read and the work type page follows");
     }
 
-    bool ChooseWorkType(TWorkType AType)
+    bool ChooseWorkType(TWorkType AType, const std::string& APicture = "")
     {
         const auto page = Page(TStep::stSelectWorkType);
         Check(!TextOf(Control(page, ciLblDevice)).empty() && !TextOf(Control(page, ciLblFirmware)).empty(),
@@ -528,7 +894,7 @@ private:
         if (!Check(wanted >= 0, std::string("the work type list offers ") + WorkTypeTitle(AType)))
             return false;
         SelectListBoxRow(list, wanted);
-        Picture(std::string("work-type-") + WorkTypeTitle(AType),
+        Picture(APicture.empty() ? std::string("work-type-") + WorkTypeTitle(AType) : APicture,
                 std::string("Work type: ") + WorkTypeTitle(AType) + " chosen");
         Press(ciBtnNext);
         return true;
@@ -676,6 +1042,7 @@ private:
     }
 
     TTourRecorder& FRecorder;
+    TTourServiceControl FService;
     std::unique_ptr<TDriverSession> FDriver;
     TMessageBoxes FProductBoxes;
     std::unique_ptr<TMainWindow> FWindow;
@@ -683,6 +1050,7 @@ private:
     std::vector<TBoxWatcher::TBox> FSeenBoxes;
     int FExitAnswer = IDYES;
     int FAdapterDialogs = 0;
+    TStandInAdapters* FAdapters = nullptr; // the adapter road's, while its dialogs come
     int FFailures = 0;
 };
 
@@ -711,6 +1079,10 @@ int main(int argc, char* argv[])
         tour.DriverTooOldRoad();
         tour.Open();
         tour.EthernetRoad();
+        tour.RNDISRoad();
+        tour.NCMRoad();
+        tour.WifiRoad();
+        tour.StopRoad();
         tour.FailingRoad();
         tour.EmptySearchRoad();
         tour.AdapterRoad();
